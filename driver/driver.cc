@@ -1,0 +1,110 @@
+#include "driver/driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+#include "driver/settings.h"
+#include "index/word_index.h"
+#include "platform/fatal.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+#include "platform/textio.h"
+#include "report/file_report.h"
+#include "report/word_report.h"
+#include "scan/scanner.h"
+
+namespace {
+
+constexpr size_t report_buffer_size = 0xC000;
+
+// While 0, plain names are search words; else every name but "--" and
+// "++" is a file name.
+int names_are_files = 0;
+
+void compute_name_width()
+{
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
+        name_width = std::max(name_width, strlen(f->name));
+}
+
+void scan_files()
+{
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        if (opt_verbose)
+            message("[%s]\n", {f->name});
+        scan_file(f->name);
+    }
+}
+
+void write_report()
+{
+    if (opt_layout == 4) {
+        write_report_files();
+        return;
+    }
+    std::unique_ptr<TextWriter> file;
+    if (!output_name.empty())
+        file = std::make_unique<TextWriter>(must_fopen(output_name.c_str(), "wt"),
+                                            output_name);
+    out = file ? file.get() : &std_out();
+    out->set_line_flush(false);
+    out->set_buffer_size(report_buffer_size);
+    if (opt_layout == 3)
+        print_file_order_report();
+    else
+        avl_walk(word_index, print_word_entry);
+    if (file)
+        file->close();
+    out = nullptr;
+}
+
+}  // namespace
+
+void show_usage()
+{
+    // The text ends in a newline, and one more follows it.
+    message("%s\n", {usage_text});
+    fatal_exit(0);
+}
+
+void dispatch_name(const char* name)
+{
+    if (strcmp(name, "--") == 0)
+        names_are_files = 1;
+    else if (strcmp(name, "++") == 0)
+        names_are_files = 0;
+    else if (!names_are_files && name[0] == '-')
+        parse_option(name);
+    else if (!names_are_files)
+        add_search_word(name);
+    else
+        add_file_name(name);
+}
+
+int kovra_main(int argc, char** argv)
+{
+    install_memory_handler();
+    // Progress lines show as they happen on a terminal.
+    std_out().set_line_flush(isatty(STDOUT_FILENO));
+    if (argc < 2)
+        show_usage();
+    create_word_index();
+    for (int i = 1; i < argc; i++) {
+        if (argv[i][0] == '@')
+            read_response_file(argv[i] + 1);
+        else
+            dispatch_name(argv[i]);
+    }
+    if (file_list == nullptr) {
+        message(msg_no_file);
+        fatal_exit(1);
+    }
+    compute_name_width();
+    scan_files();
+    write_report();
+    destroy_word_index();
+    std_out().close();
+    return 0;
+}

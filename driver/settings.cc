@@ -1,0 +1,26 @@
+#include "driver/settings.h"
+
+#include "platform/fatal.h"
+
+int opt_quiet = 0;
+int opt_names_only = 0;
+int opt_keep_lines = 0;
+int opt_verbose = 1;
+int16_t opt_layout = 0;
+std::string output_name;
+
+size_t name_width = 4;
+
+FileEntry* file_list = nullptr;
+static FileEntry* file_list_tail = nullptr;
+
+void add_file_name(const char* name)
+{
+    auto* entry = static_cast<FileEntry*>(must_calloc(1, sizeof(FileEntry)));
+    entry->name = must_strdup(name);
+    if (file_list == nullptr)
+        file_list = entry;
+    else
+        file_list_tail->next = entry;
+    file_list_tail = entry;
+}

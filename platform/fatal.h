@@ -1,0 +1,36 @@
+// Fatal exits and the allocation and open helpers that use them.  A
+// failure prints one message on standard output and ends the process with
+// status 1; callers never see a null pointer or a bad descriptor.
+#pragma once
+
+#include <cstddef>
+
+class TextWriter;
+
+// Standard output as a text-mode stream: every message and, without -o,
+// the report.  Call it once early so that its buffer exists before memory
+// can run out.
+TextWriter& std_out();
+
+// Flushes standard output and ends the process with status.
+[[noreturn]] void fatal_exit(int status);
+
+// Prints the out-of-memory message and ends with status 1.  Also installed
+// as the C++ new handler, so library allocations end the same way.
+[[noreturn]] void out_of_memory();
+void install_memory_handler();
+
+void* must_malloc(size_t size);
+void* must_calloc(size_t count, size_t size);
+void* must_realloc(void* old, size_t size);
+char* must_strdup(const char* text);
+
+// Opens name for reading ("r") or for writing, created or truncated
+// ("wt"), and returns the descriptor; prints the open message and ends
+// with status 1 when that fails.
+int must_fopen(const char* name, const char* mode);
+
+// Called by a TextWriter whose write, flush or close failed: prints the
+// write-error message naming the stream on standard output, and on
+// standard error too when standard output is what failed; status 1.
+[[noreturn]] void write_failed(const TextWriter& stream);

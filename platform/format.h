@@ -1,0 +1,33 @@
+// printf-style output for the tool's own formats, onto a TextWriter.
+//
+// Conversions: "%s", "%-Ns", "%-*s" (the width comes first among the
+// arguments), "%d", "%ld" and "%Nld"; "%%" is a percent sign.  A string
+// argument is written with all its bytes, NUL bytes included.  The
+// arguments are typed values, so a mismatch cannot read garbage: a missing
+// argument writes nothing.
+#pragma once
+
+#include <concepts>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class TextWriter;
+
+struct FmtArg {
+    std::string_view text;
+    long long number = 0;
+    bool is_number = false;
+
+    FmtArg(const char* s) : text(s) {}
+    FmtArg(std::string_view s) : text(s) {}
+    FmtArg(const std::string& s) : text(s) {}
+    template <std::integral T>
+    FmtArg(T n) : number(static_cast<long long>(n)), is_number(true) {}
+};
+
+void print(TextWriter& out, const char* format,
+           std::initializer_list<FmtArg> args = {});
+
+// Prints on standard output, where every message goes.
+void message(const char* format, std::initializer_list<FmtArg> args = {});

@@ -1,0 +1,205 @@
+#include "platform/textio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/fatal.h"
+
+namespace {
+
+constexpr char ctrl_z = 0x1A;
+constexpr size_t default_write_buffer = 8192;
+
+}  // namespace
+
+TextReader::TextReader(int fd, size_t initial_size)
+    : fd_(fd), cap_(std::max<size_t>(initial_size, 1))
+{
+    buf_ = static_cast<char*>(must_malloc(cap_));
+}
+
+TextReader::~TextReader()
+{
+    free(buf_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+TextReader::Result TextReader::next_line(TextLine& line)
+{
+    for (;;) {
+        auto* nl = static_cast<char*>(
+            memchr(buf_ + searched_, '\n', end_ - searched_));
+        if (nl != nullptr) {
+            size_t stop = nl - buf_;
+            line = {buf_ + begin_, stop - begin_, true};
+            begin_ = searched_ = stop + 1;
+            return LINE;
+        }
+        searched_ = end_;
+        if (at_end_) {
+            if (begin_ == end_)
+                return END;
+            line = {buf_ + begin_, end_ - begin_, false};
+            begin_ = searched_ = end_;
+            return LINE;
+        }
+        if (!fill())
+            return ERROR;
+    }
+}
+
+// Reads more bytes behind the unread text, moving that text to the front
+// of the buffer first and growing the buffer when one line fills it.
+bool TextReader::fill()
+{
+    if (begin_ > 0) {
+        memmove(buf_, buf_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        searched_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == cap_) {
+        buf_ = static_cast<char*>(must_realloc(buf_, cap_ * 2));
+        cap_ *= 2;
+    }
+    ssize_t got;
+    do
+        got = ::read(fd_, buf_ + end_, cap_ - end_);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return false;
+    if (got == 0) {
+        at_end_ = true;
+        return true;
+    }
+    size_t to = end_ + got;
+    if (auto* z = static_cast<char*>(memchr(buf_ + end_, ctrl_z, got))) {
+        to = z - buf_;
+        at_end_ = true;
+    }
+    end_ = drop_carriage_returns(end_, to);
+    return true;
+}
+
+// Removes the CR bytes of [from, to) in place; returns the new end.
+size_t TextReader::drop_carriage_returns(size_t from, size_t to)
+{
+    auto* cr = static_cast<char*>(memchr(buf_ + from, '\r', to - from));
+    if (cr == nullptr)
+        return to;
+    size_t kept = cr - buf_;
+    for (size_t i = kept + 1; i < to; i++)
+        if (buf_[i] != '\r')
+            buf_[kept++] = buf_[i];
+    return kept;
+}
+
+TextWriter::TextWriter(int fd, std::string name, size_t buffer_size)
+    : fd_(fd), name_(std::move(name))
+{
+    set_buffer_size(buffer_size);
+}
+
+TextWriter::~TextWriter()
+{
+    free(buf_);
+}
+
+void TextWriter::set_buffer_size(size_t buffer_size)
+{
+    if (buffer_size == 0)
+        buffer_size = default_write_buffer;
+    flush();
+    char* fresh = static_cast<char*>(must_malloc(buffer_size));
+    free(buf_);
+    buf_ = fresh;
+    cap_ = buffer_size;
+}
+
+void TextWriter::write(const char* p, size_t n)
+{
+    while (n > 0) {
+        auto* nl = static_cast<const char*>(memchr(p, '\n', n));
+        if (nl == nullptr) {
+            append(p, n);
+            return;
+        }
+        size_t run = nl - p;
+        append(p, run);
+        append("\r\n", 2);
+        if (line_flush_)
+            flush();
+        p += run + 1;
+        n -= run + 1;
+    }
+}
+
+void TextWriter::write_padding(size_t count)
+{
+    static const char spaces[] = "                                ";
+    while (count > 0) {
+        size_t step = std::min(count, sizeof spaces - 1);
+        append(spaces, step);
+        count -= step;
+    }
+}
+
+void TextWriter::append(const char* p, size_t n)
+{
+    if (failed_)
+        return;
+    if (n > cap_ - len_)
+        flush();
+    if (n >= cap_) {
+        if (!write_all(p, n))
+            fail();
+        return;
+    }
+    memcpy(buf_ + len_, p, n);
+    len_ += n;
+}
+
+void TextWriter::flush()
+{
+    if (failed_ || len_ == 0)
+        return;
+    size_t n = len_;
+    len_ = 0;
+    if (!write_all(buf_, n))
+        fail();
+}
+
+void TextWriter::close()
+{
+    flush();
+    if (fd_ < 0)
+        return;
+    int status = ::close(fd_);
+    fd_ = -1;
+    if (status != 0 && !failed_)
+        fail();
+}
+
+bool TextWriter::write_all(const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t put = ::write(fd_, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= put;
+    }
+    return true;
+}
+
+void TextWriter::fail()
+{
+    failed_ = true;
+    len_ = 0;
+    write_failed(*this);
+}

@@ -1,0 +1,92 @@
+// Text-mode streams over plain file descriptors.
+//
+// Input follows the DOS text conventions the tool's files are written in:
+// every carriage-return byte (0x0D) is dropped, and a Ctrl-Z byte (0x1A)
+// ends the file; nothing after it is read.  Lines are handed out whole,
+// whatever their length, as a pointer into the reader's buffer and a
+// length; no copy is made.  A read error is told apart from the end of the
+// file.
+//
+// Output turns every "\n" into CR LF.  A failed write, flush or close is
+// never silent: the writer hands itself to write_failed() (fatal.h), which
+// reports it and ends the run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct TextLine {
+    const char* data = nullptr;
+    size_t size = 0;            // bytes before the newline (CR bytes removed)
+    bool has_newline = false;   // false for a last line cut by end or Ctrl-Z
+};
+
+class TextReader {
+public:
+    enum Result { LINE, END, ERROR };
+
+    // Takes ownership of the open descriptor fd.  The buffer starts at
+    // initial_size bytes and grows to hold the longest line.
+    explicit TextReader(int fd, size_t initial_size = 256 * 1024);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // Gives the next line.  The line stays valid until the next call.
+    // ERROR means a read failed; the line being read then is dropped.
+    Result next_line(TextLine& line);
+
+private:
+    bool fill();                      // false on a read error
+    size_t drop_carriage_returns(size_t from, size_t to);
+
+    int fd_;
+    char* buf_;
+    size_t cap_;
+    size_t begin_ = 0;     // start of the unread text
+    size_t end_ = 0;       // end of the text read so far
+    size_t searched_ = 0;  // [begin_, searched_) holds no newline
+    bool at_end_ = false;  // end of file or Ctrl-Z seen
+};
+
+class TextWriter {
+public:
+    // name is what a write error names.  buffer_size 0 keeps the default.
+    TextWriter(int fd, std::string name, size_t buffer_size = 0);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Writes n bytes, each "\n" as CR LF.
+    void write(const char* p, size_t n);
+    void write(std::string_view s) { write(s.data(), s.size()); }
+    void write_padding(size_t count);
+
+    // Writes what is buffered; a failure ends the run through write_failed.
+    void flush();
+    // Flushes, then closes the descriptor; a failure ends the run too.
+    void close();
+
+    // Flushes, then takes a buffer of buffer_size bytes.
+    void set_buffer_size(size_t buffer_size);
+    // Flush after every line (for a terminal).
+    void set_line_flush(bool on) { line_flush_ = on; }
+
+    const std::string& name() const { return name_; }
+    int fd() const { return fd_; }
+    bool failed() const { return failed_; }
+
+private:
+    void append(const char* p, size_t n);
+    bool write_all(const char* p, size_t n);
+    void fail();
+
+    int fd_;
+    std::string name_;
+    char* buf_ = nullptr;
+    size_t cap_ = 0;
+    size_t len_ = 0;
+    bool line_flush_ = false;
+    bool failed_ = false;
+};

@@ -1,0 +1,181 @@
+#include "report/file_report.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "driver/settings.h"
+#include "index/word_index.h"
+#include "platform/fatal.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+#include "platform/textio.h"
+#include "report/word_report.h"
+
+namespace {
+
+using WordList = std::vector<const WordEntry*>;
+
+// Filled by the walk in words_by_file: the list of each file, found
+// through the identity of its name string.
+std::unordered_map<const char*, WordList*>* lists_by_name;
+
+void collect_word(void* record)
+{
+    auto* entry = static_cast<const WordEntry*>(record);
+    for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
+        WordList* list = (*lists_by_name)[r->file];
+        if (list->empty() || list->back() != entry)
+            list->push_back(entry);
+    }
+}
+
+// One walk of the index gives every file its words, in word order; the
+// cost is one step per reference, however many files there are.
+std::vector<WordList> words_by_file()
+{
+    std::vector<WordList> lists;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
+        lists.emplace_back();
+    std::unordered_map<const char*, WordList*> by_name;
+    size_t i = 0;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
+        by_name[f->name] = &lists[i++];
+    lists_by_name = &by_name;
+    avl_walk(word_index, collect_word);
+    lists_by_name = nullptr;
+    return lists;
+}
+
+void print_words(TextWriter& stream, const WordList& words)
+{
+    for (const WordEntry* entry : words)
+        print(stream, "\t%s\n", {entry->word});
+}
+
+bool is_lead_byte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+}  // namespace
+
+void print_file_order_report()
+{
+    std::vector<WordList> lists = words_by_file();
+    size_t i = 0;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        print(*out, "%s\n", {f->name});
+        print_words(*out, lists[i++]);
+    }
+}
+
+const char* base_name(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; p++) {
+        if (is_lead_byte(static_cast<unsigned char>(*p)) && p[1] != '\0')
+            p++;
+        else if (*p == ':' || *p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return base;
+}
+
+std::string& replace_extension(std::string& path, std::string_view ext)
+{
+    size_t base = base_name(path.c_str()) - path.c_str();
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < base) {
+        path += '.';
+    } else {
+        path.resize(dot + 1);
+    }
+    path += ext;
+    return path;
+}
+
+namespace {
+
+// What a name stands for on disk: the device and inode of the file when it
+// exists, else of its directory together with the last component, else
+// the name itself.  Two names with the same key are the same file.
+std::string identity(char kind, const struct stat& st)
+{
+    std::string key(1, kind);
+    key += std::to_string(st.st_dev);
+    key += ':';
+    key += std::to_string(st.st_ino);
+    return key;
+}
+
+std::string file_key(const std::string& name)
+{
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0)
+        return identity('F', st);
+    size_t slash = name.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string dir = base == 0 ? std::string(".") : name.substr(0, base);
+    if (stat(dir.c_str(), &st) != 0)
+        return std::string("N") + name;
+    std::string key = identity('D', st);
+    key += '/';
+    key.append(name, base, std::string::npos);
+    return key;
+}
+
+[[noreturn]] void refuse(const char* format, std::initializer_list<FmtArg> args)
+{
+    message(format, args);
+    fatal_exit(1);
+}
+
+// Ends the run before any report file is written when one would replace
+// an input of this run, or when two different inputs would share one.  A
+// file named twice by one name is allowed: its report is written twice.
+void check_report_names(const std::vector<std::string>& reports)
+{
+    std::unordered_set<std::string> input_keys;
+    std::unordered_set<std::string> input_names;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        input_keys.insert(file_key(f->name));
+        input_names.insert(f->name);
+    }
+    std::unordered_map<std::string, const FileEntry*> owner;
+    size_t i = 0;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
+        const std::string& report = reports[i];
+        std::string key = file_key(report);
+        if (input_names.count(report) || input_keys.count(key))
+            refuse(msg_report_is_input, {f->name, report});
+        auto [it, fresh] = owner.emplace(key, f);
+        const FileEntry* first = it->second;
+        if (!fresh && strcmp(first->name, f->name) != 0 &&
+            file_key(first->name) != file_key(f->name))
+            refuse(msg_report_shared, {first->name, f->name, report});
+    }
+}
+
+}  // namespace
+
+void write_report_files()
+{
+    std::vector<std::string> reports;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        std::string name = f->name;
+        reports.push_back(replace_extension(name, "___"));
+    }
+    check_report_names(reports);
+    std::vector<WordList> lists = words_by_file();
+    size_t i = 0;
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
+        TextWriter report(must_fopen(reports[i].c_str(), "wt"), reports[i]);
+        out = &report;
+        print_words(report, lists[i]);
+        report.close();
+        out = nullptr;
+    }
+}

@@ -1,0 +1,23 @@
+// The file-order reports: for every input file in command-line order, the
+// search words found in it, in word order, each once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Layout 3: every file's name, then its words, all onto out.
+void print_file_order_report();
+
+// Layout 4: one report file per input, named by replace_extension(name,
+// "___"), beside it.  Refuses, before writing any, a run in which a report
+// would replace an input or two different inputs would share a report.
+void write_report_files();
+
+// The part of path after its last ":", "/" or "\".  A Shift_JIS lead byte
+// (0x81-0x9F, 0xE0-0xFC) followed by a non-NUL byte takes that byte with
+// it, so a second byte equal to "\" is never taken for a separator.
+const char* base_name(const char* path);
+
+// Replaces what follows the last "." of base_name(path) by ext, or appends
+// "." and ext when there is none.  Changes path; returns it.
+std::string& replace_extension(std::string& path, std::string_view ext);

@@ -1,0 +1,11 @@
+// The word-order report: every search word in word order, with the places
+// where it was found, in the layout the run settings choose.
+#pragma once
+
+class TextWriter;
+
+// The report stream: standard output, the -o file, or a report file.
+extern TextWriter* out;
+
+// avl_walk's visit callback: writes the lines of one WordEntry to out.
+void print_word_entry(void* record);

@@ -1,0 +1,69 @@
+#include "scan/scanner.h"
+
+#include <cstring>
+
+#include "driver/settings.h"
+#include "index/word_index.h"
+#include "platform/fatal.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+#include "platform/textio.h"
+#include "scan/words.h"
+
+const char* scan_file_name;
+unsigned long scan_line;
+
+// The copy of the current line, made for its first reference and shared by
+// the others on the same line; null until then.
+static const char* line_copy;
+
+static const char* copy_line(const char* line, size_t size)
+{
+    if (line_copy == nullptr) {
+        char* copy = static_cast<char*>(must_malloc(size + 1));
+        memcpy(copy, line, size);
+        copy[size] = '\0';
+        line_copy = copy;
+    }
+    return line_copy;
+}
+
+// Appends an occurrence at the current file and line.  The line is copied
+// only when the report is to show it.
+static void add_reference(WordEntry* entry, const char* line, size_t size)
+{
+    auto* ref = static_cast<WordRef*>(must_calloc(1, sizeof(WordRef)));
+    ref->file = scan_file_name;
+    ref->line = scan_line;
+    if (opt_keep_lines) {
+        ref->text = copy_line(line, size);
+        ref->text_len = size;
+    }
+    append_reference(entry, ref);
+}
+
+void scan_line_text(const char* line, size_t size)
+{
+    line_copy = nullptr;
+    for_each_word(line, size, [&](std::string_view word) {
+        if (WordEntry* entry = find_word(word.data(), word.size()))
+            add_reference(entry, line, size);
+    });
+}
+
+void scan_file(const char* name)
+{
+    scan_file_name = name;
+    scan_line = 0;
+    TextReader in(must_fopen(name, "r"));
+    TextLine line;
+    TextReader::Result result;
+    while ((result = in.next_line(line)) == TextReader::LINE) {
+        scan_line++;
+        scan_line_text(line.data, line.size);
+    }
+    if (result == TextReader::ERROR) {
+        message(msg_read_error, {name, scan_line});
+        fatal_exit(1);
+    }
+}

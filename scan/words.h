@@ -1,0 +1,45 @@
+// Cutting a line into words.  A word is a run of ASCII letters, digits
+// and "_" that does not begin with a digit; every other byte separates
+// words, NUL and bytes above 0x7F included.  Pure functions over bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+enum : unsigned char { WORD_CHAR = 1, DIGIT = 2, BLANK = 4 };
+extern const std::array<unsigned char, 256> byte_class;
+
+inline unsigned char class_of(char c)
+{
+    return byte_class[static_cast<unsigned char>(c)];
+}
+
+// Blank bytes are 0x01 to 0x20 except the newline.  Returns the first
+// position in [p, end) that is not blank (end when there is none).
+const char* skip_blanks(const char* p, const char* end);
+
+// Returns the first position in [p, end) that holds a word character.
+const char* skip_to_word(const char* p, const char* end);
+
+// Reads the run of word characters at p (after blanks); returns the
+// position after it.  word is the run, or empty when it begins with a
+// digit (0x1F, 123abc), which is no word.
+const char* read_word(const char* p, const char* end, std::string_view& word);
+
+// Calls found(word) for every word of the line, left to right.
+template <typename F>
+void for_each_word(const char* line, size_t size, F found)
+{
+    const char* end = line + size;
+    const char* p = line;
+    for (;;) {
+        p = skip_to_word(p, end);
+        if (p == end)
+            return;
+        std::string_view word;
+        p = read_word(p, end, word);
+        if (!word.empty())
+            found(word);
+    }
+}
