@@ -1,0 +1,52 @@
+#include "platform/format.h"
+
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/messages.h"
+#include "platform/textio.h"
+
+namespace {
+
+std::string formatted(const char* format, std::initializer_list<FmtArg> args)
+{
+    int fd = memfd_create("output", 0);
+    {
+        TextWriter w(dup(fd), "test");
+        print(w, format, args);
+        w.close();
+    }
+    std::string bytes;
+    char buf[256];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, n);
+    close(fd);
+    return bytes;
+}
+
+TEST(Format, TheToolsConversions)
+{
+    EXPECT_EQ(formatted("[%s]\n", {"a.c"}), "[a.c]\r\n");
+    EXPECT_EQ(formatted("\t%-*s\t%6ld\n", {4, "a.c", 3}), "\ta.c \t     3\r\n");
+    EXPECT_EQ(formatted("%-*s|", {2, "long name"}), "long name|");
+    EXPECT_EQ(formatted("%6ld|%6ld", {1234567, 0}), "1234567|     0");
+    EXPECT_EQ(formatted("%-12s|", {"foo"}), "foo         |");
+    EXPECT_EQ(formatted("%s %d : x", {"r", 12}), "r 12 : x");
+    EXPECT_EQ(formatted("100%%", {}), "100%");
+    EXPECT_EQ(formatted("%s", {std::string_view("a\0b", 3)}), std::string("a\0b", 3));
+    EXPECT_EQ(formatted("missing %s and %6ld.", {}), "missing  and .");
+}
+
+TEST(Messages, DuplicateWarningFormat)
+{
+    EXPECT_TRUE(formatted(msg_duplicate_word, {"foo", 0, "foo"})
+                    .starts_with("foo         \t     0 : foo "));
+}
+
+}  // namespace

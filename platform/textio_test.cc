@@ -1,0 +1,109 @@
+#include "platform/textio.h"
+
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A descriptor that reads back the given bytes.
+int file_holding(const std::string& bytes)
+{
+    int fd = memfd_create("input", 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string contents(int fd)
+{
+    std::string bytes;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, n);
+    return bytes;
+}
+
+// Every line, its end marked "|" when it had a newline and "$" when not.
+std::string read_lines(const std::string& bytes, size_t buffer_size)
+{
+    TextReader in(file_holding(bytes), buffer_size);
+    std::string seen;
+    TextLine line;
+    TextReader::Result r;
+    while ((r = in.next_line(line)) == TextReader::LINE) {
+        seen.append(line.data, line.size);
+        seen += line.has_newline ? "|" : "$";
+    }
+    EXPECT_EQ(r, TextReader::END);
+    return seen;
+}
+
+struct ReadCase {
+    std::string input;
+    std::string lines;
+};
+
+TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
+{
+    const std::vector<ReadCase> cases = {
+        {"", ""},
+        {"\n", "|"},
+        {"one\ntwo\n", "one|two|"},
+        {"last line", "last line$"},
+        {"crlf\r\nends\r\n", "crlf|ends|"},
+        {"abc\rdef\n", "abcdef|"},
+        {"cr only\r", "cr only$"},
+        {"\r\r\r\n\r", "|"},
+        {"before\x1A" "after\n", "before$"},
+        {"line\n\x1A" "gone\n", "line|"},
+        {"\x1A", ""},
+        {std::string("nul\0inside\n", 11), std::string("nul\0inside|", 11)},
+        {std::string(5000, 'x') + "\n" + "y", std::string(5000, 'x') + "|y$"},
+    };
+    for (size_t size : {1, 2, 3, 7, 64, 256 * 1024}) {
+        for (const ReadCase& c : cases)
+            EXPECT_EQ(read_lines(c.input, size), c.lines)
+                << "buffer " << size << ", input of " << c.input.size() << " bytes";
+    }
+}
+
+TEST(TextReader, ReportsAReadErrorApartFromTheEnd)
+{
+    int fd = open(".", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    TextReader in(fd);
+    TextLine line;
+    EXPECT_EQ(in.next_line(line), TextReader::ERROR);
+}
+
+std::string written(const std::string& text, size_t buffer_size, bool line_flush = false)
+{
+    int fd = memfd_create("output", 0);
+    TextWriter w(dup(fd), "test", buffer_size);
+    w.set_line_flush(line_flush);
+    // In pieces of every size, so that "\n" falls on buffer edges.
+    for (size_t at = 0, step = 1; at < text.size(); at += step, step = step % 5 + 1)
+        w.write(text.substr(at, step));
+    w.close();
+    std::string bytes = contents(fd);
+    close(fd);
+    return bytes;
+}
+
+TEST(TextWriter, WritesEveryNewlineAsCrLf)
+{
+    const std::string text = "a\n\nbc\ndef\n" + std::string(100, 'z') + "\nend";
+    std::string expected = "a\r\n\r\nbc\r\ndef\r\n" + std::string(100, 'z') + "\r\nend";
+    for (size_t size : {1, 2, 3, 7, 0})
+        EXPECT_EQ(written(text, size), expected) << "buffer " << size;
+    EXPECT_EQ(written(text, 7, true), expected);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "scan/words.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& line)
+{
+    std::vector<std::string> words;
+    for_each_word(line.data(), line.size(),
+                  [&](std::string_view w) { words.emplace_back(w); });
+    return words;
+}
+
+using Words = std::vector<std::string>;
+
+struct Case {
+    std::string line;
+    Words words;
+};
+
+TEST(Words, CutsLinesIntoIdentifierShapedWords)
+{
+    const std::vector<Case> cases = {
+        {"x=foo_bar2+foo;", {"x", "foo_bar2", "foo"}},
+        {"int main(void)", {"int", "main", "void"}},
+        {"foo foo", {"foo", "foo"}},
+        {"0x1F 1st 123abc abc123", {"abc123"}},
+        {"_ __init__ 9_", {"_", "__init__"}},
+        {"\x83" "ABC", {"ABC"}},
+        {"a\xE9" "b", {"a", "b"}},
+        {std::string("one\0two", 7), {"one", "two"}},
+        {"\t  lead\x01trail  ", {"lead", "trail"}},
+        {"", {}},
+        {"+-*/ 42", {}},
+        {std::string(1000, 'q'), {std::string(1000, 'q')}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(words_of(c.line), c.words) << "line: " << c.line;
+}
+
+TEST(Words, BlanksStopAtNewlineNulAndVisibleBytes)
+{
+    const std::string line = std::string(" \t\x01\x20", 4) + "x";
+    EXPECT_EQ(skip_blanks(line.data(), line.data() + line.size()), line.data() + 4);
+    for (const char* stop : {"\n", "\x80", "!"}) {
+        std::string s = std::string("  ") + stop;
+        EXPECT_EQ(skip_blanks(s.data(), s.data() + s.size()), s.data() + 2);
+    }
+    std::string nul("  \0", 3);
+    EXPECT_EQ(skip_blanks(nul.data(), nul.data() + 3), nul.data() + 2);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tests/harness.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+Scratch::Scratch()
+{
+    std::string pattern = (fs::temp_directory_path() / "kovra-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    for (const auto& entry : fs::directory_iterator(KOVRA_FIXTURES))
+        fs::copy(entry.path(), path_ / entry.path().filename(), fs::copy_options::recursive);
+}
+
+Scratch::~Scratch()
+{
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void Scratch::write(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream(file(name), std::ios::binary) << bytes;
+}
+
+std::string Scratch::read(const std::string& name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool Scratch::exists(const std::string& name) const
+{
+    struct stat st;
+    return lstat(file(name).c_str(), &st) == 0;
+}
+
+static std::string slurp_and_remove(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    unlink(path.c_str());
+    return bytes.str();
+}
+
+RunResult Scratch::run(const std::vector<std::string>& args, const std::string& stdout_to,
+                       rlim_t address_space) const
+{
+    std::string out_path = path_ + ".out";
+    std::string err_path = path_ + ".err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open((stdout_to.empty() ? out_path : stdout_to).c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(path_.c_str()) != 0)
+            _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        dup2(in, 0);
+        if (address_space != 0) {
+            struct rlimit limit = {address_space, address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KOVRA_BINARY));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KOVRA_BINARY, argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    RunResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
+    result.err = slurp_and_remove(err_path);
+    return result;
+}
+
+std::string dos(std::string_view utf8)
+{
+    iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no Shift_JIS converter");
+    std::string sjis(utf8.size() * 2 + 1, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t in_left = utf8.size();
+    char* to = sjis.data();
+    size_t to_left = sjis.size();
+    if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1))
+        throw std::runtime_error("text not convertible to Shift_JIS");
+    iconv_close(cd);
+    sjis.resize(sjis.size() - to_left);
+    std::string text;
+    for (char c : sjis) {
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+    return text;
+}
+
+std::string shown(const std::string& bytes)
+{
+    std::string s;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c == '\n') {
+            s += "\\n\n";
+        } else if (c == '\r') {
+            s += "\\r";
+        } else if (c == '\t') {
+            s += "\\t";
+        } else if (c == '\\') {
+            s += "\\\\";
+        } else if (c < 0x20 || c >= 0x7F) {
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    return s;
+}

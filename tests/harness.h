@@ -1,0 +1,44 @@
+// Runs the built kovra in a scratch folder and shows the bytes it wrote.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <vector>
+
+struct RunResult {
+    std::string out;  // standard output, exact bytes
+    std::string err;  // standard error
+    int status = -1;  // exit status; 128 + signal when killed
+};
+
+// A fresh folder holding a copy of every fixture; removed afterwards.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    // Runs kovra with args in this folder.  stdout_to names a file to take
+    // standard output instead of capturing it; address_space limits the
+    // process's address space (0 for none).
+    RunResult run(const std::vector<std::string>& args, const std::string& stdout_to = "",
+                  rlim_t address_space = 0) const;
+
+private:
+    std::string path_;
+};
+
+// The Shift_JIS bytes of UTF-8 text, with every "\n" as CR LF: what the
+// tool writes for that text.
+std::string dos(std::string_view utf8);
+
+// The bytes with CR, LF, tabs and bytes outside ASCII made visible, for
+// readable failures.
+std::string shown(const std::string& bytes);
+
+#define EXPECT_BYTES(actual, expected) EXPECT_EQ(shown(actual), shown(expected))
