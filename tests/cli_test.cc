@@ -32,24 +32,11 @@ void run_cases(const std::vector<Case>& cases)
     }
 }
 
-const std::string usage = dos(
-    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
-    "usage kovra [-option(s)] <file(s)>\n"
-    "  -oNAME    出力ファイル指定\n"
-    "  --        これより後ろの名前はファイル名\n"
-    "  ++        これより後ろの名前は検索単語名\n"
-    "  -q        参照の無い単語は表示しない\n"
-    "  -n        参照は表示せず見つかった単語のみ出力\n"
-    "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
-    "  -v-       メッセージ出力off\n"
-    "  @RESFILE  レスポンス・ファイル入力\n"
-    "\n");
-
 TEST(Cli, UsageTextWithoutArguments)
 {
     Scratch dir;
     RunResult r = dir.run({});
-    EXPECT_BYTES(r.out, usage);
+    EXPECT_BYTES(r.out, usage_bytes());
     EXPECT_EQ(r.status, 0);
     // 表 is 0x95 0x5C: its second byte is a backslash.
     EXPECT_NE(r.out.find("\x95\x5C\x8E\xA6\r\n"), std::string::npos);

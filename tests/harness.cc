@@ -143,3 +143,20 @@ std::string shown(const std::string& bytes)
     }
     return s;
 }
+
+std::string usage_bytes()
+{
+    return dos(
+    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+    "usage kovra [-option(s)] <file(s)>\n"
+    "  -oNAME    出力ファイル指定\n"
+    "  --        これより後ろの名前はファイル名\n"
+    "  ++        これより後ろの名前は検索単語名\n"
+    "  -q        参照の無い単語は表示しない\n"
+    "  -n        参照は表示せず見つかった単語のみ出力\n"
+    "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
+    "  -v-       メッセージ出力off\n"
+    "  @RESFILE  レスポンス・ファイル入力\n"
+    "\n");
+}
+

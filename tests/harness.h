@@ -37,6 +37,9 @@ private:
 // tool writes for that text.
 std::string dos(std::string_view utf8);
 
+// The usage text and the empty line after it, as the tool writes them.
+std::string usage_bytes();
+
 // The bytes with CR, LF, tabs and bytes outside ASCII made visible, for
 // readable failures.
 std::string shown(const std::string& bytes);
