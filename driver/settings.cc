@@ -1,5 +1,7 @@
 #include "driver/settings.h"
 
+#include <cstring>
+
 #include "platform/fatal.h"
 
 int opt_quiet = 0;
@@ -16,8 +18,8 @@ static FileEntry* file_list_tail = nullptr;
 
 void add_file_name(const char* name)
 {
-    auto* entry = static_cast<FileEntry*>(must_calloc(1, sizeof(FileEntry)));
-    entry->name = must_strdup(name);
+    auto* entry = static_cast<FileEntry*>(lasting_alloc(sizeof(FileEntry)));
+    entry->name = lasting_strdup(name, strlen(name));
     if (file_list == nullptr)
         file_list = entry;
     else

@@ -50,10 +50,8 @@ void* word_dup(const void* key)
 {
     auto* entry = static_cast<WordEntry*>(must_calloc(1, sizeof(WordEntry)));
     *entry = *static_cast<const WordEntry*>(key);
-    char* copy = static_cast<char*>(must_malloc(entry->word_len + 1));
-    memcpy(copy, entry->word, entry->word_len);
-    copy[entry->word_len] = '\0';
-    entry->word = copy;
+    // The text outlives the entry: references and reports may hold it.
+    entry->word = lasting_strdup(entry->word, entry->word_len);
     return entry;
 }
 

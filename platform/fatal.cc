@@ -1,5 +1,6 @@
 #include "platform/fatal.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -61,6 +62,62 @@ char* must_strdup(const char* text)
 {
     size_t size = strlen(text) + 1;
     return static_cast<char*>(memcpy(must_malloc(size), text, size));
+}
+
+namespace {
+
+// A block of lasting memory; the blocks stay linked from lasting_blocks,
+// so that everything in them is reachable until the end.
+struct LastingBlock {
+    LastingBlock* next;
+    size_t used;
+    size_t size;
+    alignas(std::max_align_t) char bytes[];
+};
+
+constexpr size_t lasting_block_size = 256 * 1024;
+LastingBlock* lasting_blocks;
+
+LastingBlock* new_lasting_block(size_t size)
+{
+    auto* block = static_cast<LastingBlock*>(must_calloc(1, sizeof(LastingBlock) + size));
+    block->size = size;
+    return block;
+}
+
+}  // namespace
+
+void* lasting_alloc(size_t size)
+{
+    constexpr size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    if (size > lasting_block_size / 4) {
+        // A large piece gets a block of its own, behind the current one.
+        LastingBlock* block = new_lasting_block(size);
+        block->used = size;
+        if (lasting_blocks == nullptr) {
+            lasting_blocks = block;
+        } else {
+            block->next = lasting_blocks->next;
+            lasting_blocks->next = block;
+        }
+        return block->bytes;
+    }
+    if (lasting_blocks == nullptr || lasting_blocks->size - lasting_blocks->used < size) {
+        LastingBlock* block = new_lasting_block(lasting_block_size);
+        block->next = lasting_blocks;
+        lasting_blocks = block;
+    }
+    void* p = lasting_blocks->bytes + lasting_blocks->used;
+    lasting_blocks->used += size;
+    return p;
+}
+
+char* lasting_strdup(const char* text, size_t size)
+{
+    char* copy = static_cast<char*>(lasting_alloc(size + 1));
+    memcpy(copy, text, size);
+    return copy;
 }
 
 int must_fopen(const char* name, const char* mode)

@@ -25,6 +25,13 @@ void* must_calloc(size_t count, size_t size);
 void* must_realloc(void* old, size_t size);
 char* must_strdup(const char* text);
 
+// Memory that lives until the process ends and is never freed: the file
+// list, the search words' texts, the references and the line copies.  It
+// comes from large blocks, so a reference costs no heap call of its own.
+// Zeroed; aligned for any type.
+void* lasting_alloc(size_t size);
+char* lasting_strdup(const char* text, size_t size);
+
 // Opens name for reading ("r") or for writing, created or truncated
 // ("wt"), and returns the descriptor; prints the open message and ends
 // with status 1 when that fails.

@@ -1,7 +1,5 @@
 #include "scan/scanner.h"
 
-#include <cstring>
-
 #include "driver/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
@@ -19,12 +17,8 @@ static const char* line_copy;
 
 static const char* copy_line(const char* line, size_t size)
 {
-    if (line_copy == nullptr) {
-        char* copy = static_cast<char*>(must_malloc(size + 1));
-        memcpy(copy, line, size);
-        copy[size] = '\0';
-        line_copy = copy;
-    }
+    if (line_copy == nullptr)
+        line_copy = lasting_strdup(line, size);
     return line_copy;
 }
 
@@ -32,7 +26,7 @@ static const char* copy_line(const char* line, size_t size)
 // only when the report is to show it.
 static void add_reference(WordEntry* entry, const char* line, size_t size)
 {
-    auto* ref = static_cast<WordRef*>(must_calloc(1, sizeof(WordRef)));
+    auto* ref = static_cast<WordRef*>(lasting_alloc(sizeof(WordRef)));
     ref->file = scan_file_name;
     ref->line = scan_line;
     if (opt_keep_lines) {

@@ -102,8 +102,9 @@ TEST(ReportFiles, RefusesToReplaceAnInputOrAnotherReport)
         EXPECT_BYTES(r.out, c.message);
         EXPECT_EQ(r.status, 1);
         for (const std::string& input : c.inputs) {
-            if (input.find(".___") != std::string::npos)
+            if (input.find(".___") != std::string::npos) {
                 EXPECT_BYTES(dir.read(input), input + " holds main\n");
+            }
         }
         EXPECT_FALSE(dir.exists("b.___"));
         EXPECT_BYTES(dir.read("a.h"), c.inputs.back() == "a.h" ? "a.h holds main\n" : "");
