@@ -46,8 +46,7 @@ void write_report()
     }
     std::unique_ptr<TextWriter> file;
     if (!output_name.empty())
-        file = std::make_unique<TextWriter>(must_fopen(output_name.c_str(), "wt"),
-                                            output_name);
+        file = std::make_unique<TextWriter>(must_fopen(output_name.c_str(), "wt"), output_name);
     out = file ? file.get() : &std_out();
     out->set_line_flush(false);
     out->set_buffer_size(report_buffer_size);

@@ -15,7 +15,7 @@ std::vector<std::string> response_names(const char* line, size_t size)
         if (p == end || *p == '\0' || *p == ';')
             return names;
         const char* start = p;
-        while (p < end && static_cast<unsigned char>(*p) > 0x20)
+        while (p<end&& static_cast<unsigned char>(*p)> 0x20)
             p++;
         names.emplace_back(start, p);
     }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-extern int opt_quiet;        // -q: words without references are left out
-extern int opt_names_only;   // -n: only the words that were found
-extern int opt_keep_lines;   // -m: the reports show the lines found
-extern int opt_verbose;      // -v: progress lines while scanning (default)
-extern int16_t opt_layout;   // -x: report layout, 0 by default
+extern int opt_quiet;  // -q: words without references are left out
+extern int opt_names_only;  // -n: only the words that were found
+extern int opt_keep_lines;  // -m: the reports show the lines found
+extern int opt_verbose;  // -v: progress lines while scanning (default)
+extern int16_t opt_layout;  // -x: report layout, 0 by default
 extern std::string output_name;  // -o: report file; empty for stdout
 
 // Width of the file-name column: the longest file name, at least 4.

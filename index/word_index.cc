@@ -30,7 +30,7 @@ static void note_word_shape(const char* word, size_t len)
 static bool may_be_search_word(const char* word, size_t len)
 {
     return len > 0 &&
-           (lengths_by_first_byte[static_cast<unsigned char>(word[0])] & length_bit(len));
+        (lengths_by_first_byte[static_cast<unsigned char>(word[0])] & length_bit(len));
 }
 
 void create_word_index()

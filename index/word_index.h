@@ -8,19 +8,19 @@
 
 // One occurrence of a search word.
 struct WordRef {
-    WordRef* next;      // following occurrence; null at the end
-    const char* file;   // the FileEntry's own name string (its identity)
-    unsigned long line; // line number in that file, from 1
-    const char* text;   // the line without its newline, when lines are kept
-    size_t text_len;    // bytes in text; it may hold NUL bytes
+    WordRef* next;  // following occurrence; null at the end
+    const char* file;  // the FileEntry's own name string (its identity)
+    unsigned long line;  // line number in that file, from 1
+    const char* text;  // the line without its newline, when lines are kept
+    size_t text_len;  // bytes in text; it may hold NUL bytes
 };
 
 // One distinct search word.  refs lists its occurrences in the order they
 // were found: files in command-line order, lines in file order, left to
 // right within a line.
 struct WordEntry {
-    WordRef* refs;      // null while the word has not been found
-    const char* word;   // the word as the user wrote it; owned by the entry
+    WordRef* refs;  // null while the word has not been found
+    const char* word;  // the word as the user wrote it; owned by the entry
     size_t word_len;
     WordRef* last_ref;  // tail of refs, so that appending does not walk it
 };

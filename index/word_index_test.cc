@@ -29,8 +29,8 @@ TEST_F(WordIndexTest, OrdersByUnsignedBytesWithPrefixesFirst)
 {
     for (const char* w : {"alpha", "Zeta", "_x", "main", "Main", "ma", "\xE9t\xE9", "a"})
         add_search_word(w);
-    EXPECT_EQ(words(), (std::vector<std::string>{"Main", "Zeta", "_x", "a", "alpha", "ma",
-                                                 "main", "\xE9t\xE9"}));
+    EXPECT_EQ(words(),
+        (std::vector<std::string>{"Main", "Zeta", "_x", "a", "alpha", "ma", "main", "\xE9t\xE9"}));
 }
 
 TEST_F(WordIndexTest, FindsWholeWordsOnly)

@@ -47,13 +47,10 @@ void write_field(TextWriter& out, std::string_view text, const Conversion& c)
 
 }  // namespace
 
-void print(TextWriter& out, const char* format,
-           std::initializer_list<FmtArg> args)
+void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> args)
 {
     const FmtArg* arg = args.begin();
-    auto take = [&]() -> const FmtArg* {
-        return arg == args.end() ? nullptr : arg++;
-    };
+    auto take = [&]() -> const FmtArg* { return arg == args.end() ? nullptr : arg++; };
     const char* p = format;
     while (*p != '\0') {
         const char* pct = strchr(p, '%');

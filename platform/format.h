@@ -19,15 +19,27 @@ struct FmtArg {
     long long number = 0;
     bool is_number = false;
 
-    FmtArg(const char* s) : text(s) {}
-    FmtArg(std::string_view s) : text(s) {}
-    FmtArg(const std::string& s) : text(s) {}
+    FmtArg(const char* s)
+        : text(s)
+    {
+    }
+    FmtArg(std::string_view s)
+        : text(s)
+    {
+    }
+    FmtArg(const std::string& s)
+        : text(s)
+    {
+    }
     template <std::integral T>
-    FmtArg(T n) : number(static_cast<long long>(n)), is_number(true) {}
+    FmtArg(T n)
+        : number(static_cast<long long>(n))
+        , is_number(true)
+    {
+    }
 };
 
-void print(TextWriter& out, const char* format,
-           std::initializer_list<FmtArg> args = {});
+void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> args = {});
 
 // Prints on standard output, where every message goes.
 void message(const char* format, std::initializer_list<FmtArg> args = {});

@@ -15,7 +15,8 @@ constexpr size_t default_write_buffer = 8192;
 }  // namespace
 
 TextReader::TextReader(int fd, size_t initial_size)
-    : fd_(fd), cap_(std::max<size_t>(initial_size, 1))
+    : fd_(fd)
+    , cap_(std::max<size_t>(initial_size, 1))
 {
     buf_ = static_cast<char*>(must_malloc(cap_));
 }
@@ -30,8 +31,7 @@ TextReader::~TextReader()
 TextReader::Result TextReader::next_line(TextLine& line)
 {
     for (;;) {
-        auto* nl = static_cast<char*>(
-            memchr(buf_ + searched_, '\n', end_ - searched_));
+        auto* nl = static_cast<char*>(memchr(buf_ + searched_, '\n', end_ - searched_));
         if (nl != nullptr) {
             size_t stop = nl - buf_;
             line = {buf_ + begin_, stop - begin_, true};
@@ -90,15 +90,23 @@ size_t TextReader::drop_carriage_returns(size_t from, size_t to)
     auto* cr = static_cast<char*>(memchr(buf_ + from, '\r', to - from));
     if (cr == nullptr)
         return to;
-    size_t kept = cr - buf_;
-    for (size_t i = kept + 1; i < to; i++)
-        if (buf_[i] != '\r')
-            buf_[kept++] = buf_[i];
-    return kept;
+    // Move each run between two CR bytes down over the bytes dropped so far.
+    char* kept = cr;
+    const char* run = cr + 1;
+    const char* stop = buf_ + to;
+    while (run < stop) {
+        auto* next = static_cast<const char*>(memchr(run, '\r', stop - run));
+        const char* run_end = next != nullptr ? next : stop;
+        memmove(kept, run, run_end - run);
+        kept += run_end - run;
+        run = run_end + 1;
+    }
+    return kept - buf_;
 }
 
 TextWriter::TextWriter(int fd, std::string name, size_t buffer_size)
-    : fd_(fd), name_(std::move(name))
+    : fd_(fd)
+    , name_(std::move(name))
 {
     set_buffer_size(buffer_size);
 }

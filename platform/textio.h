@@ -18,8 +18,8 @@
 
 struct TextLine {
     const char* data = nullptr;
-    size_t size = 0;            // bytes before the newline (CR bytes removed)
-    bool has_newline = false;   // false for a last line cut by end or Ctrl-Z
+    size_t size = 0;  // bytes before the newline (CR bytes removed)
+    bool has_newline = false;  // false for a last line cut by end or Ctrl-Z
 };
 
 class TextReader {
@@ -38,14 +38,14 @@ public:
     Result next_line(TextLine& line);
 
 private:
-    bool fill();                      // false on a read error
+    bool fill();  // false on a read error
     size_t drop_carriage_returns(size_t from, size_t to);
 
     int fd_;
     char* buf_;
     size_t cap_;
-    size_t begin_ = 0;     // start of the unread text
-    size_t end_ = 0;       // end of the text read so far
+    size_t begin_ = 0;  // start of the unread text
+    size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
 };

@@ -61,8 +61,12 @@ TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
         {"abc\rdef\n", "abcdef|"},
         {"cr only\r", "cr only$"},
         {"\r\r\r\n\r", "|"},
-        {"before\x1A" "after\n", "before$"},
-        {"line\n\x1A" "gone\n", "line|"},
+        {"before\x1A"
+         "after\n",
+            "before$"},
+        {"line\n\x1A"
+         "gone\n",
+            "line|"},
         {"\x1A", ""},
         {std::string("nul\0inside\n", 11), std::string("nul\0inside|", 11)},
         {std::string(5000, 'x') + "\n" + "y", std::string(5000, 'x') + "|y$"},

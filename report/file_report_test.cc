@@ -19,7 +19,10 @@ TEST(ReportNames, ReplaceTheExtensionOfTheBaseName)
         {"c:x.y", "c:x.___"},
         {".profile", ".___"},
         {"x.\x95\x5C", "x.___"},
-        {"dir\x95\x5C" "file", "dir\x95\x5C" "file.___"},
+        {"dir\x95\x5C"
+         "file",
+            "dir\x95\x5C"
+            "file.___"},
         {"a.___", "a.___"},
         {"\x95", "\x95.___"},
     };
@@ -31,7 +34,8 @@ TEST(ReportNames, ReplaceTheExtensionOfTheBaseName)
 
 TEST(ReportNames, BaseNameSkipsShiftJisSecondBytes)
 {
-    const char* path = "d\x95\x5C" "e\\f";
+    const char* path = "d\x95\x5C"
+                       "e\\f";
     EXPECT_STREQ(base_name(path), "f");
     EXPECT_STREQ(base_name("x\\\x95"), "\x95");
     EXPECT_STREQ(base_name("plain"), "plain");

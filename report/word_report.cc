@@ -18,7 +18,7 @@ void print_grouped(const WordEntry* entry)
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
         if (opt_keep_lines)
             print(*out, "\t%-*s\t%6ld : %s\n",
-                  {name_width, r->file, r->line, std::string_view(r->text, r->text_len)});
+                {name_width, r->file, r->line, std::string_view(r->text, r->text_len)});
         else
             print(*out, "\t%-*s\t%6ld\n", {name_width, r->file, r->line});
     }
@@ -37,8 +37,8 @@ void print_flat(const WordEntry* entry)
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
         if (opt_keep_lines)
             print(*out, "%-*s\t%6ld [%s] : %s\n",
-                  {name_width, r->file, r->line, entry->word,
-                   std::string_view(r->text, r->text_len)});
+                {name_width, r->file, r->line, entry->word,
+                    std::string_view(r->text, r->text_len)});
         else
             print(*out, "%-*s\t%6ld : %s\n", {name_width, r->file, r->line, entry->word});
     }

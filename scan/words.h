@@ -15,21 +15,44 @@ inline unsigned char class_of(char c)
     return byte_class[static_cast<unsigned char>(c)];
 }
 
+// These sit on the hot path, one call per word of every line read, so
+// they are inline.
+
 // Blank bytes are 0x01 to 0x20 except the newline.  Returns the first
 // position in [p, end) that is not blank (end when there is none).
-const char* skip_blanks(const char* p, const char* end);
+inline const char* skip_blanks(const char* p, const char* end)
+{
+    while (p < end && (class_of(*p) & BLANK))
+        p++;
+    return p;
+}
 
 // Returns the first position in [p, end) that holds a word character.
-const char* skip_to_word(const char* p, const char* end);
+inline const char* skip_to_word(const char* p, const char* end)
+{
+    while (p < end && !(class_of(*p) & WORD_CHAR))
+        p++;
+    return p;
+}
 
 // Reads the run of word characters at p (after blanks); returns the
 // position after it.  word is the run, or empty when it begins with a
 // digit (0x1F, 123abc), which is no word.
-const char* read_word(const char* p, const char* end, std::string_view& word);
+inline const char* read_word(const char* p, const char* end, std::string_view& word)
+{
+    p = skip_blanks(p, end);
+    const char* start = p;
+    while (p < end && (class_of(*p) & WORD_CHAR))
+        p++;
+    if (start < p && (class_of(*start) & DIGIT))
+        word = {};
+    else
+        word = {start, static_cast<size_t>(p - start)};
+    return p;
+}
 
 // Calls found(word) for every word of the line, left to right.
-template <typename F>
-void for_each_word(const char* line, size_t size, F found)
+template <typename F> void for_each_word(const char* line, size_t size, F found)
 {
     const char* end = line + size;
     const char* p = line;

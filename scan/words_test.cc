@@ -10,8 +10,7 @@ namespace {
 std::vector<std::string> words_of(const std::string& line)
 {
     std::vector<std::string> words;
-    for_each_word(line.data(), line.size(),
-                  [&](std::string_view w) { words.emplace_back(w); });
+    for_each_word(line.data(), line.size(), [&](std::string_view w) { words.emplace_back(w); });
     return words;
 }
 
@@ -30,8 +29,12 @@ TEST(Words, CutsLinesIntoIdentifierShapedWords)
         {"foo foo", {"foo", "foo"}},
         {"0x1F 1st 123abc abc123", {"abc123"}},
         {"_ __init__ 9_", {"_", "__init__"}},
-        {"\x83" "ABC", {"ABC"}},
-        {"a\xE9" "b", {"a", "b"}},
+        {"\x83"
+         "ABC",
+            {"ABC"}},
+        {"a\xE9"
+         "b",
+            {"a", "b"}},
         {std::string("one\0two", 7), {"one", "two"}},
         {"\t  lead\x01trail  ", {"lead", "trail"}},
         {"", {}},

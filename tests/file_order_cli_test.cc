@@ -15,11 +15,12 @@ TEST(FileOrder, OneStreamListsEachFilesWordsOnce)
 {
     Scratch dir;
     RunResult r = dir.run({"-x3", "-v-", "-q", "-n", "-m", "x", "foo", "Zeta", "int", "--",
-                           "words.c", "a.c", "b.c", "a.c"});
-    EXPECT_BYTES(r.out, "words.c\r\n\tZeta\r\n\tfoo\r\n\tx\r\n"
-                        "a.c\r\n\tint\r\n"
-                        "b.c\r\n\tint\r\n\tx\r\n"
-                        "a.c\r\n\tint\r\n");
+        "words.c", "a.c", "b.c", "a.c"});
+    EXPECT_BYTES(r.out,
+        "words.c\r\n\tZeta\r\n\tfoo\r\n\tx\r\n"
+        "a.c\r\n\tint\r\n"
+        "b.c\r\n\tint\r\n\tx\r\n"
+        "a.c\r\n\tint\r\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -81,13 +82,13 @@ TEST(ReportFiles, RefusesToReplaceAnInputOrAnotherReport)
     };
     const std::vector<Refusal> refusals = {
         {"an input that is its own report", {"a.c", "x.___"},
-         dos("x.___ のレポートファイル x.___ は入力ファイルです\n")},
+            dos("x.___ のレポートファイル x.___ は入力ファイルです\n")},
         {"a report that is another input", {"a.c", "a.___"},
-         dos("a.c のレポートファイル a.___ は入力ファイルです\n")},
+            dos("a.c のレポートファイル a.___ は入力ファイルです\n")},
         {"the same file under another name", {"a.c", "./a.___"},
-         dos("a.c のレポートファイル a.___ は入力ファイルです\n")},
+            dos("a.c のレポートファイル a.___ は入力ファイルです\n")},
         {"two inputs sharing a report", {"b.c", "a.c", "a.h"},
-         dos("a.c と a.h のレポートファイル a.___ が同じです\n")},
+            dos("a.c と a.h のレポートファイル a.___ が同じです\n")},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.name);

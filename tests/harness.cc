@@ -60,15 +60,15 @@ static std::string slurp_and_remove(const std::string& path)
     return bytes.str();
 }
 
-RunResult Scratch::run(const std::vector<std::string>& args, const std::string& stdout_to,
-                       rlim_t address_space) const
+RunResult Scratch::run(
+    const std::vector<std::string>& args, const std::string& stdout_to, rlim_t address_space) const
 {
     std::string out_path = path_ + ".out";
     std::string err_path = path_ + ".err";
     pid_t pid = fork();
     if (pid == 0) {
-        int out = open((stdout_to.empty() ? out_path : stdout_to).c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(
+            (stdout_to.empty() ? out_path : stdout_to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(path_.c_str()) != 0)
@@ -89,8 +89,7 @@ RunResult Scratch::run(const std::vector<std::string>& args, const std::string& 
         _exit(127);
     }
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
     RunResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
@@ -146,17 +145,15 @@ std::string shown(const std::string& bytes)
 
 std::string usage_bytes()
 {
-    return dos(
-    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
-    "usage kovra [-option(s)] <file(s)>\n"
-    "  -oNAME    出力ファイル指定\n"
-    "  --        これより後ろの名前はファイル名\n"
-    "  ++        これより後ろの名前は検索単語名\n"
-    "  -q        参照の無い単語は表示しない\n"
-    "  -n        参照は表示せず見つかった単語のみ出力\n"
-    "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
-    "  -v-       メッセージ出力off\n"
-    "  @RESFILE  レスポンス・ファイル入力\n"
-    "\n");
+    return dos("[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+               "usage kovra [-option(s)] <file(s)>\n"
+               "  -oNAME    出力ファイル指定\n"
+               "  --        これより後ろの名前はファイル名\n"
+               "  ++        これより後ろの名前は検索単語名\n"
+               "  -q        参照の無い単語は表示しない\n"
+               "  -n        参照は表示せず見つかった単語のみ出力\n"
+               "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
+               "  -v-       メッセージ出力off\n"
+               "  @RESFILE  レスポンス・ファイル入力\n"
+               "\n");
 }
-

@@ -27,7 +27,7 @@ public:
     // standard output instead of capturing it; address_space limits the
     // process's address space (0 for none).
     RunResult run(const std::vector<std::string>& args, const std::string& stdout_to = "",
-                  rlim_t address_space = 0) const;
+        rlim_t address_space = 0) const;
 
 private:
     std::string path_;

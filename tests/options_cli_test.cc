@@ -38,34 +38,35 @@ TEST(Options, TheOptionTable)
 {
     const std::string found = "[tail.c]\r\n; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n";
     run_cases({
-        {"-q, -Q and -quiet all leave out words without references",
-         {"-Q", "nothing", "--", "a.c"}, "[a.c]\r\n"},
+        {"-q, -Q and -quiet all leave out words without references", {"-Q", "nothing", "--", "a.c"},
+            "[a.c]\r\n"},
         {"-quiet", {"-quiet", "nothing", "--", "a.c"}, "[a.c]\r\n"},
         {"-n, its rest ignored", {"-nothing", "main", "foo", "--", "a.c"}, "[a.c]\r\nmain\r\n"},
         {"-m keeps the lines", {"-M", "-v-", "return", "--", "a.c"},
-         "; return\r\n\ta.c \t     5 :     return 0;\r\n"},
+            "; return\r\n\ta.c \t     5 :     return 0;\r\n"},
         {"-m- turns it off again", {"-m", "-m-", "-v-", "return", "--", "a.c"},
-         "; return\r\n\ta.c \t     5\r\n"},
+            "; return\r\n\ta.c \t     5\r\n"},
         {"-v- and -v", {"-v-", "-V", "foo", "--", "tail.c"}, found},
         {"-v- silences the progress lines", {"-v-", "foo", "--", "tail.c"},
-         "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n"},
-        {"-x3abc is layout 3", {"-x3abc", "foo", "--", "tail.c"}, "[tail.c]\r\ntail.c\r\n\tfoo\r\n"},
+            "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n"},
+        {"-x3abc is layout 3", {"-x3abc", "foo", "--", "tail.c"},
+            "[tail.c]\r\ntail.c\r\n\tfoo\r\n"},
         {"-xabc is layout 0", {"-xabc", "foo", "--", "tail.c"}, found},
         {"-x0 after -x is the default", {"-x", "-x0", "foo", "--", "tail.c"}, found},
-        {"-x65539 is layout 3", {"-x65539", "foo", "--", "tail.c"}, "[tail.c]\r\ntail.c\r\n\tfoo\r\n"},
+        {"-x65539 is layout 3", {"-x65539", "foo", "--", "tail.c"},
+            "[tail.c]\r\ntail.c\r\n\tfoo\r\n"},
         {"-x65536 is layout 0", {"-x65536", "foo", "--", "tail.c"}, found},
         {"-x-2 is flat", {"-x-2", "-v-", "foo", "--", "tail.c"},
-         "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
+            "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
         {"-x010 is ten, flat", {"-x010", "-v-", "foo", "--", "tail.c"},
-         "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
+            "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
         {"-x99999999999 saturates to -1, flat", {"-x99999999999", "-v-", "foo", "--", "tail.c"},
-         "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
+            "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
         {"-o with a separate name sets nothing", {"-o", "out.txt", "-v-", "--", "tail.c"},
-         "; out.txt\r\n"},
+            "; out.txt\r\n"},
         {"-o alone clears an earlier -o", {"-oout.txt", "-o", "-v-", "foo", "--", "tail.c"},
-         "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n"},
-        {"-? prints the usage even after names", {"foo", "-?", "--", "a.c"},
-         usage_bytes()},
+            "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n"},
+        {"-? prints the usage even after names", {"foo", "-?", "--", "a.c"}, usage_bytes()},
         {"a lone - prints the usage", {"foo", "-"}, usage_bytes()},
         {"-q alone names no file", {"-q"}, dos("ファイル名を指定してください\n"), 1},
     });
@@ -76,7 +77,7 @@ TEST(Options, IncorrectOptions)
     std::vector<Case> cases;
     for (const char* option : {"---", "--x", "-+", "-z", "-\x95\x5C"}) {
         cases.push_back({option, {"foo", option, "--", "a.c"},
-                         "Incorrect command line option : "s + option + "\r\n", 1});
+            "Incorrect command line option : "s + option + "\r\n", 1});
     }
     run_cases(cases);
 }
@@ -87,7 +88,7 @@ TEST(Options, ReportGoesToTheOutputFileInTextMode)
     RunResult r = dir.run({"-oreport.txt", "foo", "main", "--", "a.c", "tail.c"});
     EXPECT_BYTES(r.out, "[a.c]\r\n[tail.c]\r\n");
     EXPECT_BYTES(dir.read("report.txt"),
-                 "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n; main\r\n\ta.c   \t     3\r\n");
+        "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n; main\r\n\ta.c   \t     3\r\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -112,18 +113,17 @@ TEST(ResponseFiles, NamesAsIfOnTheCommandLine)
     const std::string usage = usage_bytes();
     run_cases({
         {"options and words, a comment, empty lines", {"@words.rsp", "--", "tail.c"},
-         "[tail.c]\r\n; bar\r\n; foo\r\n\ttail.c\t     1 : first foo\r\n"
-         "\ttail.c\t     2 : last foo\r\n"},
-        {"-- in a response file holds for the command line after it",
-         {"main", "@files.rsp", "a.c"},
-         "[a.c]\r\n[a.c]\r\n; main\r\n\ta.c \t     3\r\n\ta.c \t     3\r\n"},
+            "[tail.c]\r\n; bar\r\n; foo\r\n\ttail.c\t     1 : first foo\r\n"
+            "\ttail.c\t     2 : last foo\r\n"},
+        {"-- in a response file holds for the command line after it", {"main", "@files.rsp", "a.c"},
+            "[a.c]\r\n[a.c]\r\n; main\r\n\ta.c \t     3\r\n\ta.c \t     3\r\n"},
         {"@ after -- still names a response file", {"main", "--", "@files.rsp"},
-         "[a.c]\r\n; main\r\n\ta.c \t     3\r\n"},
+            "[a.c]\r\n; main\r\n\ta.c \t     3\r\n"},
         {"response files do not nest", {"-v-", "@nested.rsp", "--", "a.c"},
-         "; @words.rsp\r\n; main\r\n\ta.c \t     3\r\n"},
+            "; @words.rsp\r\n; main\r\n\ta.c \t     3\r\n"},
         {"-? in a response file", {"@usage.rsp", "--", "a.c"}, usage},
         {"a missing response file", {"foo", "@missing.rsp"},
-         dos("ファイル missing.rsp をオープンできません\n"), 1},
+            dos("ファイル missing.rsp をオープンできません\n"), 1},
         {"a lone @ names the empty name", {"foo", "@"}, dos("ファイル  をオープンできません\n"), 1},
         {"a directory after @ reads as an error", {"foo", "@."}, dos(". 0 : リードエラー\n"), 1},
     });
@@ -133,7 +133,8 @@ TEST(ResponseFiles, LongLinesAndNamesAreReadWhole)
 {
     Scratch dir;
     std::string word(400, 'w');
-    dir.write("long.rsp", "; " + std::string(2000, 'c') + " -z @x -- never\n" + word + " --\nlong.c\n");
+    dir.write(
+        "long.rsp", "; " + std::string(2000, 'c') + " -z @x -- never\n" + word + " --\nlong.c\n");
     dir.write("long.c", "x " + word + " y\n");
     RunResult r = dir.run({"-v-", "@long.rsp"});
     EXPECT_BYTES(r.out, "; " + word + "\r\n\tlong.c\t     1\r\n");

@@ -15,9 +15,8 @@ static short heavy(int side)
     return static_cast<short>(1 << side);
 }
 
-AvlTree* avl_create(avl_dup_fn dup_key, avl_free_fn free_key,
-                    avl_compare_fn compare, avl_alloc_fn alloc,
-                    avl_release_fn release)
+AvlTree* avl_create(avl_dup_fn dup_key, avl_free_fn free_key, avl_compare_fn compare,
+    avl_alloc_fn alloc, avl_release_fn release)
 {
     if (alloc == nullptr)
         return nullptr;

@@ -25,13 +25,13 @@ using avl_visit_fn = void (*)(void* record);
 
 struct AvlNode {
     AvlNode* link[2];  // link[0]: smaller keys, link[1]: greater keys
-    void* data;        // what dup_key returned
-    short balance;     // 0 even, 1 << side when link[side] is one taller
+    void* data;  // what dup_key returned
+    short balance;  // 0 even, 1 << side when link[side] is one taller
 };
 
 struct AvlTree {
     AvlNode* root;
-    AvlNode* last;   // node of the latest insert or find; null for none
+    AvlNode* last;  // node of the latest insert or find; null for none
     short inserted;  // 1 when the latest insert created a node
     avl_dup_fn dup_key;
     avl_free_fn free_key;
@@ -42,9 +42,8 @@ struct AvlTree {
 
 // Returns a new empty tree, or null when alloc is null or gives null.
 // dup_key, compare and release must not be null; free_key may be.
-AvlTree* avl_create(avl_dup_fn dup_key, avl_free_fn free_key,
-                    avl_compare_fn compare, avl_alloc_fn alloc,
-                    avl_release_fn release);
+AvlTree* avl_create(avl_dup_fn dup_key, avl_free_fn free_key, avl_compare_fn compare,
+    avl_alloc_fn alloc, avl_release_fn release);
 
 // Stores a record for key unless an equal key is stored.  Returns the
 // record equal to key, old or new, and sets inserted to 1 when it is new.
