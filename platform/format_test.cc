@@ -1,33 +1,18 @@
 #include "platform/format.h"
 
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/capture_for_tests.h"
 #include "platform/messages.h"
-#include "platform/textio.h"
 
 namespace {
 
 std::string formatted(const char* format, std::initializer_list<FmtArg> args)
 {
-    int fd = memfd_create("output", 0);
-    {
-        TextWriter w(dup(fd), "test");
-        print(w, format, args);
-        w.close();
-    }
-    std::string bytes;
-    char buf[256];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        bytes.append(buf, n);
-    close(fd);
-    return bytes;
+    return captured([&](TextWriter& w) { print(w, format, args); });
 }
 
 TEST(Format, TheToolsConversions)

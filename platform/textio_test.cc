@@ -1,5 +1,7 @@
 #include "platform/textio.h"
 
+#include "platform/capture_for_tests.h"
+
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -17,17 +19,6 @@ int file_holding(const std::string& bytes)
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     lseek(fd, 0, SEEK_SET);
     return fd;
-}
-
-std::string contents(int fd)
-{
-    std::string bytes;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        bytes.append(buf, n);
-    return bytes;
 }
 
 // Every line, its end marked "|" when it had a newline and "$" when not.
@@ -89,16 +80,14 @@ TEST(TextReader, ReportsAReadErrorApartFromTheEnd)
 
 std::string written(const std::string& text, size_t buffer_size, bool line_flush = false)
 {
-    int fd = memfd_create("output", 0);
-    TextWriter w(dup(fd), "test", buffer_size);
-    w.set_line_flush(line_flush);
-    // In pieces of every size, so that "\n" falls on buffer edges.
-    for (size_t at = 0, step = 1; at < text.size(); at += step, step = step % 5 + 1)
-        w.write(text.substr(at, step));
-    w.close();
-    std::string bytes = contents(fd);
-    close(fd);
-    return bytes;
+    return captured(
+        [&](TextWriter& w) {
+            w.set_line_flush(line_flush);
+            // In pieces of every size, so that "\n" falls on buffer edges.
+            for (size_t at = 0, step = 1; at < text.size(); at += step, step = step % 5 + 1)
+                w.write(text.substr(at, step));
+        },
+        buffer_size);
 }
 
 TEST(TextWriter, WritesEveryNewlineAsCrLf)

@@ -1,0 +1,28 @@
+// For tests: what a TextWriter puts into a file, as bytes.
+#pragma once
+
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/textio.h"
+
+// Runs write(stream) on a writer over a scratch file, closes the writer
+// and returns the file's bytes.
+template <typename F> std::string captured(F write, size_t buffer_size = 0)
+{
+    int fd = memfd_create("captured", 0);
+    {
+        TextWriter stream(dup(fd), "test", buffer_size);
+        write(stream);
+        stream.close();
+    }
+    std::string bytes;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        bytes.append(buf, n);
+    close(fd);
+    return bytes;
+}
