@@ -1,6 +1,5 @@
 #include "index/word_index.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,28 +9,7 @@
 
 AvlTree* word_index;
 
-// A quick refusal before the tree descent, for the words of the input that
-// cannot be search words: for every first byte, a bit per word length
-// (lengths of 63 and more share the last bit) of the search words that
-// begin with it.  Most input words never reach the tree.
-static uint64_t lengths_by_first_byte[256];
-
-static uint64_t length_bit(size_t len)
-{
-    return uint64_t{1} << (len < 63 ? len : 63);
-}
-
-static void note_word_shape(const char* word, size_t len)
-{
-    if (len > 0)
-        lengths_by_first_byte[static_cast<unsigned char>(word[0])] |= length_bit(len);
-}
-
-static bool may_be_search_word(const char* word, size_t len)
-{
-    return len > 0 &&
-        (lengths_by_first_byte[static_cast<unsigned char>(word[0])] & length_bit(len));
-}
+uint64_t search_word_shapes[256];
 
 void create_word_index()
 {
@@ -81,13 +59,12 @@ void add_search_word(const char* name)
         message(msg_duplicate_word, {name, 0, name});
         return;
     }
-    note_word_shape(name, key.word_len);
+    if (key.word_len > 0)
+        search_word_shapes[static_cast<unsigned char>(name[0])] |= word_length_bit(key.word_len);
 }
 
-WordEntry* find_word(const char* word, size_t len)
+WordEntry* find_word_in_tree(const char* word, size_t len)
 {
-    if (!may_be_search_word(word, len))
-        return nullptr;
     WordEntry key = {nullptr, word, len, nullptr};
     return static_cast<WordEntry*>(avl_find(word_index, &key));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "index/avl/avl.h"
 
@@ -43,8 +44,27 @@ int word_compare(const void* key, const void* entry);
 // standard output and is otherwise left as it is.
 void add_search_word(const char* name);
 
-// The entry whose word is exactly the len bytes at word, or null.
-WordEntry* find_word(const char* word, size_t len);
+// For every first byte, a bit per length (63 and more share the last bit)
+// of the search words that begin with it: most words of the input are
+// turned away by this before any tree search.
+extern uint64_t search_word_shapes[256];
+
+inline uint64_t word_length_bit(size_t len)
+{
+    return uint64_t{1} << (len < 63 ? len : 63);
+}
+
+WordEntry* find_word_in_tree(const char* word, size_t len);
+
+// The entry whose word is exactly the len bytes at word, or null.  Inline:
+// the scanner calls it for every word it reads.
+inline WordEntry* find_word(const char* word, size_t len)
+{
+    if (len == 0 ||
+        !(search_word_shapes[static_cast<unsigned char>(word[0])] & word_length_bit(len)))
+        return nullptr;
+    return find_word_in_tree(word, len);
+}
 
 // Appends ref, whose next is null, to entry's occurrences.
 void append_reference(WordEntry* entry, WordRef* ref);

@@ -89,7 +89,8 @@ LastingBlock* new_lasting_block(size_t size)
 
 void* lasting_alloc(size_t size)
 {
-    constexpr size_t align = alignof(std::max_align_t);
+    // The records kept here hold pointers and sizes at the most.
+    constexpr size_t align = alignof(void*);
     size = (size + align - 1) / align * align;
     if (size > lasting_block_size / 4) {
         // A large piece gets a block of its own, behind the current one.

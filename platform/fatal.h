@@ -28,7 +28,7 @@ char* must_strdup(const char* text);
 // Memory that lives until the process ends and is never freed: the file
 // list, the search words' texts, the references and the line copies.  It
 // comes from large blocks, so a reference costs no heap call of its own.
-// Zeroed; aligned for any type.
+// Zeroed; aligned for pointers and integers.
 void* lasting_alloc(size_t size);
 char* lasting_strdup(const char* text, size_t size);
 

@@ -1,10 +1,12 @@
 // Cutting a line into words.  A word is a run of ASCII letters, digits
 // and "_" that does not begin with a digit; every other byte separates
-// words, NUL and bytes above 0x7F included.  Pure functions over bytes.
+// words, NUL and bytes above 0x7F included.  Pure functions over bytes,
+// inline because they run for every byte read.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 enum : unsigned char { WORD_CHAR = 1, DIGIT = 2, BLANK = 4 };
@@ -15,9 +17,6 @@ inline unsigned char class_of(char c)
     return byte_class[static_cast<unsigned char>(c)];
 }
 
-// These sit on the hot path, one call per word of every line read, so
-// they are inline.
-
 // Blank bytes are 0x01 to 0x20 except the newline.  Returns the first
 // position in [p, end) that is not blank (end when there is none).
 inline const char* skip_blanks(const char* p, const char* end)
@@ -27,42 +26,46 @@ inline const char* skip_blanks(const char* p, const char* end)
     return p;
 }
 
-// Returns the first position in [p, end) that holds a word character.
-inline const char* skip_to_word(const char* p, const char* end)
+// Bit i set when byte i of the len (at most 64) bytes at p is a word
+// character.
+inline uint64_t word_char_mask(const char* p, size_t len)
 {
-    while (p < end && !(class_of(*p) & WORD_CHAR))
-        p++;
-    return p;
+    uint64_t mask = 0;
+    for (size_t i = 0; i < len; i++)
+        mask |= static_cast<uint64_t>(class_of(p[i]) & WORD_CHAR) << i;
+    return mask;
 }
 
-// Reads the run of word characters at p (after blanks); returns the
-// position after it.  word is the run, or empty when it begins with a
-// digit (0x1F, 123abc), which is no word.
-inline const char* read_word(const char* p, const char* end, std::string_view& word)
+// Calls found(word) for every word of the line, left to right.  A run of
+// word characters that begins with a digit (0x1F, 123abc) is no word.
+//
+// The line is classified 64 bytes at a time into a bit mask, and the words
+// are taken from the places where the mask changes: a few steps per word
+// instead of a hard-to-predict branch at every byte.
+template <typename F>
+void for_each_word(const char* line, size_t size, F found)
 {
-    p = skip_blanks(p, end);
-    const char* start = p;
-    while (p < end && (class_of(*p) & WORD_CHAR))
-        p++;
-    if (start < p && (class_of(*start) & DIGIT))
-        word = {};
-    else
-        word = {start, static_cast<size_t>(p - start)};
-    return p;
-}
-
-// Calls found(word) for every word of the line, left to right.
-template <typename F> void for_each_word(const char* line, size_t size, F found)
-{
-    const char* end = line + size;
-    const char* p = line;
-    for (;;) {
-        p = skip_to_word(p, end);
-        if (p == end)
-            return;
-        std::string_view word;
-        p = read_word(p, end, word);
-        if (!word.empty())
-            found(word);
+    uint64_t carry = 0;  // 1 when a word runs on from the previous block
+    size_t start = 0;
+    auto finish = [&](size_t end) {
+        if (!(class_of(line[start]) & DIGIT))
+            found(std::string_view(line + start, end - start));
+    };
+    for (size_t base = 0; base < size; base += 64) {
+        size_t len = size - base < 64 ? size - base : 64;
+        uint64_t mask = word_char_mask(line + base, len);
+        // Bit i of before: byte i - 1 was a word character.  Beyond len
+        // the mask is 0, so a word that reaches len ends there.
+        uint64_t before = (mask << 1) | carry;
+        for (uint64_t changes = mask ^ before; changes != 0; changes &= changes - 1) {
+            int i = __builtin_ctzll(changes);
+            if (mask >> i & 1)
+                start = base + i;
+            else
+                finish(base + i);
+        }
+        carry = mask >> 63;
     }
+    if (carry != 0)
+        finish(size);
 }

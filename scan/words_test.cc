@@ -1,5 +1,6 @@
 #include "scan/words.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,44 @@ TEST(Words, CutsLinesIntoIdentifierShapedWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(words_of(c.line), c.words) << "line: " << c.line;
+}
+
+// The plain byte-at-a-time reading of the same rule.
+std::vector<std::string> reference_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (!(class_of(line[i]) & WORD_CHAR)) {
+            i++;
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && (class_of(line[i]) & WORD_CHAR))
+            i++;
+        if (!(class_of(line[start]) & DIGIT))
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+TEST(Words, AgreeWithByteAtATimeReadingAcrossBlockEdges)
+{
+    std::mt19937 rng(7);
+    const std::string alphabet = std::string("aZ_09 ;\x80\xFF\t", 10) + '\0';
+    for (int round = 0; round < 3000; round++) {
+        std::string line(rng() % 300, ' ');
+        int runs = static_cast<int>(rng() % 3);  // mostly long runs, sometimes noise
+        for (char& c : line)
+            c = runs == 0 ? alphabet[rng() % alphabet.size()] : (rng() % 40 ? 'w' : ' ');
+        ASSERT_EQ(words_of(line), reference_words(line)) << "round " << round;
+    }
+    for (size_t size : {63, 64, 65, 127, 128, 129}) {
+        std::string word(size, 'x');
+        EXPECT_EQ(words_of(word), Words{word});
+        EXPECT_EQ(words_of(" " + word), Words{word});
+        EXPECT_EQ(words_of(word + "+y"), (Words{word, "y"}));
+    }
 }
 
 TEST(Words, BlanksStopAtNewlineNulAndVisibleBytes)
