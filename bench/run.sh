@@ -15,24 +15,30 @@ files=("$corpus"/*.c)
 printf '%s\n' "${files[@]}" | sed 's/^/-- /' > "$corpus/files.rsp"
 echo "corpus: ${#files[@]} files, $(du -sm "$corpus" | cut -f1) MB"
 
-# Runs a command 3 times; prints the best wall time and the peak RSS.
+# Runs a command 5 times; prints the best wall-clock and CPU (user + system)
+# times and the peak RSS.  On a shared machine the CPU time is the steadier
+# figure.
 measure() {
     local label=$1; shift
-    local best="" rss=0
-    for _ in 1 2 3; do
-        local start end t
-        start=$(date +%s.%N)
+    local best_wall="" best_cpu="" rss=0
+    for _ in 1 2 3 4 5; do
+        local wall cpu
         if [ -x /usr/bin/time ]; then
-            /usr/bin/time -f %M -o "$corpus/rss" "$@" >"$corpus/out"
-            rss=$(cat "$corpus/rss")
+            /usr/bin/time -f '%e %U %S %M' -o "$corpus/time" "$@" >"$corpus/out"
+            read -r wall user sys rss <"$corpus/time"
+            cpu=$(echo "$user + $sys" | bc)
         else
+            local start end
+            start=$(date +%s.%N)
             "$@" >"$corpus/out"
+            end=$(date +%s.%N)
+            wall=$(echo "$end - $start" | bc)
+            cpu=$wall
         fi
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+        if [ -z "$best_wall" ] || [ "$(echo "$wall < $best_wall" | bc)" = 1 ]; then best_wall=$wall; fi
+        if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc)" = 1 ]; then best_cpu=$cpu; fi
     done
-    printf '%-44s %7.3f s  %7d KiB\n' "$label" "$best" "$rss"
+    printf '%-40s %6.2f s wall %6.2f s cpu %8d KiB\n' "$label" "$best_wall" "$best_cpu" "$rss"
 }
 
 measure "cut every byte into words (floor)" build/bench_tool cut "${files[@]}"

@@ -25,8 +25,17 @@ std::unordered_map<const char*, WordList*>* lists_by_name;
 void collect_word(void* record)
 {
     auto* entry = static_cast<const WordEntry*>(record);
+    const char* file = nullptr;
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
-        WordList* list = (*lists_by_name)[r->file];
+        // A file's references come one after another: look its list up
+        // once per run of them.
+        if (r->file == file)
+            continue;
+        file = r->file;
+        auto it = lists_by_name->find(file);
+        if (it == lists_by_name->end())
+            continue;  // not a file of the list; cannot happen
+        WordList* list = it->second;
         if (list->empty() || list->back() != entry)
             list->push_back(entry);
     }
