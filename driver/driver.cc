@@ -33,7 +33,7 @@ void scan_files()
 {
     for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
         if (opt_verbose)
-            message("[%s]\n", {f->name});
+            message(fmt_progress, {f->name});
         scan_file(f->name);
     }
 }
@@ -64,7 +64,7 @@ void write_report()
 void show_usage()
 {
     // The text ends in a newline, and one more follows it.
-    message("%s\n", {usage_text});
+    message(fmt_line, {usage_text});
     fatal_exit(0);
 }
 

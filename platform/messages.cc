@@ -66,3 +66,13 @@ extern const char msg_report_shared[] =
 
 // The one message in English.
 extern const char msg_incorrect_option[] = "Incorrect command line option : %s\n";
+
+extern const char fmt_progress[] = "[%s]\n";
+extern const char fmt_word[] = "; %s\n";
+extern const char fmt_grouped_ref[] = "\t%-*s\t%6ld\n";
+extern const char fmt_grouped_ref_line[] = "\t%-*s\t%6ld : %s\n";
+extern const char fmt_pair[] = "%-*s : %s\n";
+extern const char fmt_flat_ref[] = "%-*s\t%6ld : %s\n";
+extern const char fmt_flat_ref_line[] = "%-*s\t%6ld [%s] : %s\n";
+extern const char fmt_line[] = "%s\n";
+extern const char fmt_file_word[] = "\t%s\n";

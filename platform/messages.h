@@ -17,3 +17,15 @@ extern const char msg_duplicate_word[];
 extern const char msg_incorrect_option[];
 extern const char msg_report_is_input[];
 extern const char msg_report_shared[];
+
+// The report formats.  Lines that end in a line's text end in "\n" too,
+// since the text is kept without its newline.
+extern const char fmt_progress[];  // a file about to be scanned
+extern const char fmt_word[];  // layout 0: a search word
+extern const char fmt_grouped_ref[];  // layout 0: a reference (width, file, line)
+extern const char fmt_grouped_ref_line[];  // layout 0 with -m: ... and the line's text
+extern const char fmt_pair[];  // layout 2: file and word
+extern const char fmt_flat_ref[];  // flat layouts: file, line, word
+extern const char fmt_flat_ref_line[];  // flat layouts with -m: ... and the line's text
+extern const char fmt_line[];  // a text, then a newline: -n words, layout 3 names, the usage
+extern const char fmt_file_word[];  // layouts 3 and 4: a word found in the file

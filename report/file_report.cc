@@ -61,7 +61,7 @@ std::vector<WordList> words_by_file()
 void print_words(TextWriter& stream, const WordList& words)
 {
     for (const WordEntry* entry : words)
-        print(stream, "\t%s\n", {entry->word});
+        print(stream, fmt_file_word, {entry->word});
 }
 
 bool is_lead_byte(unsigned char c)
@@ -76,7 +76,7 @@ void print_file_order_report()
     std::vector<WordList> lists = words_by_file();
     size_t i = 0;
     for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        print(*out, "%s\n", {f->name});
+        print(*out, fmt_line, {f->name});
         print_words(*out, lists[i++]);
     }
 }

@@ -5,6 +5,7 @@
 #include "driver/settings.h"
 #include "index/word_index.h"
 #include "platform/format.h"
+#include "platform/messages.h"
 #include "platform/textio.h"
 
 TextWriter* out;
@@ -14,13 +15,13 @@ namespace {
 // Layout 0: a word line, then an indented line per reference.
 void print_grouped(const WordEntry* entry)
 {
-    print(*out, "; %s\n", {entry->word});
+    print(*out, fmt_word, {entry->word});
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
         if (opt_keep_lines)
-            print(*out, "\t%-*s\t%6ld : %s\n",
+            print(*out, fmt_grouped_ref_line,
                 {name_width, r->file, r->line, std::string_view(r->text, r->text_len)});
         else
-            print(*out, "\t%-*s\t%6ld\n", {name_width, r->file, r->line});
+            print(*out, fmt_grouped_ref, {name_width, r->file, r->line});
     }
 }
 
@@ -28,7 +29,7 @@ void print_grouped(const WordEntry* entry)
 void print_pairs(const WordEntry* entry)
 {
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next)
-        print(*out, "%-*s : %s\n", {name_width, r->file, entry->word});
+        print(*out, fmt_pair, {name_width, r->file, entry->word});
 }
 
 // Layout 1 and every other number: file, line number and word.
@@ -36,11 +37,11 @@ void print_flat(const WordEntry* entry)
 {
     for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
         if (opt_keep_lines)
-            print(*out, "%-*s\t%6ld [%s] : %s\n",
+            print(*out, fmt_flat_ref_line,
                 {name_width, r->file, r->line, entry->word,
                     std::string_view(r->text, r->text_len)});
         else
-            print(*out, "%-*s\t%6ld : %s\n", {name_width, r->file, r->line, entry->word});
+            print(*out, fmt_flat_ref, {name_width, r->file, r->line, entry->word});
     }
 }
 
@@ -51,7 +52,7 @@ void print_word_entry(void* record)
     auto* entry = static_cast<const WordEntry*>(record);
     if (opt_names_only) {
         if (entry->refs != nullptr)
-            print(*out, "%s\n", {entry->word});
+            print(*out, fmt_line, {entry->word});
         return;
     }
     if (opt_quiet && entry->refs == nullptr)
