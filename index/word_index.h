@@ -24,6 +24,9 @@ struct WordEntry {
     const char* word;  // the word as the user wrote it; owned by the entry
     size_t word_len;
     WordRef* last_ref;  // tail of refs, so that appending does not walk it
+    size_t ref_count;
+    WordRef* spare;  // unused references of the entry's latest block
+    size_t spare_count;
 };
 
 extern AvlTree* word_index;
@@ -56,8 +59,10 @@ inline uint64_t word_length_bit(size_t len)
 
 WordEntry* find_word_in_tree(const char* word, size_t len);
 
-// The entry whose word is exactly the len bytes at word, or null.  Inline:
-// the scanner calls it for every word it reads.
+// The entry whose word is exactly the len bytes at word, or null.  Runs
+// that begin with a digit are no words and are never found, even when such
+// a search word was given.  Inline: the scanner calls it for every run of
+// word characters it reads.
 inline WordEntry* find_word(const char* word, size_t len)
 {
     if (len == 0 ||
@@ -66,5 +71,7 @@ inline WordEntry* find_word(const char* word, size_t len)
     return find_word_in_tree(word, len);
 }
 
-// Appends ref, whose next is null, to entry's occurrences.
-void append_reference(WordEntry* entry, WordRef* ref);
+// Appends a new, zeroed occurrence to entry and returns it.  An entry's
+// occurrences are taken from blocks of its own, which grow with the
+// entry, so that a report walks them through memory in order.
+WordRef* append_reference(WordEntry* entry);

@@ -50,21 +50,32 @@ TEST_F(WordIndexTest, FindsWholeWordsOnly)
     EXPECT_EQ(words().size(), 3u);
 }
 
-TEST_F(WordIndexTest, ReferencesAppendInOrder)
+TEST_F(WordIndexTest, ReferencesAppendInOrderAcrossBlocks)
 {
     add_search_word("foo");
-    WordEntry* entry = find_word("foo", 3);
-    ASSERT_NE(entry, nullptr);
-    WordRef refs[3] = {};
-    for (unsigned long i = 0; i < 3; i++) {
-        refs[i].line = i + 1;
-        append_reference(entry, &refs[i]);
+    add_search_word("bar");
+    WordEntry* foo = find_word("foo", 3);
+    WordEntry* bar = find_word("bar", 3);
+    ASSERT_NE(foo, nullptr);
+    ASSERT_NE(bar, nullptr);
+    for (unsigned long i = 1; i <= 1000; i++) {
+        append_reference(foo)->line = i;
+        if (i % 3 == 0)
+            append_reference(bar)->line = i;
     }
-    std::vector<unsigned long> lines;
-    for (const WordRef* r = entry->refs; r != nullptr; r = r->next)
-        lines.push_back(r->line);
-    EXPECT_EQ(lines, (std::vector<unsigned long>{1, 2, 3}));
-    entry->refs = nullptr;  // the references live on this stack frame
+    auto lines_of = [](const WordEntry* e) {
+        std::vector<unsigned long> lines;
+        for (const WordRef* r = e->refs; r != nullptr; r = r->next)
+            lines.push_back(r->line);
+        return lines;
+    };
+    std::vector<unsigned long> expected(1000);
+    for (unsigned long i = 0; i < 1000; i++)
+        expected[i] = i + 1;
+    EXPECT_EQ(lines_of(foo), expected);
+    EXPECT_EQ(lines_of(bar).size(), 333u);
+    EXPECT_EQ(lines_of(bar).back(), 999u);
+    EXPECT_EQ(foo->ref_count, 1000u);
 }
 
 }  // namespace

@@ -26,20 +26,21 @@ static const char* copy_line(const char* line, size_t size)
 // only when the report is to show it.
 static void add_reference(WordEntry* entry, const char* line, size_t size)
 {
-    auto* ref = static_cast<WordRef*>(lasting_alloc(sizeof(WordRef)));
+    WordRef* ref = append_reference(entry);
     ref->file = scan_file_name;
     ref->line = scan_line;
     if (opt_keep_lines) {
         ref->text = copy_line(line, size);
         ref->text_len = size;
     }
-    append_reference(entry, ref);
 }
 
 void scan_line_text(const char* line, size_t size)
 {
     line_copy = nullptr;
-    for_each_word(line, size, [&](std::string_view word) {
+    // Every run goes to find_word, those that begin with a digit too: no
+    // search word that it can find begins with one.
+    for_each_run(line, size, [&](std::string_view word) {
         if (WordEntry* entry = find_word(word.data(), word.size()))
             add_reference(entry, line, size);
     });
