@@ -12,7 +12,7 @@ struct Conversion {
     bool left = false;
     bool star = false;
     size_t width = 0;
-    char type = 0;  // 's' or 'd'; 0 for a spec we do not know
+    char type = 0;  // 's' or 'd'; 0 for a conversion we do not know
 };
 
 // Parses the conversion after a '%'; returns the position after it.
