@@ -69,6 +69,9 @@ TEST(Options, TheOptionTable)
         {"-? prints the usage even after names", {"foo", "-?", "--", "a.c"}, usage_bytes()},
         {"a lone - prints the usage", {"foo", "-"}, usage_bytes()},
         {"-q alone names no file", {"-q"}, dos("ファイル名を指定してください\n"), 1},
+        {"an output file that cannot be created, after the scan",
+            {"-onone/r.txt", "main", "--", "a.c"},
+            "[a.c]\r\n" + dos("ファイル none/r.txt をオープンできません\n"), 1},
     });
 }
 
