@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
+
+#include "scan/words.h"
 
 // The whole run; returns the exit status (failures end the process).
 int kovra_main(int argc, char** argv);
@@ -27,7 +28,20 @@ int16_t layout_number(const char* text);
 // Reads the response file name and dispatches every name in it.
 void read_response_file(const char* name);
 
-// The names of one response-file line (without its newline), in order:
-// runs of bytes above 0x20; a ";" that begins a name, or a NUL byte, ends
-// the line.
-std::vector<std::string> response_names(const char* line, size_t size);
+// Calls found(name) for every name of one response-file line (without its
+// newline), in order: runs of bytes above 0x20 between blank bytes.  A ";"
+// that begins a name, or a NUL byte, ends the line.
+template <typename F> void for_each_response_name(const char* line, size_t size, F found)
+{
+    const char* end = line + size;
+    const char* p = line;
+    for (;;) {
+        p = skip_blanks(p, end);
+        if (p == end || *p == '\0' || *p == ';')
+            return;
+        const char* start = p;
+        while (p<end&& static_cast<unsigned char>(*p)> 0x20)
+            p++;
+        found(std::string_view(start, p - start));
+    }
+}

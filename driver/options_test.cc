@@ -50,8 +50,12 @@ TEST(ResponseNames, SplitsOnBlanksAndStopsAtComments)
         {std::string("one\0two", 7), {"one"}},
         {"@nested -- ++", {"@nested", "--", "++"}},
     };
-    for (const auto& [line, names] : cases)
-        EXPECT_EQ(response_names(line.data(), line.size()), names) << "line: " << line;
+    for (const auto& [line, names] : cases) {
+        Names seen;
+        for_each_response_name(
+            line.data(), line.size(), [&](std::string_view name) { seen.emplace_back(name); });
+        EXPECT_EQ(seen, names) << "line: " << line;
+    }
 }
 
 }  // namespace

@@ -213,6 +213,13 @@ TEST(Cli, RunningOutOfMemoryIsAMessage)
     RunResult r = dir.run({"-v-", "-m", "foo", "--", "big.c"}, "", 96 << 20);
     EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
     EXPECT_EQ(r.status, 1);
+
+    // A 40 MB name in a response file: the line fits, but the C++ string
+    // that carries the name does not.  No abort from an uncaught bad_alloc.
+    dir.write("big.rsp", std::string(40 << 20, 'x') + "\n");
+    r = dir.run({"@big.rsp", "--", "a.c"}, "", 96 << 20);
+    EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
+    EXPECT_EQ(r.status, 1);
 #endif
 }
 
