@@ -1,0 +1,84 @@
+// libFuzzer target: reads the input as a text file, with a small buffer
+// chosen by the first byte, cuts every line into words, and checks lines and
+// words against a plain byte-at-a-time reading of the same rules.
+//   cmake -S . -B build-fuzz -DKOVRA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+//   cmake --build build-fuzz --target words_fuzz && build-fuzz/words_fuzz
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/textio.h"
+#include "scan/words.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Text mode by hand: Ctrl-Z ends the text, CR bytes go, "\n" ends a line.
+Lines reference_lines(const std::string& bytes)
+{
+    std::string text = bytes.substr(0, bytes.find('\x1A'));
+    std::erase(text, '\r');
+    Lines lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> reference_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        if (!(class_of(line[i]) & WORD_CHAR)) {
+            i++;
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && (class_of(line[i]) & WORD_CHAR))
+            i++;
+        if (!(class_of(line[start]) & DIGIT))
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    size_t buffer_size = data[0] % 16 + 1;
+    std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    int fd = memfd_create("fuzz", 0);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        abort();
+    lseek(fd, 0, SEEK_SET);
+
+    Lines expected = reference_lines(bytes);
+    TextReader in(fd, buffer_size);
+    TextLine line;
+    size_t n = 0;
+    while (in.next_line(line) == TextReader::LINE) {
+        std::string got(line.data, line.size);
+        if (n >= expected.size() || got != expected[n])
+            abort();
+        std::vector<std::string> words;
+        for_each_word(line.data, line.size, [&](std::string_view w) { words.emplace_back(w); });
+        if (words != reference_words(got))
+            abort();
+        n++;
+    }
+    if (n != expected.size())
+        abort();
+    return 0;
+}
