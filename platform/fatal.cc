@@ -58,12 +58,6 @@ void* must_realloc(void* old, size_t size)
     return p;
 }
 
-char* must_strdup(const char* text)
-{
-    size_t size = strlen(text) + 1;
-    return static_cast<char*>(memcpy(must_malloc(size), text, size));
-}
-
 namespace {
 
 // A block of lasting memory; the blocks stay linked from lasting_blocks,

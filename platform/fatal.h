@@ -23,13 +23,13 @@ void install_memory_handler();
 void* must_malloc(size_t size);
 void* must_calloc(size_t count, size_t size);
 void* must_realloc(void* old, size_t size);
-char* must_strdup(const char* text);
 
 // Memory that lives until the process ends and is never freed: the file
 // list, the search words' texts, the references and the line copies.  It
 // comes from large blocks, so a reference costs no heap call of its own.
 // Zeroed; aligned for pointers and integers.
 void* lasting_alloc(size_t size);
+// A NUL-terminated copy of the size bytes at text (which may hold NULs).
 char* lasting_strdup(const char* text, size_t size);
 
 // Opens name for reading ("r") or for writing, created or truncated
