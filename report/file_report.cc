@@ -108,9 +108,7 @@ std::string& replace_extension(std::string& path, std::string_view ext)
 
 namespace {
 
-// What a name stands for on disk: the device and inode of the file when it
-// exists, else of its directory together with the last component, else
-// the name itself.  Two names with the same key are the same file.
+// A key made of a device and inode number.
 std::string identity(char kind, const struct stat& st)
 {
     std::string key(1, kind);
@@ -120,6 +118,9 @@ std::string identity(char kind, const struct stat& st)
     return key;
 }
 
+// What a name stands for on disk: the device and inode of the file when it
+// exists, else of its directory together with the last component, else
+// the name itself.  Two names with the same key are the same file.
 std::string file_key(const std::string& name)
 {
     struct stat st;
@@ -147,24 +148,28 @@ std::string file_key(const std::string& name)
 // file named twice by one name is allowed: its report is written twice.
 void check_report_names(const std::vector<std::string>& reports)
 {
-    std::unordered_set<std::string> input_keys;
-    std::unordered_set<std::string> input_names;
+    std::vector<const FileEntry*> inputs;
+    std::vector<std::string> input_keys;
     for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        input_keys.insert(file_key(f->name));
-        input_names.insert(f->name);
+        inputs.push_back(f);
+        input_keys.push_back(file_key(f->name));
     }
-    std::unordered_map<std::string, const FileEntry*> owner;
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
+    std::unordered_set<std::string> input_names(reports.size());
+    std::unordered_set<std::string> input_key_set(input_keys.begin(), input_keys.end());
+    for (const FileEntry* f : inputs)
+        input_names.insert(f->name);
+    // The first input to claim each report file.
+    std::unordered_map<std::string, size_t> owner;
+    for (size_t i = 0; i < inputs.size(); i++) {
         const std::string& report = reports[i];
         std::string key = file_key(report);
-        if (input_names.count(report) || input_keys.count(key))
-            refuse(msg_report_is_input, {f->name, report});
-        auto [it, fresh] = owner.emplace(key, f);
-        const FileEntry* first = it->second;
-        if (!fresh && strcmp(first->name, f->name) != 0 &&
-            file_key(first->name) != file_key(f->name))
-            refuse(msg_report_shared, {first->name, f->name, report});
+        if (input_names.count(report) || input_key_set.count(key))
+            refuse(msg_report_is_input, {inputs[i]->name, report});
+        auto [it, fresh] = owner.emplace(key, i);
+        size_t first = it->second;
+        if (!fresh && strcmp(inputs[first]->name, inputs[i]->name) != 0 &&
+            input_keys[first] != input_keys[i])
+            refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, report});
     }
 }
 
