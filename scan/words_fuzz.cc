@@ -13,6 +13,8 @@
 #include "platform/textio.h"
 #include "scan/words.h"
 
+#include "scan/reference_words_for_tests.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -32,23 +34,6 @@ Lines reference_lines(const std::string& bytes)
         at = nl + 1;
     }
     return lines;
-}
-
-std::vector<std::string> reference_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    for (size_t i = 0; i < line.size();) {
-        if (!(class_of(line[i]) & WORD_CHAR)) {
-            i++;
-            continue;
-        }
-        size_t start = i;
-        while (i < line.size() && (class_of(line[i]) & WORD_CHAR))
-            i++;
-        if (!(class_of(line[start]) & DIGIT))
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
 }
 
 }  // namespace

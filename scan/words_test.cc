@@ -1,5 +1,7 @@
 #include "scan/words.h"
 
+#include "scan/reference_words_for_tests.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -46,25 +48,8 @@ TEST(Words, CutsLinesIntoIdentifierShapedWords)
         EXPECT_EQ(words_of(c.line), c.words) << "line: " << c.line;
 }
 
-// The plain byte-at-a-time reading of the same rule.
-std::vector<std::string> reference_words(const std::string& line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        if (!(class_of(line[i]) & WORD_CHAR)) {
-            i++;
-            continue;
-        }
-        size_t start = i;
-        while (i < line.size() && (class_of(line[i]) & WORD_CHAR))
-            i++;
-        if (!(class_of(line[start]) & DIGIT))
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
+// Random lines, mostly long runs across the 64-byte blocks, against the
+// byte-at-a-time reading.
 TEST(Words, AgreeWithByteAtATimeReadingAcrossBlockEdges)
 {
     std::mt19937 rng(7);
