@@ -74,8 +74,6 @@ public:
     void set_line_flush(bool on) { line_flush_ = on; }
 
     const std::string& name() const { return name_; }
-    int fd() const { return fd_; }
-    bool failed() const { return failed_; }
 
 private:
     void append(const char* p, size_t n);
