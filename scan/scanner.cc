@@ -8,8 +8,10 @@
 #include "platform/textio.h"
 #include "scan/words.h"
 
-const char* scan_file_name;
-unsigned long scan_line;
+// The file being scanned (its FileEntry's own name string) and the number
+// of lines read from it so far.
+static const char* scan_file_name;
+static unsigned long scan_line;
 
 // The copy of the current line, made for its first reference and shared by
 // the others on the same line; null until then.
@@ -35,7 +37,9 @@ static void add_reference(WordEntry* entry, const char* line, size_t size)
     }
 }
 
-void scan_line_text(const char* line, size_t size)
+// Records the search words of one line of the current file; the line has
+// no newline and may hold NUL bytes.
+static void scan_line_text(const char* line, size_t size)
 {
     line_copy = nullptr;
     // Every run goes to find_word, those that begin with a digit too: no

@@ -15,8 +15,6 @@ constexpr unsigned char classify(int c)
     return 0;
 }
 
-}  // namespace
-
 constexpr std::array<unsigned char, 256> make_byte_classes()
 {
     std::array<unsigned char, 256> classes{};
@@ -24,5 +22,7 @@ constexpr std::array<unsigned char, 256> make_byte_classes()
         classes[c] = classify(c);
     return classes;
 }
+
+}  // namespace
 
 const std::array<unsigned char, 256> byte_class = make_byte_classes();
