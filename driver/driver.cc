@@ -5,7 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
 #include "platform/format.h"

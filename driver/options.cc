@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "driver/driver.h"
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
 #include "platform/format.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/format.h"
 #include "platform/messages.h"

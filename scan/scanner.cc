@@ -1,6 +1,6 @@
 #include "scan/scanner.h"
 
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
