@@ -13,6 +13,7 @@
 #include "platform/textio.h"
 #include "report/file_report.h"
 #include "report/word_report.h"
+#include "index/word_table.h"
 #include "scan/scanner.h"
 
 namespace {
@@ -31,10 +32,14 @@ void compute_name_width()
 
 void scan_files()
 {
+    set_keep_line_texts(opt_keep_lines);
+    WordTable table;
+    table.build(word_index);
+    FileScanner scanner(table, opt_keep_lines);
     for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
         if (opt_verbose)
             message(fmt_progress, {f->name});
-        scan_file(f->name);
+        scan_file(scanner, f->name, f->index);
     }
 }
 

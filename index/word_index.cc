@@ -10,7 +10,7 @@
 
 AvlTree* word_index;
 
-uint64_t search_word_shapes[256];
+static bool keep_line_texts = false;
 
 // A key for the tree: a record with no references that points at the
 // caller's text.
@@ -33,6 +33,16 @@ void destroy_word_index()
 {
     avl_destroy(word_index);
     word_index = nullptr;
+}
+
+void set_keep_line_texts(bool keep)
+{
+    keep_line_texts = keep;
+}
+
+bool keeps_line_texts()
+{
+    return keep_line_texts;
 }
 
 void* word_dup(const void* key)
@@ -68,35 +78,34 @@ void add_search_word(const char* name)
         // The warning's format has a number and a second string that
         // nothing else fills: 0 and the word again.
         message(msg_duplicate_word, {name, 0, name});
-        return;
     }
-    // A word that begins with a digit is never looked for: the scanner
-    // hands find_word such runs too, and they must not be found.
-    if (key.word_len > 0 && !(name[0] >= '0' && name[0] <= '9'))
-        search_word_shapes[static_cast<unsigned char>(name[0])] |= word_length_bit(key.word_len);
 }
 
-WordEntry* find_word_in_tree(const char* word, size_t len)
+bool is_findable(const char* word, size_t len)
 {
+    return len > 0 && !(word[0] >= '0' && word[0] <= '9');
+}
+
+WordEntry* find_word(const char* word, size_t len)
+{
+    if (!is_findable(word, len))
+        return nullptr;
     WordEntry key = search_key(word, len);
     return static_cast<WordEntry*>(avl_find(word_index, &key));
 }
 
-WordRef* append_reference(WordEntry* entry)
+void grow_references(WordEntry* entry)
 {
-    if (entry->spare_count == 0) {
-        // Doubling keeps the unused part under half of what a word holds.
-        size_t count = std::clamp<size_t>(entry->ref_count, 4, 4096);
-        entry->spare = static_cast<WordRef*>(lasting_alloc(count * sizeof(WordRef)));
-        entry->spare_count = count;
-    }
-    WordRef* ref = entry->spare++;
-    entry->spare_count--;
-    entry->ref_count++;
-    if (entry->refs == nullptr)
-        entry->refs = ref;
+    // Blocks double with the entry, so the unused part stays under half of
+    // what a word holds, and a report walks few blocks.
+    uint64_t held = entry->last_block == nullptr ? 0 : entry->last_block->size;
+    uint32_t size = static_cast<uint32_t>(std::clamp<uint64_t>(held * 2, 6, 8192));
+    auto* block =
+        static_cast<RefBlock*>(lasting_alloc(sizeof(RefBlock) + size * sizeof(uint64_t)));
+    block->size = size;
+    if (entry->last_block == nullptr)
+        entry->first_block = block;
     else
-        entry->last_ref->next = ref;
-    entry->last_ref = ref;
-    return ref;
+        entry->last_block->next = block;
+    entry->last_block = block;
 }

@@ -1,5 +1,10 @@
 // The word index: the search words, in word order, each with the places
 // where it was found.  One AvlTree of WordEntry records.
+//
+// Threads: the index and every WordEntry belong to the thread that runs the
+// command line, the merge of the scans and the report.  Scanning threads
+// only read the entries they find through the word table (word_table.h)
+// and never touch the tree.
 #pragma once
 
 #include <cstddef>
@@ -7,26 +12,37 @@
 
 #include "index/avl/avl.h"
 
-// One occurrence of a search word.
-struct WordRef {
-    WordRef* next;  // following occurrence; null at the end
-    const char* file;  // the FileEntry's own name string (its identity)
-    unsigned long line;  // line number in that file, from 1
-    const char* text;  // the line without its newline, when lines are kept
-    size_t text_len;  // bytes in text; it may hold NUL bytes
+// The copy of a line that a reference shows with -m: the line without its
+// newline.  It may hold NUL bytes.  Lasting memory; shared by every
+// reference on the same line.
+struct LineText {
+    size_t size;
+    char bytes[];
 };
 
-// One distinct search word.  refs lists its occurrences in the order they
-// were found: files in command-line order, lines in file order, left to
-// right within a line.
+// A block of reference cells.  A word's cells, read in order, hold for
+// each file it was found in a file cell (file_cell_flag | the file's index
+// in the file list), then one cell per occurrence with the line number,
+// each followed by a cell with its LineText pointer when the index keeps
+// lines.  A file's occurrences are never interleaved with another's, since
+// files are recorded one after the other.
+struct RefBlock {
+    RefBlock* next;
+    uint32_t used;
+    uint32_t size;
+    uint64_t cells[];
+};
+
+constexpr uint64_t file_cell_flag = uint64_t{1} << 63;
+
+// One distinct search word.
 struct WordEntry {
-    WordRef* refs;  // null while the word has not been found
     const char* word;  // the word as the user wrote it; owned by the entry
     size_t word_len;
-    WordRef* last_ref;  // tail of refs, so that appending does not walk it
-    size_t ref_count;
-    WordRef* spare;  // unused references of the entry's latest block
-    size_t spare_count;
+    RefBlock* first_block;  // null while the word has not been found
+    RefBlock* last_block;
+    uint64_t ref_count;
+    uint64_t last_file;  // file cell of the latest occurrence; 0 for none
 };
 
 extern AvlTree* word_index;
@@ -35,6 +51,11 @@ extern AvlTree* word_index;
 void create_word_index();
 // Releases the index's entries and nodes; words and references stay.
 void destroy_word_index();
+
+// Whether every occurrence carries its line's text (-m).  Set before the
+// first occurrence is recorded.
+void set_keep_line_texts(bool keep);
+bool keeps_line_texts();
 
 // The tree's callbacks.  Keys are WordEntry values that point at the
 // caller's text.
@@ -47,31 +68,69 @@ int word_compare(const void* key, const void* entry);
 // standard output and is otherwise left as it is.
 void add_search_word(const char* name);
 
-// For every first byte, a bit per length (63 and more share the last bit)
-// of the search words that begin with it: most words of the input are
-// turned away by this before any tree search.
-extern uint64_t search_word_shapes[256];
-
-inline uint64_t word_length_bit(size_t len)
-{
-    return uint64_t{1} << (len < 63 ? len : 63);
-}
-
-WordEntry* find_word_in_tree(const char* word, size_t len);
-
 // The entry whose word is exactly the len bytes at word, or null.  Runs
 // that begin with a digit are no words and are never found, even when such
-// a search word was given.  Inline: the scanner calls it for every run of
-// word characters it reads.
-inline WordEntry* find_word(const char* word, size_t len)
+// a search word was given.  A tree search: the scanner uses the word table.
+WordEntry* find_word(const char* word, size_t len);
+
+// Whether the scanner can ever find this word: it is not empty and does not
+// begin with a digit.
+bool is_findable(const char* word, size_t len);
+
+// Gives entry a new last block with room for more cells.
+void grow_references(WordEntry* entry);
+
+inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 {
-    if (len == 0 ||
-        !(search_word_shapes[static_cast<unsigned char>(word[0])] & word_length_bit(len)))
-        return nullptr;
-    return find_word_in_tree(word, len);
+    RefBlock* b = entry->last_block;
+    if (b == nullptr || b->used == b->size) {
+        grow_references(entry);
+        b = entry->last_block;
+    }
+    b->cells[b->used++] = cell;
 }
 
-// Appends a new, zeroed occurrence to entry and returns it.  An entry's
-// occurrences are taken from blocks of its own, which grow with the
-// entry, so that a report walks them through memory in order.
-WordRef* append_reference(WordEntry* entry);
+// Records an occurrence at line of the file with index file, with its
+// line's text when the index keeps lines (text is ignored otherwise).
+// Occurrences of one word must come in file order.
+inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, const LineText* text)
+{
+    uint64_t file_cell = file_cell_flag | file;
+    if (entry->last_file != file_cell) {
+        entry->last_file = file_cell;
+        add_reference_cell(entry, file_cell);
+    }
+    add_reference_cell(entry, line);
+    if (keeps_line_texts())
+        add_reference_cell(entry, reinterpret_cast<uintptr_t>(text));
+    entry->ref_count++;
+}
+
+// Calls found(file, line, text) for every occurrence of entry, in order;
+// text is null unless the index keeps lines.
+template <typename F> void for_each_reference(const WordEntry* entry, F found)
+{
+    const bool texts = keeps_line_texts();
+    uint32_t file = 0;
+    const LineText* text = nullptr;
+    bool want_text = false;
+    uint64_t line = 0;
+    for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
+        for (uint32_t i = 0; i < b->used; i++) {
+            uint64_t cell = b->cells[i];
+            if (want_text) {
+                // The text cell of an occurrence may open the next block.
+                want_text = false;
+                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(cell));
+                found(file, line, text);
+            } else if (cell & file_cell_flag) {
+                file = static_cast<uint32_t>(cell & ~file_cell_flag);
+            } else if (texts) {
+                line = cell;
+                want_text = true;
+            } else {
+                found(file, cell, text);
+            }
+        }
+    }
+}

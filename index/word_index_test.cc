@@ -1,6 +1,7 @@
 #include "index/word_index.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,32 +51,48 @@ TEST_F(WordIndexTest, FindsWholeWordsOnly)
     EXPECT_EQ(words().size(), 3u);
 }
 
-TEST_F(WordIndexTest, ReferencesAppendInOrderAcrossBlocks)
+// Occurrences come back in the order they were recorded, with their
+// files, lines and texts, however the cells fall into blocks.
+TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
 {
-    add_search_word("foo");
-    add_search_word("bar");
-    WordEntry* foo = find_word("foo", 3);
-    WordEntry* bar = find_word("bar", 3);
-    ASSERT_NE(foo, nullptr);
-    ASSERT_NE(bar, nullptr);
-    for (unsigned long i = 1; i <= 1000; i++) {
-        append_reference(foo)->line = i;
-        if (i % 3 == 0)
-            append_reference(bar)->line = i;
+    using Ref = std::tuple<uint32_t, uint64_t, const LineText*>;
+    static LineText texts[3];
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "lines kept" : "no lines");
+        destroy_word_index();
+        create_word_index();
+        set_keep_line_texts(keep);
+        add_search_word("foo");
+        add_search_word("bar");
+        WordEntry* foo = find_word("foo", 3);
+        WordEntry* bar = find_word("bar", 3);
+        ASSERT_NE(foo, nullptr);
+        ASSERT_NE(bar, nullptr);
+        std::vector<Ref> foo_refs, bar_refs;
+        for (uint64_t i = 1; i <= 20000; i++) {
+            // Files change every so often; the line numbers pass 2^32.
+            uint32_t file = static_cast<uint32_t>(i / 700);
+            uint64_t line = i % 5 == 0 ? (uint64_t{1} << 40) + i : i;
+            const LineText* text = keep ? &texts[i % 3] : nullptr;
+            append_reference(foo, file, line, text);
+            foo_refs.emplace_back(file, line, text);
+            if (i % 3 == 0) {
+                append_reference(bar, file, line, text);
+                bar_refs.emplace_back(file, line, text);
+            }
+        }
+        auto refs_of = [](const WordEntry* e) {
+            std::vector<Ref> refs;
+            for_each_reference(e, [&](uint32_t file, uint64_t line, const LineText* text) {
+                refs.emplace_back(file, line, text);
+            });
+            return refs;
+        };
+        EXPECT_EQ(refs_of(foo), foo_refs);
+        EXPECT_EQ(refs_of(bar), bar_refs);
+        EXPECT_EQ(foo->ref_count, 20000u);
     }
-    auto lines_of = [](const WordEntry* e) {
-        std::vector<unsigned long> lines;
-        for (const WordRef* r = e->refs; r != nullptr; r = r->next)
-            lines.push_back(r->line);
-        return lines;
-    };
-    std::vector<unsigned long> expected(1000);
-    for (unsigned long i = 0; i < 1000; i++)
-        expected[i] = i + 1;
-    EXPECT_EQ(lines_of(foo), expected);
-    EXPECT_EQ(lines_of(bar).size(), 333u);
-    EXPECT_EQ(lines_of(bar).back(), 999u);
-    EXPECT_EQ(foo->ref_count, 1000u);
+    set_keep_line_texts(false);
 }
 
 }  // namespace

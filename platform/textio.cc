@@ -28,6 +28,40 @@ TextReader::~TextReader()
         ::close(fd_);
 }
 
+void TextReader::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+    begin_ = end_ = searched_ = 0;
+    at_end_ = false;
+}
+
+TextReader::Result TextReader::next_block(TextLine& block)
+{
+    for (;;) {
+        if (searched_ < end_) {
+            auto* nl = static_cast<char*>(memrchr(buf_ + searched_, '\n', end_ - searched_));
+            if (nl != nullptr) {
+                size_t stop = nl + 1 - buf_;
+                block = {buf_ + begin_, stop - begin_, true};
+                begin_ = searched_ = stop;
+                return LINE;
+            }
+            searched_ = end_;
+        }
+        if (at_end_) {
+            if (begin_ == end_)
+                return END;
+            block = {buf_ + begin_, end_ - begin_, false};
+            begin_ = searched_ = end_;
+            return LINE;
+        }
+        if (!fill())
+            return ERROR;
+    }
+}
+
 TextReader::Result TextReader::next_line(TextLine& line)
 {
     for (;;) {

@@ -21,6 +21,8 @@ struct TextLine {
     size_t size = 0;  // bytes before the newline (CR bytes removed)
     bool has_newline = false;  // false for a last line cut by end or Ctrl-Z
 };
+// next_block gives a TextLine too: size counts its bytes, newlines included,
+// and has_newline tells whether the last one ends in "\n".
 
 class TextReader {
 public:
@@ -33,9 +35,19 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
+    // Closes the descriptor held and starts reading fd from its start;
+    // the buffer is kept.
+    void reset(int fd);
+
     // Gives the next line.  The line stays valid until the next call.
     // ERROR means a read failed; the line being read then is dropped.
     Result next_line(TextLine& line);
+
+    // Gives the next piece of whole lines: every line of it ends in "\n",
+    // but for the last line of the text when that has none.  The piece
+    // stays valid until the next call.  ERROR means a read failed; the line
+    // being read then is dropped.
+    Result next_block(TextLine& block);
 
 private:
     bool fill();  // false on a read error
@@ -62,6 +74,10 @@ public:
     void write(const char* p, size_t n);
     void write(std::string_view s) { write(s.data(), s.size()); }
     void write_padding(size_t count);
+    // Writes n bytes as they are: the caller has already written each
+    // newline as CR LF.  For the reports' hot paths.
+    void write_raw(const char* p, size_t n) { append(p, n); }
+    void write_raw(std::string_view s) { append(s.data(), s.size()); }
 
     // Writes what is buffered; a failure ends the run through write_failed.
     void flush();

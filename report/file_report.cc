@@ -18,43 +18,27 @@ namespace {
 
 using WordList = std::vector<const WordEntry*>;
 
-// Filled by the walk in words_by_file: the list of each file, found
-// through the identity of its name string.
-std::unordered_map<const char*, WordList*>* lists_by_name;
+// Filled by the walk in words_by_file: the list of each file, by index.
+std::vector<WordList>* lists_by_file;
 
 void collect_word(void* record)
 {
     auto* entry = static_cast<const WordEntry*>(record);
-    const char* file = nullptr;
-    for (const WordRef* r = entry->refs; r != nullptr; r = r->next) {
-        // A file's references come one after another: look its list up
-        // once per run of them.
-        if (r->file == file)
-            continue;
-        file = r->file;
-        auto it = lists_by_name->find(file);
-        if (it == lists_by_name->end())
-            continue;  // not a file of the list; cannot happen
-        WordList* list = it->second;
-        if (list->empty() || list->back() != entry)
-            list->push_back(entry);
-    }
+    for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
+        WordList& list = (*lists_by_file)[file];
+        if (list.empty() || list.back() != entry)
+            list.push_back(entry);
+    });
 }
 
 // One walk of the index gives every file its words, in word order; the
 // cost is one step per reference, however many files there are.
 std::vector<WordList> words_by_file()
 {
-    std::vector<WordList> lists;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
-        lists.emplace_back();
-    std::unordered_map<const char*, WordList*> by_name;
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
-        by_name[f->name] = &lists[i++];
-    lists_by_name = &by_name;
+    std::vector<WordList> lists(file_table.size());
+    lists_by_file = &lists;
     avl_walk(word_index, collect_word);
-    lists_by_name = nullptr;
+    lists_by_file = nullptr;
     return lists;
 }
 

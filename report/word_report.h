@@ -3,9 +3,13 @@
 #pragma once
 
 class TextWriter;
+struct WordEntry;
 
 // The report stream: standard output, the -o file, or a report file.
 extern TextWriter* out;
+
+// Writes the lines of one WordEntry to w.
+void print_word_entry_to(TextWriter& w, const WordEntry* entry);
 
 // avl_walk's visit callback: writes the lines of one WordEntry to out.
 void print_word_entry(void* record);

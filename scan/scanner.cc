@@ -1,68 +1,130 @@
 #include "scan/scanner.h"
 
-#include "settings/settings.h"
-#include "index/word_index.h"
+#include <cstring>
+
 #include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"
-#include "platform/textio.h"
-#include "scan/words.h"
+#include "scan/classify.h"
 
-// The file being scanned (its FileEntry's own name string) and the number
-// of lines read from it so far.
-static const char* scan_file_name;
-static unsigned long scan_line;
+namespace {
 
-// The copy of the current line, made for its first reference and shared by
-// the others on the same line; null until then.
-static const char* line_copy;
+// Text is classified this many 64-byte blocks at a time, so that the masks
+// stay in the first-level cache.
+constexpr size_t blocks_per_chunk = 64;
 
-static const char* copy_line(const char* line, size_t size)
+}  // namespace
+
+FileScanner::FileScanner(const WordTable& table, bool keep_lines)
+    : table_(table)
+    , keep_lines_(keep_lines)
+    , reader_(-1)
 {
-    if (line_copy == nullptr)
-        line_copy = lasting_strdup(line, size);
-    return line_copy;
 }
 
-// Appends an occurrence at the current file and line.  The line is copied
-// only when the report is to show it.
-static void add_reference(WordEntry* entry, const char* line, size_t size)
+void FileScanner::start(int fd)
 {
-    WordRef* ref = append_reference(entry);
-    ref->file = scan_file_name;
-    ref->line = scan_line;
-    if (opt_keep_lines) {
-        ref->text = copy_line(line, size);
-        ref->text_len = size;
+    reader_.reset(fd);
+    lines_ = 0;
+    copied_line_ = 0;
+    line_copy_ = nullptr;
+}
+
+TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
+{
+    TextLine piece;
+    TextReader::Result result = reader_.next_block(piece);
+    if (result != TextReader::LINE)
+        return result;
+    scan_text(piece.data, piece.size, found);
+    return result;
+}
+
+// The runs of word characters are taken from the places where the word
+// mask changes, and a run's line from the newlines before it: a few steps
+// per run instead of a hard-to-predict branch at every byte.
+void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
+{
+    BlockMasks masks[blocks_per_chunk];
+    uint64_t newlines = 0;  // newlines before the current block
+    uint64_t carry = 0;  // 1 when a run goes on from the previous block
+    size_t start = 0;
+    auto run_ends = [&](size_t end, uint64_t newlines_before) {
+        if (WordEntry* entry = table_.find(text + start, end - start)) {
+            uint64_t line = lines_ + newlines_before + 1;
+            const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
+            found.push_back({entry, line, copy});
+        }
+    };
+    for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
+        size_t bytes = std::min(size - base, 64 * blocks_per_chunk);
+        size_t blocks = bytes / 64;
+        classify_blocks(text + base, blocks, masks);
+        if (bytes % 64 != 0) {
+            // The last block is classified from a copy padded with NUL
+            // bytes, which are neither word characters nor newlines.
+            alignas(64) char tail[64] = {};
+            memcpy(tail, text + base + 64 * blocks, bytes % 64);
+            classify_blocks(tail, 1, masks + blocks);
+            blocks++;
+        }
+        for (size_t b = 0; b < blocks; b++) {
+            size_t at = base + 64 * b;
+            uint64_t mask = masks[b].word;
+            uint64_t before = (mask << 1) | carry;
+            for (uint64_t changes = mask ^ before; changes != 0; changes &= changes - 1) {
+                int i = __builtin_ctzll(changes);
+                if (mask >> i & 1)
+                    start = at + i;
+                else
+                    run_ends(at + i,
+                        newlines + __builtin_popcountll(masks[b].newline & ((uint64_t{1} << i) - 1)));
+            }
+            carry = mask >> 63;
+            newlines += __builtin_popcountll(masks[b].newline);
+        }
     }
+    if (carry != 0)
+        run_ends(size, newlines);
+    // A last line without a newline counts too.
+    lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
-// Records the search words of one line of the current file; the line has
-// no newline and may hold NUL bytes.
-static void scan_line_text(const char* line, size_t size)
+// The text of the line holding the run [start, end), copied once per line.
+const LineText* FileScanner::line_text(
+    const char* text, size_t size, size_t start, size_t end, uint64_t line)
 {
-    line_copy = nullptr;
-    // Every run goes to find_word, those that begin with a digit too: no
-    // search word that it can find begins with one.
-    for_each_run(line, size, [&](std::string_view word) {
-        if (WordEntry* entry = find_word(word.data(), word.size()))
-            add_reference(entry, line, size);
-    });
+    if (line_copy_ != nullptr && copied_line_ == line)
+        return line_copy_;
+    auto* first = static_cast<const char*>(memrchr(text, '\n', start));
+    size_t from = first == nullptr ? 0 : first + 1 - text;
+    auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
+    size_t to = last == nullptr ? size : last - text;
+    auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
+    copy->size = to - from;
+    memcpy(copy->bytes, text + from, to - from);
+    copied_line_ = line;
+    line_copy_ = copy;
+    return copy;
 }
 
-void scan_file(const char* name)
+void record_occurrences(const std::vector<Occurrence>& found, uint32_t file)
 {
-    scan_file_name = name;
-    scan_line = 0;
-    TextReader in(must_fopen(name, "r"));
-    TextLine line;
+    for (const Occurrence& o : found)
+        append_reference(o.entry, file, o.line, o.text);
+}
+
+void scan_file(FileScanner& scanner, const char* name, uint32_t file)
+{
+    scanner.start(must_fopen(name, "r"));
+    std::vector<Occurrence> found;
     TextReader::Result result;
-    while ((result = in.next_line(line)) == TextReader::LINE) {
-        scan_line++;
-        scan_line_text(line.data, line.size);
+    while ((result = scanner.scan_next(found)) == TextReader::LINE) {
+        record_occurrences(found, file);
+        found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scan_line});
+        message(msg_read_error, {name, scanner.lines()});
         fatal_exit(1);
     }
 }

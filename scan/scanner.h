@@ -1,10 +1,62 @@
-// The source scanner: reads one input file and records a reference for
-// every occurrence of a search word.
+// The source scanner: reads an input file and finds every occurrence of a
+// search word in it.
+//
+// Threads: a FileScanner holds the whole state of one scan (reader, line
+// count, the line copy being shared); each thread has its own.  The word
+// table it looks words up in is read-only.  The occurrences it finds are
+// recorded into the words' lists by one thread only (record_occurrences).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
-// Scans the file named by name, which must be the FileEntry's own string
-// (references point at it).  Ends the run when the file cannot be opened
-// or a read fails.
-void scan_file(const char* name);
+#include "index/word_index.h"
+#include "index/word_table.h"
+#include "platform/textio.h"
+
+// One occurrence of a search word, before it is recorded.
+struct Occurrence {
+    WordEntry* entry;
+    uint64_t line;
+    const LineText* text;  // null unless lines are kept
+};
+
+class FileScanner {
+public:
+    FileScanner(const WordTable& table, bool keep_lines);
+
+    // Starts scanning the open descriptor fd, which the scanner takes over.
+    void start(int fd);
+
+    // Reads and scans the next piece of the file, appending what it finds
+    // to found in file order.  LINE: a piece was scanned; END: the file is
+    // done; ERROR: a read failed.
+    TextReader::Result scan_next(std::vector<Occurrence>& found);
+
+    // Lines read so far: on ERROR, the lines before the failed read.
+    uint64_t lines() const { return lines_; }
+
+private:
+    void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
+    const LineText* line_text(const char* text, size_t size, size_t start, size_t end,
+        uint64_t line);
+
+    const WordTable& table_;
+    bool keep_lines_;
+    TextReader reader_;
+    uint64_t lines_ = 0;
+    // The copy of the latest line that had an occurrence, shared by the
+    // other occurrences on that line.
+    uint64_t copied_line_ = 0;
+    const LineText* line_copy_ = nullptr;
+};
+
+// Appends the occurrences found in the file with index file to their
+// words' lists.
+void record_occurrences(const std::vector<Occurrence>& found, uint32_t file);
+
+// Scans the file named name, the file with index file, on this thread and
+// records what it finds.  Ends the run when the file cannot be opened or a
+// read fails.
+void scan_file(FileScanner& scanner, const char* name, uint32_t file);

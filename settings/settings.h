@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern int opt_quiet;  // -q: words without references are left out
 extern int opt_names_only;  // -n: only the words that were found
@@ -16,13 +17,18 @@ extern std::string output_name;  // -o: report file; empty for stdout
 extern size_t name_width;
 
 // One input file name, in command-line order.  The name string is the
-// file's identity for the rest of the run: references point at it.
+// file's identity for the rest of the run: references hold its index.
 struct FileEntry {
     FileEntry* next;
     char* name;
+    size_t name_len;
+    uint32_t index;  // place in the list, from 0
 };
 
 extern FileEntry* file_list;
+
+// The entries by index, and how many there are.
+extern std::vector<FileEntry*> file_table;
 
 // Appends a copy of name to the file list.
 void add_file_name(const char* name);

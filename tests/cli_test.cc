@@ -205,7 +205,11 @@ TEST(Cli, RunningOutOfMemoryIsAMessage)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #else
     Scratch dir;
-    std::string line = "foo foo foo foo foo foo foo foo\n";
+    // 12.8 M references with their lines: far more than 96 MB holds.
+    std::string line;
+    for (int i = 0; i < 32; i++)
+        line += "foo ";
+    line += "\n";
     std::string text;
     for (int i = 0; i < 400000; i++)
         text += line;

@@ -1,0 +1,35 @@
+// Classifying text 64 bytes at a time into bit masks: bit i of a block's
+// word mask is set when byte i is a word character (an ASCII letter, digit
+// or "_"), bit i of its newline mask when byte i is "\n".
+//
+// Three forms give the same masks: a portable one over the class table,
+// one with SSE2 (always there on x86-64) and one with AVX2, taken when the
+// processor has it.  classify_blocks is the fastest form this processor
+// runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct BlockMasks {
+    uint64_t word;
+    uint64_t newline;
+};
+
+using classify_fn = void (*)(const char* text, size_t blocks, BlockMasks* masks);
+
+// Each fills masks[0..blocks) from the blocks * 64 bytes at text.
+void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks);
+void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks);
+void classify_blocks_avx2(const char* text, size_t blocks, BlockMasks* masks);
+
+// The form for this processor, chosen once; null entries of the list below
+// are forms this build or processor lacks.
+extern const classify_fn classify_blocks;
+
+// Every form this build and processor can run, for tests.
+struct ClassifyForm {
+    const char* name;
+    classify_fn fn;
+};
+extern const ClassifyForm classify_forms[3];
