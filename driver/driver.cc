@@ -14,7 +14,8 @@
 #include "report/file_report.h"
 #include "report/word_report.h"
 #include "index/word_table.h"
-#include "scan/scanner.h"
+#include "scan/parallel_scan.h"
+#include "scan/thread_count.h"
 
 namespace {
 
@@ -30,17 +31,22 @@ void compute_name_width()
         name_width = std::max(name_width, strlen(f->name));
 }
 
+// Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
+// that suits the processors this process may run on.
+unsigned worker_threads = 0;
+
+void show_progress(const FileEntry* f)
+{
+    if (opt_verbose)
+        message(fmt_progress, {f->name});
+}
+
 void scan_files()
 {
     set_keep_line_texts(opt_keep_lines);
     WordTable table;
     table.build(word_index);
-    FileScanner scanner(table, opt_keep_lines);
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        if (opt_verbose)
-            message(fmt_progress, {f->name});
-        scan_file(scanner, f->name, f->index);
-    }
+    scan_file_list(table, opt_keep_lines, worker_threads, show_progress);
 }
 
 void write_report()
@@ -90,6 +96,7 @@ void dispatch_name(const char* name)
 int kovra_main(int argc, char** argv)
 {
     install_memory_handler();
+    worker_threads = thread_count_from_environment() - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

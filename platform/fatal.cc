@@ -1,9 +1,11 @@
 #include "platform/fatal.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <unistd.h>
 
@@ -23,8 +25,30 @@ void fatal_exit(int status)
     _exit(status);
 }
 
+namespace {
+
+thread_local bool on_worker_thread = false;
+std::atomic<bool> worker_ran_out{false};
+
+}  // namespace
+
+void mark_worker_thread()
+{
+    on_worker_thread = true;
+}
+
+bool worker_out_of_memory()
+{
+    return worker_ran_out.load();
+}
+
 void out_of_memory()
 {
+    if (on_worker_thread) {
+        worker_ran_out.store(true);
+        for (;;)
+            pause();
+    }
     message(msg_no_memory);
     fatal_exit(1);
 }
@@ -60,8 +84,8 @@ void* must_realloc(void* old, size_t size)
 
 namespace {
 
-// A block of lasting memory; the blocks stay linked from lasting_blocks,
-// so that everything in them is reachable until the end.
+// A block of lasting memory.  Every block stays linked from all_blocks, so
+// that everything in them is reachable until the end.
 struct LastingBlock {
     LastingBlock* next;
     size_t used;
@@ -70,12 +94,18 @@ struct LastingBlock {
 };
 
 constexpr size_t lasting_block_size = 256 * 1024;
-LastingBlock* lasting_blocks;
+std::mutex all_blocks_lock;
+LastingBlock* all_blocks;
+// The block this thread takes small pieces from.
+thread_local LastingBlock* current_block;
 
 LastingBlock* new_lasting_block(size_t size)
 {
     auto* block = static_cast<LastingBlock*>(must_calloc(1, sizeof(LastingBlock) + size));
     block->size = size;
+    std::lock_guard<std::mutex> hold(all_blocks_lock);
+    block->next = all_blocks;
+    all_blocks = block;
     return block;
 }
 
@@ -87,24 +117,15 @@ void* lasting_alloc(size_t size)
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) / align * align;
     if (size > lasting_block_size / 4) {
-        // A large piece gets a block of its own, behind the current one.
+        // A large piece gets a block of its own.
         LastingBlock* block = new_lasting_block(size);
         block->used = size;
-        if (lasting_blocks == nullptr) {
-            lasting_blocks = block;
-        } else {
-            block->next = lasting_blocks->next;
-            lasting_blocks->next = block;
-        }
         return block->bytes;
     }
-    if (lasting_blocks == nullptr || lasting_blocks->size - lasting_blocks->used < size) {
-        LastingBlock* block = new_lasting_block(lasting_block_size);
-        block->next = lasting_blocks;
-        lasting_blocks = block;
-    }
-    void* p = lasting_blocks->bytes + lasting_blocks->used;
-    lasting_blocks->used += size;
+    if (current_block == nullptr || current_block->size - current_block->used < size)
+        current_block = new_lasting_block(lasting_block_size);
+    void* p = current_block->bytes + current_block->used;
+    current_block->used += size;
     return p;
 }
 

@@ -17,8 +17,17 @@ TextWriter& std_out();
 
 // Prints the out-of-memory message and ends with status 1.  Also installed
 // as the C++ new handler, so library allocations end the same way.
+//
+// On a worker thread (see mark_worker_thread) it only raises
+// worker_out_of_memory() and blocks the thread for good: only the main
+// thread writes messages, and it ends the run when it sees the flag.
 [[noreturn]] void out_of_memory();
 void install_memory_handler();
+
+// Marks the calling thread as a worker thread.
+void mark_worker_thread();
+// True once a worker thread ran out of memory.
+bool worker_out_of_memory();
 
 void* must_malloc(size_t size);
 void* must_calloc(size_t count, size_t size);
@@ -27,7 +36,8 @@ void* must_realloc(void* old, size_t size);
 // Memory that lives until the process ends and is never freed: the file
 // list, the search words' texts, the references and the line copies.  It
 // comes from large blocks, so a reference costs no heap call of its own.
-// Zeroed; aligned for pointers and integers.
+// Zeroed; aligned for pointers and integers.  Every thread takes from
+// blocks of its own, so any thread may call these.
 void* lasting_alloc(size_t size);
 // A NUL-terminated copy of the size bytes at text (which may hold NULs).
 char* lasting_strdup(const char* text, size_t size);

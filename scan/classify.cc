@@ -9,6 +9,7 @@
 
 void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks)
 {
+    uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
         uint64_t word = 0;
         uint64_t newline = 0;
@@ -16,12 +17,14 @@ void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks
             word |= static_cast<uint64_t>(class_of(text[i]) & WORD_CHAR) << i;
             newline |= static_cast<uint64_t>(text[i] == '\n') << i;
         }
-        masks[b] = {word, newline};
+        masks[b] = {word, newline, before};
+        before += __builtin_popcountll(newline);
     }
 }
 
 #if KOVRA_X86
 
+// Every x86-64 processor with AVX2 has POPCNT, so that form counts with it.
 // Letters: b | 0x20 in 'a'..'z'; digits: b in '0'..'9'; and "_".  A range
 // test is one signed compare after moving the range to the bottom.
 void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks)
@@ -33,6 +36,7 @@ void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks)
     const __m128i digit_limit = _mm_set1_epi8(static_cast<char>(0x80 + 10));
     const __m128i underscore = _mm_set1_epi8('_');
     const __m128i newline = _mm_set1_epi8('\n');
+    uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
         uint64_t word = 0;
         uint64_t nl = 0;
@@ -49,11 +53,12 @@ void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks)
                       static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))))
                 << (16 * part);
         }
-        masks[b] = {word, nl};
+        masks[b] = {word, nl, before};
+        before += __builtin_popcountll(nl);
     }
 }
 
-__attribute__((target("avx2"))) void classify_blocks_avx2(
+__attribute__((target("avx2,popcnt"))) void classify_blocks_avx2(
     const char* text, size_t blocks, BlockMasks* masks)
 {
     const __m256i to_lower = _mm256_set1_epi8(0x20);
@@ -63,6 +68,7 @@ __attribute__((target("avx2"))) void classify_blocks_avx2(
     const __m256i digit_limit = _mm256_set1_epi8(static_cast<char>(0x80 + 10));
     const __m256i underscore = _mm256_set1_epi8('_');
     const __m256i newline = _mm256_set1_epi8('\n');
+    uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
         uint64_t word = 0;
         uint64_t nl = 0;
@@ -80,7 +86,8 @@ __attribute__((target("avx2"))) void classify_blocks_avx2(
                       static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, newline))))
                 << (32 * part);
         }
-        masks[b] = {word, nl};
+        masks[b] = {word, nl, before};
+        before += __builtin_popcountll(nl);
     }
 }
 

@@ -14,11 +14,13 @@
 struct BlockMasks {
     uint64_t word;
     uint64_t newline;
+    uint64_t newlines_before;  // in the blocks before this one of the same call
 };
 
 using classify_fn = void (*)(const char* text, size_t blocks, BlockMasks* masks);
 
-// Each fills masks[0..blocks) from the blocks * 64 bytes at text.
+// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  The
+// counts come from the processor's population count where it has one.
 void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks);
 void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks);
 void classify_blocks_avx2(const char* text, size_t blocks, BlockMasks* masks);

@@ -15,7 +15,7 @@ bool is_word_byte(unsigned char c)
 
 BlockMasks literal_masks(const char* block)
 {
-    BlockMasks m{0, 0};
+    BlockMasks m{0, 0, 0};
     for (unsigned i = 0; i < 64; i++) {
         auto c = static_cast<unsigned char>(block[i]);
         m.word |= static_cast<uint64_t>(is_word_byte(c)) << i;
@@ -32,10 +32,13 @@ void expect_all_forms_agree(const std::string& text)
         if (form.fn == nullptr)
             continue;
         form.fn(text.data(), blocks, got.data());
+        uint64_t newlines = 0;
         for (size_t b = 0; b < blocks; b++) {
             BlockMasks want = literal_masks(text.data() + 64 * b);
             ASSERT_EQ(got[b].word, want.word) << form.name << " block " << b;
             ASSERT_EQ(got[b].newline, want.newline) << form.name << " block " << b;
+            ASSERT_EQ(got[b].newlines_before, newlines) << form.name << " block " << b;
+            newlines += __builtin_popcountll(want.newline);
         }
     }
 }

@@ -46,15 +46,20 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
     BlockMasks masks[blocks_per_chunk];
-    uint64_t newlines = 0;  // newlines before the current block
+    uint64_t newlines = 0;  // newlines before the current chunk
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
     size_t start = 0;
-    auto run_ends = [&](size_t end, uint64_t newlines_before) {
-        if (WordEntry* entry = table_.find(text + start, end - start)) {
-            uint64_t line = lines_ + newlines_before + 1;
-            const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
-            found.push_back({entry, line, copy});
-        }
+    // A run found in the table gets its line from the newlines before it.
+    auto run_ends = [&](size_t end, const BlockMasks* m, int bit) {
+        WordEntry* entry = table_.find(text + start, end - start);
+        if (entry == nullptr)
+            return;
+        uint64_t before = m == nullptr ? newlines
+                                       : newlines + m->newlines_before +
+                __builtin_popcountll(m->newline & ((uint64_t{1} << bit) - 1));
+        uint64_t line = lines_ + before + 1;
+        const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
+        found.push_back({entry, line, copy});
     };
     for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
         size_t bytes = std::min(size - base, 64 * blocks_per_chunk);
@@ -66,26 +71,38 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             alignas(64) char tail[64] = {};
             memcpy(tail, text + base + 64 * blocks, bytes % 64);
             classify_blocks(tail, 1, masks + blocks);
+            masks[blocks].newlines_before =
+                blocks == 0 ? 0
+                            : masks[blocks - 1].newlines_before +
+                    __builtin_popcountll(masks[blocks - 1].newline);
             blocks++;
         }
         for (size_t b = 0; b < blocks; b++) {
             size_t at = base + 64 * b;
             uint64_t mask = masks[b].word;
             uint64_t before = (mask << 1) | carry;
-            for (uint64_t changes = mask ^ before; changes != 0; changes &= changes - 1) {
-                int i = __builtin_ctzll(changes);
-                if (mask >> i & 1)
-                    start = at + i;
-                else
-                    run_ends(at + i,
-                        newlines + __builtin_popcountll(masks[b].newline & ((uint64_t{1} << i) - 1)));
+            uint64_t starts = mask & ~before;
+            uint64_t ends = ~mask & before;
+            // Starts and ends alternate; a run carried in from the block
+            // before has its end first.
+            for (; ends != 0; ends &= ends - 1) {
+                int i = __builtin_ctzll(ends);
+                if (carry == 0) {
+                    start = at + __builtin_ctzll(starts);
+                    starts &= starts - 1;
+                }
+                carry = 0;
+                run_ends(at + i, &masks[b], i);
             }
+            if (starts != 0)
+                start = at + __builtin_ctzll(starts);
             carry = mask >> 63;
-            newlines += __builtin_popcountll(masks[b].newline);
         }
+        const BlockMasks& last = masks[blocks - 1];
+        newlines += last.newlines_before + __builtin_popcountll(last.newline);
     }
     if (carry != 0)
-        run_ends(size, newlines);
+        run_ends(size, nullptr, 0);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }

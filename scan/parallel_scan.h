@@ -1,0 +1,24 @@
+// Scanning the files of the list on several threads, with the results of
+// the one-thread scan: the same occurrences in the same order, the same
+// progress lines and the same failures.
+//
+// Worker threads take files in list order, each scanning into a buffer of
+// its own; the calling thread merges the buffers in list order and is the
+// only one that records occurrences or writes anything.  A file a worker
+// cannot finish (not a regular file, not opened, a failed read) is scanned
+// again by the calling thread at its turn, exactly as on one thread.
+#pragma once
+
+#include "index/word_table.h"
+#include "settings/settings.h"
+
+// Called by the merging thread when it comes to a file, before the file's
+// occurrences are recorded (and before it is scanned, when it is scanned
+// at its turn).
+using before_file_fn = void (*)(const FileEntry* file);
+
+// Scans every file of the list and records what it finds, on workers
+// threads besides the calling one; 0 workers scan on the calling thread
+// alone.  Ends the run on the first failure in list order.
+void scan_file_list(const WordTable& table, bool keep_lines, unsigned workers,
+    before_file_fn before_file);

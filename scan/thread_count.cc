@@ -1,0 +1,54 @@
+#include "scan/thread_count.h"
+
+#include <cstdlib>
+#include <sched.h>
+
+#include "platform/fatal.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+
+unsigned parse_thread_count(const char* text)
+{
+    unsigned value = 0;
+    if (*text == '\0')
+        return 0;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        value = value * 10 + (*p - '0');
+        if (value > 1024)
+            return 0;
+    }
+    return value;
+}
+
+unsigned usable_cpus()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
+unsigned default_thread_count(unsigned cpus)
+{
+    // Measured: the scan stops gaining at about 8 scanning threads, and a
+    // scanning thread for every processor besides the merging one only
+    // crowds them.
+    unsigned threads = cpus <= 2 ? cpus : cpus - 1;
+    return threads < 8 ? threads : 8;
+}
+
+unsigned thread_count_from_environment()
+{
+    const char* value = getenv("KOVRA_THREADS");
+    if (value == nullptr)
+        return default_thread_count(usable_cpus());
+    unsigned count = parse_thread_count(value);
+    if (count == 0) {
+        message(msg_bad_threads, {value});
+        fatal_exit(1);
+    }
+    return count;
+}

@@ -1,0 +1,19 @@
+// How many threads a run scans with.
+#pragma once
+
+#include <cstddef>
+
+// The number of threads a run uses, the merging one included: the value of
+// KOVRA_THREADS when it is set, else default_thread_count().  A value that
+// is not a whole number from 1 to 1024 ends the run with a message.
+unsigned thread_count_from_environment();
+
+// The thread count for a run on cpus processors.
+unsigned default_thread_count(unsigned cpus);
+
+// The processors this process may run on (at least 1).
+unsigned usable_cpus();
+
+// The value of text as a thread count, or 0 when it is not a whole number
+// from 1 to 1024.
+unsigned parse_thread_count(const char* text);
