@@ -13,7 +13,10 @@
 
 TextWriter& std_out()
 {
-    static TextWriter stream(STDOUT_FILENO, name_standard_output);
+    // Built without allocating, because running out of memory prints
+    // through it, also while the first call is still building it.
+    static char buffer[8192];
+    static TextWriter stream(STDOUT_FILENO, name_standard_output, buffer, sizeof buffer);
     return stream;
 }
 

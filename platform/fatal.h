@@ -8,8 +8,8 @@
 class TextWriter;
 
 // Standard output as a text-mode stream: every message and, without -o,
-// the report.  Call it once early so that its buffer exists before memory
-// can run out.
+// the report.  Its first buffer is static, so it can be built and written
+// to when memory has run out.
 TextWriter& std_out();
 
 // Flushes standard output and ends the process with status.

@@ -145,9 +145,18 @@ TextWriter::TextWriter(int fd, std::string name, size_t buffer_size)
     set_buffer_size(buffer_size);
 }
 
+TextWriter::TextWriter(int fd, std::string name, char* buffer, size_t buffer_size)
+    : fd_(fd)
+    , name_(std::move(name))
+    , buf_(buffer)
+    , cap_(buffer_size)
+{
+}
+
 TextWriter::~TextWriter()
 {
-    free(buf_);
+    if (owns_buf_)
+        free(buf_);
 }
 
 void TextWriter::set_buffer_size(size_t buffer_size)
@@ -156,8 +165,10 @@ void TextWriter::set_buffer_size(size_t buffer_size)
         buffer_size = default_write_buffer;
     flush();
     char* fresh = static_cast<char*>(must_malloc(buffer_size));
-    free(buf_);
+    if (owns_buf_)
+        free(buf_);
     buf_ = fresh;
+    owns_buf_ = true;
     cap_ = buffer_size;
 }
 

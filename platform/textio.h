@@ -66,6 +66,11 @@ class TextWriter {
 public:
     // name is what a write error names.  buffer_size 0 keeps the default.
     TextWriter(int fd, std::string name, size_t buffer_size = 0);
+    // The same over buffer, which the caller owns and which outlives the
+    // writer: nothing is allocated when name is short (15 bytes at most),
+    // so the writer can be built while memory is running out.
+    TextWriter(int fd, std::string name, char* buffer, size_t buffer_size);
+    // Frees the buffer if it is the writer's own; does not flush or close.
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -101,6 +106,7 @@ private:
     char* buf_ = nullptr;
     size_t cap_ = 0;
     size_t len_ = 0;
+    bool owns_buf_ = false;
     bool line_flush_ = false;
     bool failed_ = false;
 };

@@ -1,0 +1,103 @@
+// Whole-program runs under hostile conditions: memory that runs out at
+// any point, limits on file size, standard output closed, and names that
+// lead by links or other paths to files of the run.  Whatever happens, a
+// run ends with its report and status 0 or with one message and status 1,
+// never by a signal, and never writes over a file it was not meant to.
+#include <algorithm>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness.h"
+
+namespace {
+
+const std::vector<std::string> small_run = {"main", "--", "a.c"};
+
+std::string small_run_report()
+{
+    Scratch dir;
+    return dir.run(small_run).out;
+}
+
+// Out of memory is one message and status 1, after whatever part of the
+// normal output (the progress line) came before; anything else must be
+// the run's normal output.
+void expect_report_or_no_memory(const RunResult& r, const std::string& report)
+{
+    const std::string no_memory = dos("メモリが足りない\n");
+    if (r.status == 1) {
+        size_t before = r.out.size() - std::min(r.out.size(), no_memory.size());
+        EXPECT_BYTES(r.out, report.substr(0, before) + no_memory);
+    } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_BYTES(r.out, report);
+    }
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Reliability, RunningOutOfMemoryAtStartUpIsAMessageNotAnAbort)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#else
+    const std::string report = small_run_report();
+    Scratch dir;
+    // Below some limit the program cannot even be loaded: the loader
+    // fails, or the kernel kills it in exec, before any code of kovra runs.
+    // Find the first limit at which kovra itself answers, then sweep the
+    // start-up range above it.
+    const rlim_t step = 4096;
+    rlim_t limit = 1 << 20;
+    RunSetup setup;
+    for (;; limit += 16 * step) {
+        ASSERT_LT(limit, rlim_t(64) << 20) << "kovra never started";
+        setup.address_space = limit;
+        RunResult r = dir.run(small_run, setup);
+        if (r.status == 0 || (r.status == 1 && r.out != "") || r.status == 128 + 6)
+            break;
+    }
+    limit = limit > 16 * step ? limit - 16 * step : step;
+    int no_memory = 0;
+    RunResult r;
+    for (rlim_t top = limit + (rlim_t(3) << 20); limit < top; limit += step) {
+        setup.address_space = limit;
+        r = dir.run(small_run, setup);
+        if (r.status == 127 && r.out == "")
+            continue;  // not loaded
+        SCOPED_TRACE("address space " + std::to_string(limit));
+        expect_report_or_no_memory(r, report);
+        no_memory += r.status == 1;
+    }
+    EXPECT_GT(no_memory, 0);
+    EXPECT_EQ(r.status, 0) << "the sweep ends below the memory a run needs";
+#endif
+}
+
+TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    const std::string report = small_run_report();
+    Scratch dir;
+    RunSetup setup;
+    int no_memory = 0;
+    RunResult r;
+    for (int k = 1; k <= 200; k++) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        setup.environment = {"LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
+        r = dir.run(small_run, setup);
+        expect_report_or_no_memory(r, report);
+        no_memory += r.status == 1;
+    }
+    EXPECT_GT(no_memory, 0);
+    EXPECT_EQ(r.status, 0) << "allocation 200 is not past the run's last";
+#endif
+}
+
+}  // namespace
