@@ -18,7 +18,7 @@ namespace {
 
 const std::vector<std::string> small_run = {"main", "--", "a.c"};
 
-std::string small_run_report()
+[[maybe_unused]] std::string small_run_report()
 {
     Scratch dir;
     return dir.run(small_run).out;
@@ -27,7 +27,7 @@ std::string small_run_report()
 // Out of memory is one message and status 1, after whatever part of the
 // normal output (the progress line) came before; anything else must be
 // the run's normal output.
-void expect_report_or_no_memory(const RunResult& r, const std::string& report)
+[[maybe_unused]] void expect_report_or_no_memory(const RunResult& r, const std::string& report)
 {
     const std::string no_memory = dos("メモリが足りない\n");
     if (r.status == 1) {
