@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -90,6 +91,9 @@ void dispatch_name(const char* name)
 int kovra_main(int argc, char** argv)
 {
     install_memory_handler();
+    // A write past the file-size limit then fails with EFBIG and is
+    // reported like any failed write, instead of killing the run.
+    signal(SIGXFSZ, SIG_IGN);
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

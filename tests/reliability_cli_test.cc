@@ -110,4 +110,43 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
 #endif
 }
 
+// A write past the file-size limit fails like a write to a full disk,
+// instead of the limit's signal killing the run half-way.
+TEST(Reliability, AFileSizeLimitIsAWriteErrorNotASignal)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdout_to;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"-v-", "-x1", "-oreport.txt", "@words.rsp", "--", "big.c"}, "",
+            dos("report.txt : ライトエラーが起きました。\n"), ""},
+        {{"-v-", "-x4", "@words.rsp", "--", "a.c", "big.c"}, "",
+            dos("big.___ : ライトエラーが起きました。\n"), ""},
+        {{"-v-", "-x1", "@words.rsp", "--", "big.c"}, "report.txt", "",
+            dos("標準出力 : ライトエラーが起きました。\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        Scratch dir;
+        // A thousand words found, one per line: reports of 8 kB and more.
+        std::string text;
+        for (int i = 0; i < 1000; i++) {
+            text += 'w';
+            text += std::to_string(i);
+            text += '\n';
+        }
+        dir.write("big.c", text);
+        dir.write("words.rsp", text);
+        RunSetup setup;
+        setup.file_size = 4096;
+        setup.stdout_to = c.stdout_to.empty() ? "" : dir.file(c.stdout_to);
+        RunResult r = dir.run(c.args, setup);
+        EXPECT_BYTES(r.out, c.out);
+        EXPECT_BYTES(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 }  // namespace
