@@ -33,8 +33,8 @@ void* lasting_alloc(size_t size);
 char* lasting_strdup(const char* text, size_t size);
 
 // Opens name for reading ("r") or for writing, created or truncated
-// ("wt"), and returns the descriptor; prints the open message and ends
-// with status 1 when that fails.
+// ("wt"), and returns the descriptor, never 0, 1 or 2; prints the open
+// message and ends with status 1 when that fails.
 int must_fopen(const char* name, const char* mode);
 
 // Called by a TextWriter whose write, flush or close failed: prints the

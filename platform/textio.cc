@@ -232,12 +232,16 @@ void TextWriter::close()
         return;
     int status = ::close(fd_);
     fd_ = -1;
-    if (status != 0 && !failed_)
+    // A descriptor that was never open (standard output closed at start)
+    // loses nothing when nothing was written to it.
+    bool nothing_lost = status != 0 && errno == EBADF && !written_;
+    if (status != 0 && !failed_ && !nothing_lost)
         fail();
 }
 
 bool TextWriter::write_all(const char* p, size_t n)
 {
+    written_ = true;
     while (n > 0) {
         ssize_t put = ::write(fd_, p, n);
         if (put < 0 && errno == EINTR)

@@ -86,7 +86,9 @@ public:
 
     // Writes what is buffered; a failure ends the run through write_failed.
     void flush();
-    // Flushes, then closes the descriptor; a failure ends the run too.
+    // Flushes, then closes the descriptor; a failure ends the run too, but
+    // for EBADF when nothing was ever written (a descriptor closed when the
+    // process started).
     void close();
 
     // Flushes, then takes a buffer of buffer_size bytes.
@@ -107,6 +109,7 @@ private:
     size_t cap_ = 0;
     size_t len_ = 0;
     bool owns_buf_ = false;
+    bool written_ = false;  // a write was tried
     bool line_flush_ = false;
     bool failed_ = false;
 };

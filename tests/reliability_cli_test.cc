@@ -149,4 +149,43 @@ TEST(Reliability, AFileSizeLimitIsAWriteErrorNotASignal)
     }
 }
 
+// With descriptor 1 closed at start, a run that writes nothing on
+// standard output succeeds, and its report file does not take the
+// descriptor of standard output; a run that does write there fails with
+// the write-error message on standard error.
+TEST(Reliability, StandardOutputClosedAtStartIsAnErrorOnlyWhenWrittenTo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string report_file;  // checked when not empty
+        std::string report;
+    };
+    const std::string report = "; main\r\n\ta.c \t     3\r\n";
+    const std::vector<Case> cases = {
+        {{"-v-", "-oreport.txt", "main", "--", "a.c"}, 0, "report.txt", report},
+        {{"-v-", "-x4", "main", "--", "a.c"}, 0, "a.___", "\tmain\r\n"},
+        {{"-oreport.txt", "main", "--", "a.c"}, 1, "report.txt", report},
+        {{"-v-", "main", "--", "a.c"}, 1, "", ""},
+        {{"-v-", "-oreport.txt", "main", "--", "none.c"}, 1, "", ""},
+        {{}, 1, "", ""},
+    };
+    const std::string write_error = dos("標準出力 : ライトエラーが起きました。\n");
+    for (const Case& c : cases) {
+        std::string shown_args;
+        for (const std::string& a : c.args)
+            shown_args += " " + a;
+        SCOPED_TRACE("kovra" + shown_args);
+        Scratch dir;
+        RunSetup setup;
+        setup.stdout_closed = true;
+        RunResult r = dir.run(c.args, setup);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_BYTES(r.err, c.status == 0 ? "" : write_error);
+        if (!c.report_file.empty()) {
+            EXPECT_BYTES(dir.read(c.report_file), c.report);
+        }
+    }
+}
+
 }  // namespace
