@@ -53,6 +53,12 @@ bool is_lead_byte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// "/" and ":" are never second bytes, so they always separate.
+bool is_trail_byte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
 }  // namespace
 
 void print_file_order_report()
@@ -69,7 +75,8 @@ const char* base_name(const char* path)
 {
     const char* base = path;
     for (const char* p = path; *p != '\0'; p++) {
-        if (is_lead_byte(static_cast<unsigned char>(*p)) && p[1] != '\0')
+        if (is_lead_byte(static_cast<unsigned char>(p[0])) &&
+            is_trail_byte(static_cast<unsigned char>(p[1])))
             p++;
         else if (*p == ':' || *p == '/' || *p == '\\')
             base = p + 1;

@@ -188,4 +188,18 @@ TEST(Reliability, StandardOutputClosedAtStartIsAnErrorOnlyWhenWrittenTo)
     }
 }
 
+TEST(Reliability, ReportBesideAnInputInAUtf8FolderStaysInThatFolder)
+{
+    Scratch dir;
+    const std::string folder = "v1.\xE3\x81\x82";  // v1.あ in UTF-8
+    ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    dir.write(folder + "/readme", "main\n");
+    dir.write("v1.___", "another file\n");
+    RunResult r = dir.run({"-x4", "-v-", "main", "--", folder + "/readme"});
+    EXPECT_BYTES(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read(folder + "/readme.___"), "\tmain\r\n");
+    EXPECT_BYTES(dir.read("v1.___"), "another file\n");
+}
+
 }  // namespace
