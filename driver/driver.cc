@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
+#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
@@ -29,6 +30,21 @@ void compute_name_width()
 {
     for (const FileEntry* f = file_list; f != nullptr; f = f->next)
         name_width = std::max(name_width, strlen(f->name));
+}
+
+// A report written over one of the inputs would destroy it: refuse that
+// before scanning.  Layout 4 does not use the -o name.
+void refuse_output_that_is_an_input()
+{
+    if (output_name.empty() || opt_layout == 4)
+        return;
+    const std::string output = file_identity(output_name);
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        if (file_identity(f->name) == output) {
+            message(msg_output_is_input, {output_name});
+            fatal_exit(1);
+        }
+    }
 }
 
 void scan_files()
@@ -109,6 +125,7 @@ int kovra_main(int argc, char** argv)
         message(msg_no_file);
         fatal_exit(1);
     }
+    refuse_output_that_is_an_input();
     compute_name_width();
     scan_files();
     write_report();

@@ -63,6 +63,10 @@ extern const char msg_report_is_input[] = "%s \x82\xCC\x83\x8C\x83|\x81[\x83g\x8
 extern const char msg_report_shared[] =
     "%s \x82\xC6 %s \x82\xCC\x83\x8C\x83|\x81[\x83g\x83t\x83@\x83"
     "C\x83\x8B %s \x82\xAA\x93\xAF\x82\xB6\x82\xC5\x82\xB7\n";
+// 出力ファイル %s は入力ファイルです\n
+extern const char msg_output_is_input[] = "\x8Fo\x97\xCD\x83t\x83@\x83"
+                                          "C\x83\x8B %s \x82\xCD\x93\xFC\x97\xCD\x83t\x83@\x83"
+                                          "C\x83\x8B\x82\xC5\x82\xB7\n";
 
 // The one message in English.
 extern const char msg_incorrect_option[] = "Incorrect command line option : %s\n";

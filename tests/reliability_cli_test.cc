@@ -99,7 +99,8 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
         RunResult r;
         for (int k = 1; k <= 100; k++) {
             SCOPED_TRACE(args[0] + ": allocation " + std::to_string(k) + " fails");
-            setup.environment = {"LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
+            setup.environment = {
+                "LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
             r = dir.run(args, setup);
             expect_report_or_no_memory(r, report);
             no_memory += r.status == 1;
@@ -200,6 +201,71 @@ TEST(Reliability, ReportBesideAnInputInAUtf8FolderStaysInThatFolder)
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(dir.read(folder + "/readme.___"), "\tmain\r\n");
     EXPECT_BYTES(dir.read("v1.___"), "another file\n");
+}
+
+// Names that lead to one file by links or other paths: a run that would
+// write its report over an input, or two reports onto one file, stops
+// before scanning or writing anything.  Every input stays as it was.
+TEST(Reliability, AReportOverAnInputOrAnotherReportIsRefusedWhateverThePath)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        // -o naming an input
+        {"-o names an input", {}, {"-oa.c", "main", "--", "a.c"},
+            dos("出力ファイル a.c は入力ファイルです\n")},
+        {"-o names an input by another path", {}, {"-x3", "-o./a.c", "main", "--", "b.c", "a.c"},
+            dos("出力ファイル ./a.c は入力ファイルです\n")},
+        {"-o names a link to an input", {{"link.c", "a.c"}},
+            {"-olink.c", "main", "--", "b.c", "a.c"},
+            dos("出力ファイル link.c は入力ファイルです\n")},
+        {"-o names an input through a linked folder", {{"here", "."}},
+            {"-ohere/b.c", "main", "--", "b.c"}, dos("出力ファイル here/b.c は入力ファイルです\n")},
+        // layout 4: a dangling link leads a report onto another one
+        {"a dangling link to another report", {{"b.___", "a.___"}},
+            {"-x4", "-v-", "alpha", "beta", "--", "a.c", "b.c"},
+            dos("a.c と b.c のレポートファイル b.___ が同じです\n")},
+        {"a chain of dangling links", {{"b.___", "c.___"}, {"c.___", "sub/../a.___"}},
+            {"-x4", "-v-", "main", "--", "a.c", "b.c"},
+            dos("a.c と b.c のレポートファイル b.___ が同じです\n")},
+        {"a dangling link read from its own folder",
+            {{"sub/b.___", "a.___"}, {"sub/a.c", "../a.c"}, {"sub/b.c", "../b.c"}},
+            {"-x4", "-v-", "main", "--", "sub/a.c", "sub/b.c"},
+            dos("sub/a.c と sub/b.c のレポートファイル sub/b.___ が同じです\n")},
+        {"a link to an input", {{"b.___", "a.c"}}, {"-x4", "-v-", "main", "--", "a.c", "b.c"},
+            dos("b.c のレポートファイル b.___ は入力ファイルです\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+        const std::string a = dir.read("a.c"), b = dir.read("b.c");
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
+        RunResult r = dir.run(c.args);
+        EXPECT_BYTES(r.out, c.out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(dir.read("a.c"), a);
+        EXPECT_BYTES(dir.read("b.c"), b);
+        EXPECT_FALSE(dir.exists("a.___"));
+        EXPECT_FALSE(dir.exists("sub/a.___"));
+    }
+}
+
+// The -o name is not used in layout 4, so naming an input there is no harm.
+TEST(Reliability, AnOutputNameThatIsAnInputIsIgnoredInLayout4)
+{
+    Scratch dir;
+    const std::string a = dir.read("a.c");
+    RunResult r = dir.run({"-x4", "-v-", "-oa.c", "main", "--", "a.c"});
+    EXPECT_BYTES(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read("a.c"), a);
+    EXPECT_BYTES(dir.read("a.___"), "\tmain\r\n");
 }
 
 }  // namespace
