@@ -57,7 +57,7 @@ TEST(ReportNames, BaseNamePairsALeadByteOnlyWithASecondByte)
         {"\x81\x40\\a", "a"},
         {"\x81\x7E/a", "a"},
         {"\x81\x7F\\a", "a"},
-        {"\x81\x5C" "a", "\x81\x5C" "a"},
+        {"\x81\x5Cz", "\x81\x5Cz"},
         {"\xFC\x5C", "\xFC\x5C"},
     };
     for (const auto& [path, base] : cases)
