@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
+#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
@@ -39,6 +41,21 @@ void show_progress(const FileEntry* f)
 {
     if (opt_verbose)
         message(fmt_progress, {f->name});
+}
+
+// A report written over one of the inputs would destroy it: refuse that
+// before scanning.  Layout 4 does not use the -o name.
+void refuse_output_that_is_an_input()
+{
+    if (output_name.empty() || opt_layout == 4)
+        return;
+    const std::string output = file_identity(output_name);
+    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+        if (file_identity(f->name) == output) {
+            message(msg_output_is_input, {output_name});
+            fatal_exit(1);
+        }
+    }
 }
 
 void scan_files()
@@ -97,6 +114,9 @@ int kovra_main(int argc, char** argv)
 {
     install_memory_handler();
     worker_threads = thread_count_from_environment() - 1;
+    // A write past the file-size limit then fails with EFBIG and is
+    // reported like any failed write, instead of killing the run.
+    signal(SIGXFSZ, SIG_IGN);
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)
@@ -112,6 +132,7 @@ int kovra_main(int argc, char** argv)
         message(msg_no_file);
         fatal_exit(1);
     }
+    refuse_output_that_is_an_input();
     compute_name_width();
     scan_files();
     write_report();

@@ -15,7 +15,10 @@
 
 TextWriter& std_out()
 {
-    static TextWriter stream(STDOUT_FILENO, name_standard_output);
+    // Built without allocating, because running out of memory prints
+    // through it, also while the first call is still building it.
+    static char buffer[8192];
+    static TextWriter stream(STDOUT_FILENO, name_standard_output, buffer, sizeof buffer);
     return stream;
 }
 
@@ -140,6 +143,13 @@ int must_fopen(const char* name, const char* mode)
 {
     int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     int fd = open(name, flags | O_CLOEXEC, 0666);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        // A standard stream was closed at start: keep its number free, so
+        // that what is written there never lands in this file.
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = moved;
+    }
     if (fd < 0) {
         message(msg_cannot_open, {name});
         fatal_exit(1);

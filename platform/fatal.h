@@ -8,8 +8,8 @@
 class TextWriter;
 
 // Standard output as a text-mode stream: every message and, without -o,
-// the report.  Call it once early so that its buffer exists before memory
-// can run out.
+// the report.  Its first buffer is static, so it can be built and written
+// to when memory has run out.
 TextWriter& std_out();
 
 // Flushes standard output and ends the process with status.
@@ -43,8 +43,8 @@ void* lasting_alloc(size_t size);
 char* lasting_strdup(const char* text, size_t size);
 
 // Opens name for reading ("r") or for writing, created or truncated
-// ("wt"), and returns the descriptor; prints the open message and ends
-// with status 1 when that fails.
+// ("wt"), and returns the descriptor, never 0, 1 or 2; prints the open
+// message and ends with status 1 when that fails.
 int must_fopen(const char* name, const char* mode);
 
 // Called by a TextWriter whose write, flush or close failed: prints the

@@ -68,6 +68,10 @@ extern const char msg_bad_threads[] =
     "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94 KOVRA_THREADS \x82\xCC\x92l %s \x82\xCD 1 \x82\xA9\x82\xE7 "
     "1024 \x82\xDC\x82\xC5\x82\xCC\x90\xAE\x90\x94\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9"
     "\x82\xF1\n";
+// 出力ファイル %s は入力ファイルです\n
+extern const char msg_output_is_input[] = "\x8Fo\x97\xCD\x83t\x83@\x83"
+                                          "C\x83\x8B %s \x82\xCD\x93\xFC\x97\xCD\x83t\x83@\x83"
+                                          "C\x83\x8B\x82\xC5\x82\xB7\n";
 
 // The one message in English.
 extern const char msg_incorrect_option[] = "Incorrect command line option : %s\n";

@@ -18,6 +18,7 @@ extern const char msg_incorrect_option[];
 extern const char msg_report_is_input[];
 extern const char msg_report_shared[];
 extern const char msg_bad_threads[];
+extern const char msg_output_is_input[];  // -o names one of the inputs
 
 // The report formats.  Lines that end in a line's text end in "\n" too,
 // since the text is kept without its newline.

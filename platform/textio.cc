@@ -145,9 +145,18 @@ TextWriter::TextWriter(int fd, std::string name, size_t buffer_size)
     set_buffer_size(buffer_size);
 }
 
+TextWriter::TextWriter(int fd, std::string name, char* buffer, size_t buffer_size)
+    : fd_(fd)
+    , name_(std::move(name))
+    , buf_(buffer)
+    , cap_(buffer_size)
+{
+}
+
 TextWriter::~TextWriter()
 {
-    free(buf_);
+    if (owns_buf_)
+        free(buf_);
 }
 
 void TextWriter::set_buffer_size(size_t buffer_size)
@@ -156,8 +165,10 @@ void TextWriter::set_buffer_size(size_t buffer_size)
         buffer_size = default_write_buffer;
     flush();
     char* fresh = static_cast<char*>(must_malloc(buffer_size));
-    free(buf_);
+    if (owns_buf_)
+        free(buf_);
     buf_ = fresh;
+    owns_buf_ = true;
     cap_ = buffer_size;
 }
 
@@ -221,12 +232,16 @@ void TextWriter::close()
         return;
     int status = ::close(fd_);
     fd_ = -1;
-    if (status != 0 && !failed_)
+    // A descriptor that was never open (standard output closed at start)
+    // loses nothing when nothing was written to it.
+    bool nothing_lost = status != 0 && errno == EBADF && !written_;
+    if (status != 0 && !failed_ && !nothing_lost)
         fail();
 }
 
 bool TextWriter::write_all(const char* p, size_t n)
 {
+    written_ = true;
     while (n > 0) {
         ssize_t put = ::write(fd_, p, n);
         if (put < 0 && errno == EINTR)

@@ -66,6 +66,11 @@ class TextWriter {
 public:
     // name is what a write error names.  buffer_size 0 keeps the default.
     TextWriter(int fd, std::string name, size_t buffer_size = 0);
+    // The same over buffer, which the caller owns and which outlives the
+    // writer: nothing is allocated when name is short (15 bytes at most),
+    // so the writer can be built while memory is running out.
+    TextWriter(int fd, std::string name, char* buffer, size_t buffer_size);
+    // Frees the buffer if it is the writer's own; does not flush or close.
     ~TextWriter();
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -81,7 +86,9 @@ public:
 
     // Writes what is buffered; a failure ends the run through write_failed.
     void flush();
-    // Flushes, then closes the descriptor; a failure ends the run too.
+    // Flushes, then closes the descriptor; a failure ends the run too, but
+    // for EBADF when nothing was ever written (a descriptor closed when the
+    // process started).
     void close();
 
     // Flushes, then takes a buffer of buffer_size bytes.
@@ -101,6 +108,8 @@ private:
     char* buf_ = nullptr;
     size_t cap_ = 0;
     size_t len_ = 0;
+    bool owns_buf_ = false;
+    bool written_ = false;  // a write was tried
     bool line_flush_ = false;
     bool failed_ = false;
 };

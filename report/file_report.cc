@@ -1,7 +1,6 @@
 #include "report/file_report.h"
 
 #include <cstring>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
+#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
@@ -53,6 +53,12 @@ bool is_lead_byte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// "/" and ":" are never second bytes, so they always separate.
+bool is_trail_byte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
 }  // namespace
 
 void print_file_order_report()
@@ -69,7 +75,8 @@ const char* base_name(const char* path)
 {
     const char* base = path;
     for (const char* p = path; *p != '\0'; p++) {
-        if (is_lead_byte(static_cast<unsigned char>(*p)) && p[1] != '\0')
+        if (is_lead_byte(static_cast<unsigned char>(p[0])) &&
+            is_trail_byte(static_cast<unsigned char>(p[1])))
             p++;
         else if (*p == ':' || *p == '/' || *p == '\\')
             base = p + 1;
@@ -92,35 +99,6 @@ std::string& replace_extension(std::string& path, std::string_view ext)
 
 namespace {
 
-// A key made of a device and inode number.
-std::string identity(char kind, const struct stat& st)
-{
-    std::string key(1, kind);
-    key += std::to_string(st.st_dev);
-    key += ':';
-    key += std::to_string(st.st_ino);
-    return key;
-}
-
-// What a name stands for on disk: the device and inode of the file when it
-// exists, else of its directory together with the last component, else
-// the name itself.  Two names with the same key are the same file.
-std::string file_key(const std::string& name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0)
-        return identity('F', st);
-    size_t slash = name.rfind('/');
-    size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string dir = base == 0 ? std::string(".") : name.substr(0, base);
-    if (stat(dir.c_str(), &st) != 0)
-        return std::string("N") + name;
-    std::string key = identity('D', st);
-    key += '/';
-    key.append(name, base, std::string::npos);
-    return key;
-}
-
 [[noreturn]] void refuse(const char* format, std::initializer_list<FmtArg> args)
 {
     message(format, args);
@@ -136,7 +114,7 @@ void check_report_names(const std::vector<std::string>& reports)
     std::vector<std::string> input_keys;
     for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
         inputs.push_back(f);
-        input_keys.push_back(file_key(f->name));
+        input_keys.push_back(file_identity(f->name));
     }
     std::unordered_set<std::string> input_names(reports.size());
     std::unordered_set<std::string> input_key_set(input_keys.begin(), input_keys.end());
@@ -146,7 +124,7 @@ void check_report_names(const std::vector<std::string>& reports)
     std::unordered_map<std::string, size_t> owner;
     for (size_t i = 0; i < inputs.size(); i++) {
         const std::string& report = reports[i];
-        std::string key = file_key(report);
+        std::string key = file_identity(report);
         if (input_names.count(report) || input_key_set.count(key))
             refuse(msg_report_is_input, {inputs[i]->name, report});
         auto [it, fresh] = owner.emplace(key, i);

@@ -14,8 +14,9 @@ void print_file_order_report();
 void write_report_files();
 
 // The part of path after its last ":", "/" or "\".  A Shift_JIS lead byte
-// (0x81-0x9F, 0xE0-0xFC) followed by a non-NUL byte takes that byte with
-// it, so a second byte equal to "\" is never taken for a separator.
+// (0x81-0x9F, 0xE0-0xFC) followed by a second byte (0x40-0x7E, 0x80-0xFC)
+// takes that byte with it, so a second byte equal to "\" is never taken
+// for a separator, while "/" and ":" always are.
 const char* base_name(const char* path);
 
 // Replaces what follows the last "." of base_name(path) by ext, or appends

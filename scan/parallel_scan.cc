@@ -95,8 +95,18 @@ public:
         }
     }
 
+    // Waits for every worker to end.  One that ran out of memory never
+    // does: then the run ends here.
     void join()
     {
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            while (workers_done_ < threads_.size()) {
+                if (worker_out_of_memory())
+                    out_of_memory();
+                ready_.wait_for(hold, std::chrono::milliseconds(20));
+            }
+        }
         for (std::thread& t : threads_)
             t.join();
     }
@@ -105,6 +115,14 @@ private:
     void work()
     {
         mark_worker_thread();
+        scan_files_in_turn();
+        std::lock_guard<std::mutex> hold(lock_);
+        workers_done_++;
+        ready_.notify_all();
+    }
+
+    void scan_files_in_turn()
+    {
         FileScanner scanner(table_, keep_lines_);
         for (;;) {
             size_t i = next_.fetch_add(1);
@@ -173,6 +191,7 @@ private:
     std::condition_variable ready_;  // the result the merger waits for is ready
     std::condition_variable room_;  // the merge moved on
     size_t merger_waits_for_ = SIZE_MAX;  // guarded by lock_
+    size_t workers_done_ = 0;  // guarded by lock_
 };
 
 }  // namespace

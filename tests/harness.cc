@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -63,8 +64,25 @@ static std::string slurp_and_remove(const std::string& path)
 RunResult Scratch::run(
     const std::vector<std::string>& args, const std::string& stdout_to, rlim_t address_space) const
 {
+    RunSetup setup;
+    setup.stdout_to = stdout_to;
+    setup.address_space = address_space;
+    return run(args, setup);
+}
+
+static void set_limit(int resource, rlim_t value)
+{
+    if (value != 0) {
+        struct rlimit limit = {value, value};
+        setrlimit(resource, &limit);
+    }
+}
+
+RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
+{
     std::string out_path = path_ + ".out";
     std::string err_path = path_ + ".err";
+    const std::string& stdout_to = setup.stdout_to;
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(
@@ -76,10 +94,16 @@ RunResult Scratch::run(
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);
-        if (address_space != 0) {
-            struct rlimit limit = {address_space, address_space};
-            setrlimit(RLIMIT_AS, &limit);
-        }
+        for (int fd : {out, err, in})
+            if (fd > 2)
+                close(fd);
+        if (setup.stdout_closed)
+            close(1);
+        set_limit(RLIMIT_AS, setup.address_space);
+        set_limit(RLIMIT_FSIZE, setup.file_size);
+        signal(SIGXFSZ, SIG_DFL);
+        for (const std::string& variable : setup.environment)
+            putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(KOVRA_BINARY));
         for (const std::string& a : args)

@@ -12,6 +12,15 @@ struct RunResult {
     int status = -1;  // exit status; 128 + signal when killed
 };
 
+// How a run's process starts, beyond its arguments.
+struct RunSetup {
+    std::string stdout_to;  // a file that takes standard output instead of capturing it
+    bool stdout_closed = false;  // start with descriptor 1 closed
+    rlim_t address_space = 0;  // RLIMIT_AS in bytes; 0 for none
+    rlim_t file_size = 0;  // RLIMIT_FSIZE in bytes; 0 for none
+    std::vector<std::string> environment;  // NAME=VALUE, set on top of the test's own
+};
+
 // A fresh folder holding a copy of every fixture; removed afterwards.
 class Scratch {
 public:
@@ -28,6 +37,7 @@ public:
     // process's address space (0 for none).
     RunResult run(const std::vector<std::string>& args, const std::string& stdout_to = "",
         rlim_t address_space = 0) const;
+    RunResult run(const std::vector<std::string>& args, const RunSetup& setup) const;
 
 private:
     std::string path_;
