@@ -1,5 +1,8 @@
 #include "tests/harness.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +81,11 @@ static void set_limit(int resource, rlim_t value)
     }
 }
 
-RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
+static RunResult run_in(
+    const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
 {
-    std::string out_path = path_ + ".out";
-    std::string err_path = path_ + ".err";
+    std::string out_path = folder + ".out";
+    std::string err_path = folder + ".err";
     const std::string& stdout_to = setup.stdout_to;
     pid_t pid = fork();
     if (pid == 0) {
@@ -89,7 +93,7 @@ RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& set
             (stdout_to.empty() ? out_path : stdout_to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(path_.c_str()) != 0)
+        if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0)
             _exit(126);
         dup2(out, 1);
         dup2(err, 2);
@@ -118,6 +122,96 @@ RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& set
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
     result.err = slurp_and_remove(err_path);
+    return result;
+}
+
+namespace {
+
+bool sets(const RunSetup& setup, std::string_view variable)
+{
+    for (const std::string& v : setup.environment)
+        if (v.starts_with(variable))
+            return true;
+    return false;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A copy of folder at twin, its links into folder turned to point into twin.
+void copy_folder(const std::string& folder, const std::string& twin)
+{
+    fs::copy(folder, twin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const auto& entry : fs::recursive_directory_iterator(twin)) {
+        if (!entry.is_symlink())
+            continue;
+        std::string target = fs::read_symlink(entry.path()).string();
+        if (target.starts_with(folder + "/")) {
+            fs::remove(entry.path());
+            fs::create_symlink(twin + target.substr(folder.size()), entry.path());
+        }
+    }
+}
+
+// Every name under folder with what it holds: the bytes of a file, the
+// target of a link.
+std::string folder_contents(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string line = fs::relative(entry.path(), folder).string() + ": ";
+        if (entry.is_symlink()) {
+            line += "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            line += bytes.str();
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+}  // namespace
+
+// Every run is made twice, with one thread and with four, each in a folder
+// of its own that starts the same: the output, the status and what the
+// folder holds afterwards must be the same.  Runs that set the thread
+// count, preload a library or limit the address space are made once.
+RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
+{
+    if (setup.address_space != 0 || sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
+        return run_in(path_, args, setup);
+    const std::string twin = path_ + ".twin";
+    copy_folder(path_, twin);
+    RunSetup one = setup;
+    one.environment.push_back("KOVRA_THREADS=1");
+    RunSetup four = setup;
+    four.environment.push_back("KOVRA_THREADS=4");
+    if (setup.stdout_to.starts_with(path_ + "/"))
+        four.stdout_to = twin + setup.stdout_to.substr(path_.size());
+    std::vector<std::string> twin_args;
+    for (const std::string& a : args)
+        twin_args.push_back(replaced(a, path_, twin));
+    RunResult result = run_in(path_, args, one);
+    RunResult other = run_in(twin, twin_args, four);
+    EXPECT_BYTES(replaced(other.out, twin, path_), result.out) << "with four threads";
+    EXPECT_EQ(replaced(other.err, twin, path_), result.err) << "with four threads";
+    EXPECT_EQ(other.status, result.status) << "with four threads";
+    EXPECT_BYTES(replaced(folder_contents(twin), twin, path_), folder_contents(path_))
+        << "with four threads";
+    std::error_code ignored;
+    fs::permissions(twin, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(twin, ignored);
     return result;
 }
 

@@ -83,30 +83,34 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
 #ifdef KOVRA_SANITIZED
     GTEST_SKIP() << "the sanitizers bring their own allocator";
 #else
-    // Each run makes fewer than 100 allocations, so the last ones fail none.
+    // Each run makes fewer than 150 allocations, so the last ones fail none.
     const std::vector<std::vector<std::string>> runs = {
         small_run,
         {"-m", "-x1", "@list.rsp"},
         {"-x4", "main", "int", "--", "a.c", "b.c"},
         {"-x3", "-ofile.txt", "int", "x", "--", "b.c"},
     };
-    for (const std::vector<std::string>& args : runs) {
-        Scratch dir;
-        dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
-        const std::string report = dir.run(args).out;
-        RunSetup setup;
-        int no_memory = 0;
-        RunResult r;
-        for (int k = 1; k <= 100; k++) {
-            SCOPED_TRACE(args[0] + ": allocation " + std::to_string(k) + " fails");
-            setup.environment = {
-                "LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
-            r = dir.run(args, setup);
-            expect_report_or_no_memory(r, report);
-            no_memory += r.status == 1;
+    // With threads, a worker's failure must end the run the same way.
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
+        for (const std::vector<std::string>& args : runs) {
+            Scratch dir;
+            dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
+            const std::string report = dir.run(args).out;
+            RunSetup setup;
+            int no_memory = 0;
+            RunResult r;
+            for (int k = 1; k <= 150; k++) {
+                SCOPED_TRACE(args[0] + ", " + threads + ": allocation " + std::to_string(k) +
+                    " fails");
+                setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC,
+                    "FAIL_ALLOC_AT=" + std::to_string(k)};
+                r = dir.run(args, setup);
+                expect_report_or_no_memory(r, report);
+                no_memory += r.status == 1;
+            }
+            EXPECT_GT(no_memory, 5) << args[0];
+            EXPECT_EQ(r.status, 0) << args[0];
         }
-        EXPECT_GT(no_memory, 5) << args[0];
-        EXPECT_EQ(r.status, 0) << args[0];
     }
 #endif
 }
