@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr size_t report_buffer_size = 0xC000;
+// The report's buffer.  Its size changes nothing in the bytes written; a
+// large one takes fewer writes.
+constexpr size_t report_buffer_size = 1 << 20;
 
 // While 0, plain names are search words; else every name but "--" and
 // "++" is a file name.

@@ -84,6 +84,18 @@ public:
     void write_raw(const char* p, size_t n) { append(p, n); }
     void write_raw(std::string_view s) { append(s.data(), s.size()); }
 
+    // Room for n bytes, at most buffer_size() of them, straight in the
+    // buffer: the caller writes them there as write_raw would take them,
+    // then commits as many as it used.
+    char* reserve(size_t n)
+    {
+        if (cap_ - len_ < n)
+            flush();
+        return buf_ + len_;
+    }
+    void commit(size_t n) { len_ += n; }
+    size_t buffer_size() const { return cap_; }
+
     // Writes what is buffered; a failure ends the run through write_failed.
     void flush();
     // Flushes, then closes the descriptor; a failure ends the run too, but

@@ -1,6 +1,7 @@
 #include "report/word_report.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,15 +59,40 @@ const Prefixes& prefixes()
     return p;
 }
 
+char* put(char* p, std::string_view s)
+{
+    memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
 // "%6ld": right-justified in 6 columns.
-void write_line_number(TextWriter& w, uint64_t line)
+char* put_line_number(char* p, uint64_t line)
 {
     char digits[24];
     char* end = std::to_chars(digits, digits + sizeof digits, line).ptr;
     size_t len = end - digits;
-    if (len < 6)
-        w.write_padding(6 - len);
-    w.write_raw(digits, len);
+    if (len < 6) {
+        memset(p, ' ', 6 - len);
+        p += 6 - len;
+    }
+    return put(p, std::string_view(digits, len));
+}
+
+constexpr size_t line_number_room = 24;
+
+// Writes one line of at most room bytes, which fill(p) puts at p and
+// returns the end of: straight into the writer's buffer, or, for a line
+// too long for it, through a copy.
+template <typename F> void write_line(TextWriter& w, size_t room, F fill)
+{
+    if (room <= w.buffer_size() / 2) {
+        char* p = w.reserve(room);
+        w.commit(fill(p) - p);
+        return;
+    }
+    std::string line(room, '\0');
+    line.resize(fill(line.data()) - line.data());
+    w.write_raw(line);
 }
 
 constexpr std::string_view crlf = "\r\n";
@@ -82,13 +108,14 @@ void print_grouped(TextWriter& w, const WordEntry* entry)
     print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const Prefixes& p = prefixes();
     for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText* text) {
-        w.write_raw(p.grouped[file]);
-        write_line_number(w, line);
-        if (opt_keep_lines) {
-            w.write_raw(" : ");
-            w.write_raw(text_of(text));
-        }
-        w.write_raw(crlf);
+        std::string_view prefix = p.grouped[file];
+        std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+        write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
+            at = put_line_number(put(at, prefix), line);
+            if (opt_keep_lines)
+                at = put(put(at, " : "), shown);
+            return put(at, crlf);
+        });
     });
 }
 
@@ -98,9 +125,9 @@ void print_pairs(TextWriter& w, const WordEntry* entry)
     const Prefixes& p = prefixes();
     std::string_view word(entry->word, entry->word_len);
     for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
-        w.write_raw(p.pair[file]);
-        w.write_raw(word);
-        w.write_raw(crlf);
+        std::string_view prefix = p.pair[file];
+        write_line(w, prefix.size() + word.size() + 2,
+            [&](char* at) { return put(put(put(at, prefix), word), crlf); });
     });
 }
 
@@ -110,18 +137,17 @@ void print_flat(TextWriter& w, const WordEntry* entry)
     const Prefixes& p = prefixes();
     std::string_view word(entry->word, entry->word_len);
     for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText* text) {
-        w.write_raw(p.flat[file]);
-        write_line_number(w, line);
-        if (opt_keep_lines) {
-            w.write_raw(" [");
-            w.write_raw(word);
-            w.write_raw("] : ");
-            w.write_raw(text_of(text));
-        } else {
-            w.write_raw(" : ");
-            w.write_raw(word);
-        }
-        w.write_raw(crlf);
+        std::string_view prefix = p.flat[file];
+        std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+        write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
+            [&](char* at) {
+                at = put_line_number(put(at, prefix), line);
+                if (opt_keep_lines)
+                    at = put(put(put(put(at, " ["), word), "] : "), shown);
+                else
+                    at = put(put(at, " : "), word);
+                return put(at, crlf);
+            });
     });
 }
 
