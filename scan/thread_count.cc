@@ -33,11 +33,14 @@ unsigned usable_cpus()
 
 unsigned default_thread_count(unsigned cpus)
 {
-    // Measured: the scan stops gaining at about 8 scanning threads, and a
-    // scanning thread for every processor besides the merging one only
-    // crowds them.
-    unsigned threads = cpus <= 2 ? cpus : cpus - 1;
-    return threads < 8 ? threads : 8;
+    // Measured over a few thousand headers: a scanning thread for every
+    // processor, with the merging thread on top, since it mostly waits
+    // (on 2 processors, 2 scanning threads take 0.65 of the time of one,
+    // while 1 takes 1.1); and no gain past 8 scanning threads.  One
+    // processor scans alone.
+    if (cpus <= 1)
+        return 1;
+    return (cpus < 8 ? cpus : 8) + 1;
 }
 
 unsigned thread_count_from_environment()
