@@ -62,6 +62,7 @@ struct Case {
     std::vector<std::string> args;
     std::vector<Piece> out;
     int status;
+    std::vector<std::string> env = {};  // NAME=VALUE
 };
 
 // Runs every case once without KOVRA_MESSAGES and once with UTF-8, in a
@@ -76,6 +77,7 @@ void run_in_both_encodings(
             for (const auto& [name, bytes] : files)
                 dir.write(name, bytes);
             RunSetup setup;
+            setup.environment = c.env;
             if (utf8)
                 setup.environment.push_back("KOVRA_MESSAGES=UTF-8");
             RunResult r = dir.run(c.args, setup);
@@ -106,6 +108,12 @@ TEST(Messages, BothEncodingsOfTheToolsTexts)
         {"a layout-4 refusal", {"-x4", "main", "--", "a.c", "a.___"},
             {raw("[a.c]\n[a.___]\n"), {"a.c のレポートファイル a.___ は入力ファイルです\n"}}, 1},
         {"the English message", {"-z"}, {{"Incorrect command line option : -z\n"}}, 1},
+        {"-o naming an input", {"main", "-oa.c", "--", "a.c"},
+            {{"出力ファイル a.c は入力ファイルです\n"}}, 1},
+        {"a bad thread count", {"foo", "--", "a.c"},
+            {{"環境変数 KOVRA_THREADS の値 "}, raw("x"),
+                {" は 1 から 1024 までの整数ではありません\n"}},
+            1, {"KOVRA_THREADS=x"}},
     };
     run_in_both_encodings(cases, {{"a.___", ""}});
 }
