@@ -94,7 +94,7 @@ void write_report()
 void show_usage()
 {
     // The text ends in a newline, and one more follows it.
-    message(fmt_line, {usage_text});
+    message(fmt_line, {text_bytes(usage_text)});
     fatal_exit(0);
 }
 

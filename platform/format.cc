@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/fatal.h"
+#include "platform/messages.h"
 #include "platform/textio.h"
 
 namespace {
@@ -86,4 +87,14 @@ void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> ar
 void message(const char* format, std::initializer_list<FmtArg> args)
 {
     print(std_out(), format, args);
+}
+
+void print(TextWriter& out, const Text& format, std::initializer_list<FmtArg> args)
+{
+    print(out, text_bytes(format), args);
+}
+
+void message(const Text& format, std::initializer_list<FmtArg> args)
+{
+    message(text_bytes(format), args);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class TextWriter;
+struct Text;
 
 struct FmtArg {
     std::string_view text;
@@ -43,3 +44,7 @@ void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> ar
 
 // Prints on standard output, where every message goes.
 void message(const char* format, std::initializer_list<FmtArg> args = {});
+
+// The same for one of the tool's own texts, in the form this run writes.
+void print(TextWriter& out, const Text& format, std::initializer_list<FmtArg> args = {});
+void message(const Text& format, std::initializer_list<FmtArg> args = {});

@@ -30,7 +30,7 @@ TEST(Format, TheToolsConversions)
 
 TEST(Messages, DuplicateWarningFormat)
 {
-    EXPECT_TRUE(formatted(msg_duplicate_word, {"foo", 0, "foo"})
+    EXPECT_TRUE(formatted(msg_duplicate_word.shift_jis, {"foo", 0, "foo"})
                     .starts_with("foo         \t     0 : foo "));
 }
 

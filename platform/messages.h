@@ -1,24 +1,38 @@
-// Every text the tool writes, as the exact Shift_JIS bytes it writes them
-// in.  The Japanese texts are spelled out as byte escapes because a raw
-// Shift_JIS literal would break: the second byte of some characters is
-// 0x5C, a backslash (the usage text holds one, in 表).  The UTF-8 form of
-// each text stands in messages.cc beside its bytes.
+// Every text the tool writes.  The tool's own texts (the messages and the
+// usage text) stand in one table in both encodings: the Shift_JIS bytes
+// written by default, and the UTF-8 form written instead when the
+// environment variable KOVRA_MESSAGES is "UTF-8".  The Shift_JIS bytes are
+// spelled out as escapes because a raw Shift_JIS literal would break: the
+// second byte of some characters is 0x5C, a backslash (the usage text
+// holds one, in 表).  messages_test.cc checks that the two forms of every
+// text say the same; a new text goes into its list too.
+//
+// The report formats have no text of their own and one form only: file
+// names, words and lines are written as they were read, never converted.
 #pragma once
 
-extern const char usage_text[];
-extern const char msg_no_file[];
-extern const char msg_no_memory[];
-extern const char msg_cannot_open[];
-extern const char msg_read_error[];
-extern const char msg_response_read_error[];
-extern const char msg_write_error[];
-extern const char name_standard_output[];
-extern const char msg_duplicate_word[];
-extern const char msg_incorrect_option[];
-extern const char msg_report_is_input[];
-extern const char msg_report_shared[];
-extern const char msg_bad_threads[];
-extern const char msg_output_is_input[];  // -o names one of the inputs
+struct Text {
+    const char* shift_jis;
+    const char* utf8;
+};
+
+// The form of text that this run writes.
+const char* text_bytes(const Text& text);
+
+extern const Text usage_text;
+extern const Text msg_no_file;
+extern const Text msg_no_memory;
+extern const Text msg_cannot_open;
+extern const Text msg_read_error;
+extern const Text msg_response_read_error;
+extern const Text msg_write_error;
+extern const Text name_standard_output;
+extern const Text msg_duplicate_word;
+extern const Text msg_incorrect_option;
+extern const Text msg_report_is_input;
+extern const Text msg_report_shared;
+extern const Text msg_bad_threads;
+extern const Text msg_output_is_input;  // -o names one of the inputs
 
 // The report formats.  Lines that end in a line's text end in "\n" too,
 // since the text is kept without its newline.

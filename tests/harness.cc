@@ -106,6 +106,9 @@ static RunResult run_in(
         set_limit(RLIMIT_AS, setup.address_space);
         set_limit(RLIMIT_FSIZE, setup.file_size);
         signal(SIGXFSZ, SIG_DFL);
+        // The test's own KOVRA_MESSAGES never reaches a run: the expected
+        // bytes are Shift_JIS unless the setup asks for UTF-8.
+        unsetenv("KOVRA_MESSAGES");
         for (const std::string& variable : setup.environment)
             putenv(const_cast<char*>(variable.c_str()));
         std::vector<char*> argv;

@@ -18,7 +18,9 @@ struct RunSetup {
     bool stdout_closed = false;  // start with descriptor 1 closed
     rlim_t address_space = 0;  // RLIMIT_AS in bytes; 0 for none
     rlim_t file_size = 0;  // RLIMIT_FSIZE in bytes; 0 for none
-    std::vector<std::string> environment;  // NAME=VALUE, set on top of the test's own
+    // NAME=VALUE, set on top of the test's own environment, from which
+    // KOVRA_MESSAGES is removed.
+    std::vector<std::string> environment;
 };
 
 // A fresh folder holding a copy of every fixture; removed afterwards.
