@@ -35,7 +35,9 @@ extern const Text msg_bad_threads;
 extern const Text msg_output_is_input;  // -o names one of the inputs
 
 // The report formats.  Lines that end in a line's text end in "\n" too,
-// since the text is kept without its newline.
+// since the text is kept without its newline.  The reference lines
+// (fmt_grouped_ref to fmt_flat_ref_line) are written by hand for speed;
+// these are what a test holds them to.
 extern const char fmt_progress[];  // a file about to be scanned
 extern const char fmt_word[];  // layout 0: a search word
 extern const char fmt_grouped_ref[];  // layout 0: a reference (width, file, line)

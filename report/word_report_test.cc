@@ -1,0 +1,84 @@
+#include "report/word_report.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "index/word_index.h"
+#include "platform/capture_for_tests.h"
+#include "platform/fatal.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+#include "settings/settings.h"
+
+namespace {
+
+LineText* line_text(const std::string& text)
+{
+    auto* t = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + text.size()));
+    t->size = text.size();
+    memcpy(t->bytes, text.data(), text.size());
+    return t;
+}
+
+struct Ref {
+    uint32_t file;
+    uint64_t line;
+    const LineText* text;
+};
+
+// The reference lines are written by hand; the general formatter with the
+// report formats is what they must equal, byte for byte.
+TEST(WordReport, HandWrittenLinesEqualTheFormats)
+{
+    // Names short and long, one with a newline in it; line numbers of every
+    // width, past six digits too.
+    const auto first = static_cast<uint32_t>(file_table.size());
+    for (const char* name : {"a.c", "a much longer name.c", "new\nline.c", "x"})
+        add_file_name(name);
+    name_width = 20;
+    const std::vector<Ref> refs = {{first, 1, line_text("int main(void)")},
+        {first, 1, line_text("int main(void)")}, {first + 1, 99999, line_text("")},
+        {first + 2, 123456, line_text(std::string("nul\0byte", 8))},
+        {first + 3, 98765432101, line_text("z")}};
+    for (bool keep : {false, true}) {
+        create_word_index();
+        set_keep_line_texts(keep);
+        opt_keep_lines = keep;
+        add_search_word("main");
+        WordEntry* entry = find_word("main", 4);
+        for (const Ref& r : refs)
+            append_reference(entry, r.file, r.line, r.text);
+        for (int16_t layout : {0, 1, 2, 7}) {
+            SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
+            opt_layout = layout;
+            std::string got = captured([&](TextWriter& w) { print_word_entry_to(w, entry); });
+            std::string want = captured([&](TextWriter& w) {
+                if (layout == 0)
+                    print(w, fmt_word, {"main"});
+                for (const Ref& r : refs) {
+                    const char* file = file_table[r.file]->name;
+                    std::string_view text(r.text->bytes, r.text->size);
+                    if (layout == 2)
+                        print(w, fmt_pair, {name_width, file, "main"});
+                    else if (layout == 0 && keep)
+                        print(w, fmt_grouped_ref_line, {name_width, file, r.line, text});
+                    else if (layout == 0)
+                        print(w, fmt_grouped_ref, {name_width, file, r.line});
+                    else if (keep)
+                        print(w, fmt_flat_ref_line, {name_width, file, r.line, "main", text});
+                    else
+                        print(w, fmt_flat_ref, {name_width, file, r.line, "main"});
+                }
+            });
+            EXPECT_EQ(got, want);
+        }
+        destroy_word_index();
+    }
+    opt_layout = 0;
+    opt_keep_lines = 0;
+    set_keep_line_texts(false);
+}
+
+}  // namespace
