@@ -1,0 +1,21 @@
+// Work done on worker threads and taken up in order on the calling thread:
+// task i is produced by some worker, and consumed by the caller only after
+// tasks 0 to i - 1, whatever order the workers finish in.
+//
+// Workers stay within a window of tasks ahead of the consumer, so that
+// what waits to be consumed stays bounded.  A worker that runs out of
+// memory ends the run on the calling thread (see out_of_memory).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+using produce_fn = std::function<void(size_t task)>;
+
+// Runs tasks 0 to count - 1 on up to workers threads.  make_producer runs
+// once on every worker thread and gives the function that produces a task
+// there (it may hold state of its own, such as a scanner); consume(i) runs
+// on the calling thread, in order, once task i is produced.  Returns false,
+// having run nothing, when no worker thread could be started.
+bool run_in_order(size_t count, unsigned workers, size_t window,
+    const std::function<produce_fn()>& make_producer, const std::function<void(size_t)>& consume);
