@@ -83,7 +83,7 @@ void write_report()
     if (opt_layout == 3)
         print_file_order_report();
     else
-        avl_walk(word_index, print_word_entry);
+        print_word_order_report(*out, worker_threads);
     if (file)
         file->close();
     out = nullptr;

@@ -103,6 +103,7 @@ void grow_references(WordEntry* entry)
     auto* block =
         static_cast<RefBlock*>(lasting_alloc(sizeof(RefBlock) + size * sizeof(uint64_t)));
     block->size = size;
+    block->start_file = entry->last_file;
     if (entry->last_block == nullptr)
         entry->first_block = block;
     else

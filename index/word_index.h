@@ -25,9 +25,12 @@ struct LineText {
 // in the file list), then one cell per occurrence with the line number,
 // each followed by a cell with its LineText pointer when the index keeps
 // lines.  A file's occurrences are never interleaved with another's, since
-// files are recorded one after the other.
+// files are recorded one after the other.  An occurrence's cells never
+// straddle two blocks, and every block knows the file cell in effect where
+// it begins, so that each block can be read by itself.
 struct RefBlock {
     RefBlock* next;
+    uint64_t start_file;  // the file cell in effect before cells[0]
     uint32_t used;
     uint32_t size;
     uint64_t cells[];
@@ -80,13 +83,12 @@ bool is_findable(const char* word, size_t len);
 // Gives entry a new last block with room for more cells.
 void grow_references(WordEntry* entry);
 
+// The most cells one occurrence takes: a file cell, its line, its text.
+constexpr uint32_t max_occurrence_cells = 3;
+
 inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 {
     RefBlock* b = entry->last_block;
-    if (b == nullptr || b->used == b->size) {
-        grow_references(entry);
-        b = entry->last_block;
-    }
     b->cells[b->used++] = cell;
 }
 
@@ -96,6 +98,9 @@ inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, const LineText* text)
 {
     uint64_t file_cell = file_cell_flag | file;
+    RefBlock* b = entry->last_block;
+    if (b == nullptr || b->size - b->used < max_occurrence_cells)
+        grow_references(entry);
     if (entry->last_file != file_cell) {
         entry->last_file = file_cell;
         add_reference_cell(entry, file_cell);
@@ -106,31 +111,30 @@ inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, con
     entry->ref_count++;
 }
 
-// Calls found(file, line, text) for every occurrence of entry, in order;
-// text is null unless the index keeps lines.
-template <typename F> void for_each_reference(const WordEntry* entry, F found)
+// Calls found(file, line, text) for every occurrence held in the blocks
+// from first up to (not including) end, in order; text is null unless the
+// index keeps lines.
+template <typename F> void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 {
     const bool texts = keeps_line_texts();
-    uint32_t file = 0;
-    const LineText* text = nullptr;
-    bool want_text = false;
-    uint64_t line = 0;
-    for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
+    for (const RefBlock* b = first; b != end; b = b->next) {
+        auto file = static_cast<uint32_t>(b->start_file & ~file_cell_flag);
         for (uint32_t i = 0; i < b->used; i++) {
             uint64_t cell = b->cells[i];
-            if (want_text) {
-                // The text cell of an occurrence may open the next block.
-                want_text = false;
-                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(cell));
-                found(file, line, text);
-            } else if (cell & file_cell_flag) {
+            if (cell & file_cell_flag) {
                 file = static_cast<uint32_t>(cell & ~file_cell_flag);
             } else if (texts) {
-                line = cell;
-                want_text = true;
-            } else {
+                auto text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
                 found(file, cell, text);
+            } else {
+                found(file, cell, static_cast<const LineText*>(nullptr));
             }
         }
     }
+}
+
+// Calls found(file, line, text) for every occurrence of entry, in order.
+template <typename F> void for_each_reference(const WordEntry* entry, F found)
+{
+    for_each_reference_in(entry->first_block, nullptr, found);
 }

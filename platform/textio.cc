@@ -153,6 +153,13 @@ TextWriter::TextWriter(int fd, std::string name, char* buffer, size_t buffer_siz
 {
 }
 
+TextWriter::TextWriter()
+    : fd_(-1)
+    , in_memory_(true)
+{
+    set_buffer_size(0);
+}
+
 TextWriter::~TextWriter()
 {
     if (owns_buf_)
@@ -205,8 +212,8 @@ void TextWriter::append(const char* p, size_t n)
     if (failed_)
         return;
     if (n > cap_ - len_)
-        flush();
-    if (n >= cap_) {
+        make_room(n);
+    if (n > cap_ - len_) {
         if (!write_all(p, n))
             fail();
         return;
@@ -215,9 +222,24 @@ void TextWriter::append(const char* p, size_t n)
     len_ += n;
 }
 
+// Room for n more bytes in the buffer: in memory by growing it, else by
+// writing out what it holds (n may still not fit then).
+void TextWriter::make_room(size_t n)
+{
+    if (!in_memory_) {
+        flush();
+        return;
+    }
+    size_t cap = cap_;
+    while (cap - len_ < n)
+        cap *= 2;
+    buf_ = static_cast<char*>(must_realloc(buf_, cap));
+    cap_ = cap;
+}
+
 void TextWriter::flush()
 {
-    if (failed_ || len_ == 0)
+    if (in_memory_ || failed_ || len_ == 0)
         return;
     size_t n = len_;
     len_ = 0;

@@ -64,6 +64,12 @@ private:
 
 class TextWriter {
 public:
+    // A writer into memory that grows as needed: nothing is ever written
+    // to a file, and bytes() gives what it holds.  It lets threads build
+    // parts of a report that one writer then writes in order.
+    TextWriter();
+    std::string_view bytes() const { return {buf_, len_}; }
+
     // name is what a write error names.  buffer_size 0 keeps the default.
     TextWriter(int fd, std::string name, size_t buffer_size = 0);
     // The same over buffer, which the caller owns and which outlives the
@@ -90,7 +96,7 @@ public:
     char* reserve(size_t n)
     {
         if (cap_ - len_ < n)
-            flush();
+            make_room(n);
         return buf_ + len_;
     }
     void commit(size_t n) { len_ += n; }
@@ -112,6 +118,7 @@ public:
 
 private:
     void append(const char* p, size_t n);
+    void make_room(size_t n);
     bool write_all(const char* p, size_t n);
     void fail();
 
@@ -124,4 +131,5 @@ private:
     bool written_ = false;  // a write was tried
     bool line_flush_ = false;
     bool failed_ = false;
+    bool in_memory_ = false;
 };

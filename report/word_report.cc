@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "index/word_index.h"
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/ordered_work.h"
 #include "platform/textio.h"
 #include "settings/settings.h"
 
@@ -102,12 +104,23 @@ std::string_view text_of(const LineText* t)
     return t == nullptr ? std::string_view() : std::string_view(t->bytes, t->size);
 }
 
+// A part of the report: the lines of the references in a run of one
+// entry's blocks, after the entry's own line when head is set.
+struct ReportPiece {
+    const WordEntry* entry;
+    const RefBlock* first;
+    const RefBlock* end;
+    bool head;
+};
+
 // Layout 0: a word line, then an indented line per reference.
-void print_grouped(TextWriter& w, const WordEntry* entry)
+void print_grouped(TextWriter& w, const ReportPiece& piece)
 {
-    print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
+    const WordEntry* entry = piece.entry;
+    if (piece.head)
+        print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const Prefixes& p = prefixes();
-    for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText* text) {
+    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
         std::string_view prefix = p.grouped[file];
         std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
         write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
@@ -120,11 +133,11 @@ void print_grouped(TextWriter& w, const WordEntry* entry)
 }
 
 // Layout 2: file and word, once per reference.
-void print_pairs(TextWriter& w, const WordEntry* entry)
+void print_pairs(TextWriter& w, const ReportPiece& piece)
 {
     const Prefixes& p = prefixes();
-    std::string_view word(entry->word, entry->word_len);
-    for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
         std::string_view prefix = p.pair[file];
         write_line(w, prefix.size() + word.size() + 2,
             [&](char* at) { return put(put(put(at, prefix), word), crlf); });
@@ -132,11 +145,11 @@ void print_pairs(TextWriter& w, const WordEntry* entry)
 }
 
 // Layout 1 and every other number: file, line number and word.
-void print_flat(TextWriter& w, const WordEntry* entry)
+void print_flat(TextWriter& w, const ReportPiece& piece)
 {
     const Prefixes& p = prefixes();
-    std::string_view word(entry->word, entry->word_len);
-    for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText* text) {
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
         std::string_view prefix = p.flat[file];
         std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
         write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
@@ -151,26 +164,103 @@ void print_flat(TextWriter& w, const WordEntry* entry)
     });
 }
 
-}  // namespace
-
-void print_word_entry_to(TextWriter& w, const WordEntry* entry)
+void print_piece(TextWriter& w, const ReportPiece& piece)
 {
+    const WordEntry* entry = piece.entry;
     if (opt_names_only) {
-        if (entry->ref_count != 0)
+        if (piece.head && entry->ref_count != 0)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
         return;
     }
     if (opt_quiet && entry->ref_count == 0)
         return;
     if (opt_layout == 0)
-        print_grouped(w, entry);
+        print_grouped(w, piece);
     else if (opt_layout == 2)
-        print_pairs(w, entry);
+        print_pairs(w, piece);
     else
-        print_flat(w, entry);
+        print_flat(w, piece);
+}
+
+using Chunk = std::vector<ReportPiece>;
+
+std::vector<const WordEntry*>* walked_entries;
+
+void collect_entry(void* record)
+{
+    walked_entries->push_back(static_cast<const WordEntry*>(record));
+}
+
+// The report cut into chunks of about cells reference cells each, in
+// report order; a large entry is cut between its blocks.
+std::vector<Chunk> report_chunks(size_t cells)
+{
+    std::vector<const WordEntry*> entries;
+    walked_entries = &entries;
+    avl_walk(word_index, collect_entry);
+    walked_entries = nullptr;
+    std::vector<Chunk> chunks(1);
+    size_t held = 0;
+    for (const WordEntry* e : entries) {
+        ReportPiece piece{e, e->first_block, e->first_block, true};
+        for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
+            piece.end = b->next;
+            held += b->used;
+            if (held >= cells) {
+                chunks.back().push_back(piece);
+                chunks.emplace_back();
+                piece = {e, b->next, b->next, false};
+                held = 0;
+            }
+        }
+        if (piece.head || piece.first != nullptr)
+            chunks.back().push_back(piece);
+    }
+    return chunks;
+}
+
+// Chunks are formatted on worker threads when a report has this many
+// reference cells in all, and each is about this large.
+constexpr size_t cells_for_threads = 1 << 16;
+constexpr size_t cells_per_chunk = 1 << 14;
+
+}  // namespace
+
+void print_word_entry_to(TextWriter& w, const WordEntry* entry)
+{
+    print_piece(w, {entry, entry->first_block, nullptr, true});
 }
 
 void print_word_entry(void* record)
 {
     print_word_entry_to(*out, static_cast<const WordEntry*>(record));
+}
+
+void print_word_order_report(TextWriter& w, unsigned workers)
+{
+    prefixes();  // built here, read by the workers
+    std::vector<Chunk> chunks = report_chunks(cells_per_chunk);
+    size_t cells = chunks.size() * cells_per_chunk;
+    auto print_chunk = [](TextWriter& to, const Chunk& chunk) {
+        for (const ReportPiece& piece : chunk)
+            print_piece(to, piece);
+    };
+    if (workers > 0 && cells >= cells_for_threads && !opt_names_only) {
+        std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
+        auto make_formatter = [&]() -> produce_fn {
+            return [&](size_t i) {
+                parts[i] = std::make_unique<TextWriter>();
+                print_chunk(*parts[i], chunks[i]);
+            };
+        };
+        auto write_part = [&](size_t i) {
+            w.write_raw(parts[i]->bytes());
+            parts[i].reset();
+        };
+        if (run_in_order(chunks.size(), workers, 2 * static_cast<size_t>(workers) + 2,
+                make_formatter, write_part))
+            return;
+    }
+    for (const Chunk& chunk : chunks)
+        print_chunk(w, chunk);
 }

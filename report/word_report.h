@@ -13,3 +13,8 @@ void print_word_entry_to(TextWriter& w, const WordEntry* entry);
 
 // avl_walk's visit callback: writes the lines of one WordEntry to out.
 void print_word_entry(void* record);
+
+// Writes the lines of every entry of the index, in word order, to w.  A
+// large report is formatted in parts on up to workers threads besides
+// this one; the bytes are the same.
+void print_word_order_report(TextWriter& w, unsigned workers);

@@ -92,6 +92,40 @@ TEST(Parallel, EveryThreadCountGivesTheOneThreadBytes)
     }
 }
 
+// A report large enough to be formatted in parts on several threads, in
+// every layout: the parts come out whole and in order.
+TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
+{
+    Scratch dir;
+    std::string text;
+    for (int i = 0; i < 30000; i++)
+        text += i % 3 ? "foo bar foo;\n" : "bar\r\n";
+    for (const char* name : {"one.c", "two.c", "three.c"})
+        dir.write(name, text);
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-x0"}, {"-x0", "-m"}, {"-x1"}, {"-x1", "-m"}, {"-x2"}, {"-n"}};
+    for (const std::vector<std::string>& options : option_sets) {
+        std::vector<std::string> args = options;
+        for (const char* a : {"-v-", "bar", "baz", "foo", "--", "one.c", "two.c", "three.c", "two.c"})
+            args.push_back(a);
+        std::string first;
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(options.back() + ", threads " + threads);
+            RunSetup setup;
+            setup.environment = {std::string("KOVRA_THREADS=") + threads};
+            RunResult r = dir.run(args, setup);
+            EXPECT_EQ(r.status, 0);
+            if (first.empty())
+                first = r.out;
+            else
+                EXPECT_TRUE(r.out == first) << "the reports differ";
+        }
+        if (options[0] != "-n") {
+            EXPECT_GT(first.size(), 1000000u);
+        }
+    }
+}
+
 // A missing file, a folder and a file that cannot be read, in the middle
 // of a long list: the progress lines up to it, then its message.
 TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
