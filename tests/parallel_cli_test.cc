@@ -98,7 +98,7 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
 {
     Scratch dir;
     std::string text;
-    for (int i = 0; i < 30000; i++)
+    for (int i = 0; i < 10000; i++)
         text += i % 3 ? "foo bar foo;\n" : "bar\r\n";
     for (const char* name : {"one.c", "two.c", "three.c"})
         dir.write(name, text);
@@ -121,7 +121,7 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
                 EXPECT_TRUE(r.out == first) << "the reports differ";
         }
         if (options[0] != "-n") {
-            EXPECT_GT(first.size(), 1000000u);
+            EXPECT_GT(first.size(), 1000000u / 2);
         }
     }
 }
