@@ -1,25 +1,41 @@
-// For tests and the fuzzer: the plain byte-at-a-time reading of the word
-// rule, to check for_each_word against.
+// For tests and the fuzzer: the word rule read byte at a time, written
+// from the literal ASCII ranges and not from the scanner's class table,
+// so that a wrong entry in that table shows as a disagreement.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "scan/words.h"
+inline bool reference_word_char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+inline bool reference_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Blank bytes between response-file names: 0x01 to 0x20 but the newline.
+inline bool reference_blank(char c)
+{
+    unsigned char b = static_cast<unsigned char>(c);
+    return b >= 0x01 && b <= 0x20 && b != '\n';
+}
 
 inline std::vector<std::string> reference_words(const std::string& line)
 {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
-        if (!(class_of(line[i]) & WORD_CHAR)) {
+        if (!reference_word_char(line[i])) {
             i++;
             continue;
         }
         size_t start = i;
-        while (i < line.size() && (class_of(line[i]) & WORD_CHAR))
+        while (i < line.size() && reference_word_char(line[i]))
             i++;
-        if (!(class_of(line[start]) & DIGIT))
+        if (!reference_digit(line[start]))
             words.push_back(line.substr(start, i - start));
     }
     return words;

@@ -69,6 +69,25 @@ TEST(Words, AgreeWithByteAtATimeReadingAcrossBlockEdges)
     }
 }
 
+// Every byte value, as the word cutting sees it, against the literal rule:
+// a byte between two letters either joins them into one word or splits
+// them; alone it is a word or not (a digit, a separator); and it is a
+// blank between names or not.
+TEST(Words, EveryByteValueIsClassedAsTheLiteralRuleSays)
+{
+    for (int b = 0; b < 256; b++) {
+        const char c = static_cast<char>(b);
+        SCOPED_TRACE("byte " + std::to_string(b));
+        const std::string alone(1, c);
+        const Words joined = {std::string("a") + c + "a"};
+        EXPECT_EQ(words_of("a" + alone + "a"), reference_word_char(c) ? joined : (Words{"a", "a"}));
+        EXPECT_EQ(words_of(alone),
+            reference_word_char(c) && !reference_digit(c) ? Words{alone} : Words{});
+        EXPECT_EQ(
+            skip_blanks(alone.data(), alone.data() + 1) - alone.data(), reference_blank(c) ? 1 : 0);
+    }
+}
+
 TEST(Words, BlanksStopAtNewlineNulAndVisibleBytes)
 {
     const std::string line = std::string(" \t\x01\x20", 4) + "x";
