@@ -13,30 +13,10 @@
 #include "platform/textio.h"
 #include "scan/words.h"
 
+#include "platform/reference_lines_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 
-namespace {
-
 using Lines = std::vector<std::string>;
-
-// Text mode by hand: Ctrl-Z ends the text, CR bytes go, "\n" ends a line.
-Lines reference_lines(const std::string& bytes)
-{
-    std::string text = bytes.substr(0, bytes.find('\x1A'));
-    std::erase(text, '\r');
-    Lines lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos)
-            nl = text.size();
-        lines.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return lines;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

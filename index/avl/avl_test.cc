@@ -1,5 +1,7 @@
 #include "index/avl/avl.h"
 
+#include "index/avl/avl_check_for_tests.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -62,33 +64,11 @@ void collect(void* record)
     walked.push_back(*static_cast<int*>(record));
 }
 
-// Checks order, every balance field against the real heights; returns the
-// height and counts the nodes.
-int check_subtree(const AvlNode* n, const int* low, const int* high, size_t& nodes)
-{
-    if (n == nullptr)
-        return 0;
-    nodes++;
-    int key = *static_cast<const int*>(n->data);
-    if (low != nullptr) {
-        EXPECT_LT(*low, key);
-    }
-    if (high != nullptr) {
-        EXPECT_GT(*high, key);
-    }
-    int left = check_subtree(n->link[0], low, &key, nodes);
-    int right = check_subtree(n->link[1], &key, high, nodes);
-    int expected = left == right ? 0 : left > right ? 1 : 2;
-    EXPECT_LE(std::abs(left - right), 1) << "at key " << key;
-    EXPECT_EQ(n->balance, expected) << "at key " << key;
-    return 1 + std::max(left, right);
-}
-
 void check_tree(const AvlTree* tree, const std::set<int>& model)
 {
-    size_t nodes = 0;
-    check_subtree(tree->root, nullptr, nullptr, nodes);
-    EXPECT_EQ(nodes, model.size());
+    AvlShape shape = avl_check(tree);
+    EXPECT_EQ(shape.fault, "");
+    EXPECT_EQ(shape.nodes, model.size());
     walked.clear();
     avl_walk(tree, collect);
     EXPECT_EQ(walked, std::vector<int>(model.begin(), model.end()));

@@ -1,0 +1,68 @@
+// libFuzzer target: reads the input as a response file, with a small buffer
+// chosen by the first byte so that CR bytes, Ctrl-Z and long lines fall
+// across buffer edges, and checks the names of every line against a plain
+// tokenizer written from the format: names are runs of bytes above 0x20
+// between blanks (0x01 to 0x20); a ";" that begins a name, or a NUL byte,
+// ends the line.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/textio.h"
+
+#include "platform/reference_lines_for_tests.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names reference_names(const std::string& line)
+{
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(line[at]); };
+    Names names;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && byte(i) >= 0x01 && byte(i) <= 0x20)
+            i++;
+        if (i == line.size() || byte(i) == 0x00 || byte(i) == ';')
+            return names;
+        size_t start = i;
+        while (i < line.size() && byte(i) > 0x20)
+            i++;
+        names.push_back(line.substr(start, i - start));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    size_t buffer_size = data[0] % 16 + 1;
+    std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    int fd = memfd_create("fuzz", 0);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        abort();
+    lseek(fd, 0, SEEK_SET);
+
+    std::vector<Names> expected;
+    for (const std::string& line : reference_lines(bytes))
+        expected.push_back(reference_names(line));
+    std::vector<Names> got;
+    TextReader in(fd, buffer_size);
+    TextLine line;
+    TextReader::Result result;
+    while ((result = in.next_line(line)) == TextReader::LINE) {
+        got.emplace_back();
+        for_each_response_name(
+            line.data, line.size, [&](std::string_view name) { got.back().emplace_back(name); });
+    }
+    if (result != TextReader::END || got != expected)
+        abort();
+    return 0;
+}
