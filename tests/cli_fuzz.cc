@@ -1,15 +1,17 @@
 // libFuzzer target: runs the built kovra (a sanitizer build) in a child
 // process with an argument vector made from the input, in a scratch folder
 // holding the test fixtures, and checks the promise every run keeps: exit
-// status 0 or 1, never a signal, nothing on standard error (the tool
-// writes all its messages to standard output, so anything there is a
-// sanitizer report), and no hang.
+// status 0 or 1, never a signal, no sanitizer report on standard error (the
+// tool writes its messages to standard output, and only a failure of that
+// to standard error), and no hang.
 //
 // Input: one byte per argument, picking a name from the table below; 0xFC
 // glues the next pick onto the argument before it (as in -o + a.c, or @ +
 // list.rsp); 0xFD takes a length byte and that many bytes as an argument
-// of its own.  A 0xFF byte ends the arguments; the bytes after it are the
-// contents of in.c, and after a second 0xFF those of list.rsp.
+// of its own; 0xFB takes a byte that sets where standard output goes:
+// closed, /dev/full, or a file under a file-size limit of a few bytes.  A
+// 0xFF byte ends the arguments; the bytes after it are the contents of
+// in.c, and after a second 0xFF those of list.rsp.
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -45,13 +48,17 @@ const std::vector<std::string> names = {
     // Response files, and pieces to glue onto.
     "@list.rsp", "@missing.rsp", "@", "@dir.c", "-o", "@"};
 
-constexpr unsigned char glue = 0xFC, literal = 0xFD, end_of_args = 0xFF;
+constexpr unsigned char output_setting = 0xFB, glue = 0xFC, literal = 0xFD, end_of_args = 0xFF;
 constexpr size_t max_args = 64;
 constexpr unsigned timeout_seconds = 10;
+
+enum class Output { null, closed, full, limited_file };
 
 struct Input {
     std::vector<std::string> args;
     std::string in_c, list_rsp;
+    Output output = Output::null;
+    rlim_t file_size_limit = 0;  // for Output::limited_file
 };
 
 Input parse(const uint8_t* data, size_t size)
@@ -65,6 +72,10 @@ Input parse(const uint8_t* data, size_t size)
             n = std::min(n, size - i);
             input.args.emplace_back(reinterpret_cast<const char*>(data + i), n);
             i += n;
+        } else if (b == output_setting && i < size) {
+            unsigned char setting = data[i++];
+            input.output = static_cast<Output>(1 + setting % 3);
+            input.file_size_limit = setting / 3 * 8;
         } else if (b == glue && i < size && !input.args.empty()) {
             input.args.back() += names[data[i++] % names.size()];
         } else {
@@ -99,30 +110,46 @@ std::string read_file(const std::string& path)
     return bytes.str();
 }
 
-// Starts kovra in the folder, standard input and output on /dev/null and
-// standard error into err_path.  posix_spawn, as it need not copy the
-// fuzzer's large address space the way fork does.
-pid_t spawn_kovra(
-    const Scratch& dir, const std::vector<std::string>& args, const std::string& err_path)
+// Starts kovra in the folder, standard input on /dev/null, standard output
+// as the input says and standard error into err_path.  posix_spawn, as it
+// need not copy the fuzzer's large address space the way fork does.
+pid_t spawn_kovra(const Scratch& dir, const Input& input, const std::string& err_path)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (input.output == Output::closed)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (input.output == Output::full)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    else if (input.output == Output::limited_file)
+        posix_spawn_file_actions_addopen(
+            &actions, 1, (dir.path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(
         &actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(KOVRA_BINARY));
-    for (const std::string& a : args)
+    for (const std::string& a : input.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char* env[] = {const_cast<char*>("ASAN_OPTIONS=exitcode=86:detect_leaks=1"),
         const_cast<char*>("UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1"), nullptr};
+    // The child inherits the limit; the fuzzer writes nothing meanwhile.
+    struct rlimit unlimited;
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (input.output == Output::limited_file) {
+        struct rlimit limit = {input.file_size_limit, unlimited.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     pid_t pid;
-    if (posix_spawn(&pid, KOVRA_BINARY, &actions, nullptr, argv.data(), env) != 0)
-        abort();
+    int spawned = posix_spawn(&pid, KOVRA_BINARY, &actions, nullptr, argv.data(), env);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        abort();
     return pid;
 }
 
@@ -148,7 +175,12 @@ bool wait_in_time(pid_t pid, int& status)
 
 void report_and_abort(const Input& input, const std::string& what, const std::string& err)
 {
-    fprintf(stderr, "kovra %s; arguments:", what.c_str());
+    const char* outputs[] = {"/dev/null", "closed", "/dev/full", "a file"};
+    fprintf(stderr, "kovra %s; standard output %s", what.c_str(),
+        outputs[static_cast<int>(input.output)]);
+    if (input.output == Output::limited_file)
+        fprintf(stderr, " of at most %lu bytes", static_cast<unsigned long>(input.file_size_limit));
+    fprintf(stderr, "; arguments:");
     for (const std::string& a : input.args)
         fprintf(stderr, " [%s]", shown(a).c_str());
     fprintf(stderr, "\nstandard error:\n%s\n", err.c_str());
@@ -164,9 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set_up(dir, input);
     std::string err_path = dir.path() + ".err";
     int status = 0;
-    bool in_time = wait_in_time(spawn_kovra(dir, input.args, err_path), status);
+    bool in_time = wait_in_time(spawn_kovra(dir, input, err_path), status);
     std::string err = read_file(err_path);
     unlink(err_path.c_str());
+    unlink((dir.path() + ".out").c_str());
     if (!in_time)
         report_and_abort(input, "took longer than " + std::to_string(timeout_seconds) + " s", err);
     if (WIFSIGNALED(status))
@@ -174,7 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int code = WEXITSTATUS(status);
     if (code != 0 && code != 1)
         report_and_abort(input, "ended with status " + std::to_string(code), err);
-    if (!err.empty())
+    // Standard error takes the message about a failed standard output; any
+    // other text there is a sanitizer's.
+    bool stdout_can_fail = input.output != Output::null;
+    if (!stdout_can_fail ? !err.empty()
+                         : err.find("Sanitizer") != std::string::npos ||
+                err.find("runtime error") != std::string::npos)
         report_and_abort(input, "wrote to standard error", err);
     return 0;
 }
