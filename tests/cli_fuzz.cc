@@ -8,7 +8,8 @@
 // Input: one byte per argument, picking a name from the table below; 0xFC
 // glues the next pick onto the argument before it (as in -o + a.c, or @ +
 // list.rsp); 0xFD takes a length byte and that many bytes as an argument
-// of its own; 0xFB takes a byte that sets where standard output goes:
+// of its own; 0xFA takes a byte that sets KOVRA_THREADS (1 to 4 scanning
+// threads); 0xFB takes a byte that sets where standard output goes:
 // closed, /dev/full, or a file under a file-size limit of a few bytes.  A
 // 0xFF byte ends the arguments; the bytes after it are the contents of
 // in.c, and after a second 0xFF those of list.rsp.
@@ -48,7 +49,8 @@ const std::vector<std::string> names = {
     // Response files, and pieces to glue onto.
     "@list.rsp", "@missing.rsp", "@", "@dir.c", "-o", "@"};
 
-constexpr unsigned char output_setting = 0xFB, glue = 0xFC, literal = 0xFD, end_of_args = 0xFF;
+constexpr unsigned char thread_setting = 0xFA, output_setting = 0xFB, glue = 0xFC, literal = 0xFD,
+                        end_of_args = 0xFF;
 constexpr size_t max_args = 64;
 constexpr unsigned timeout_seconds = 10;
 
@@ -59,6 +61,7 @@ struct Input {
     std::string in_c, list_rsp;
     Output output = Output::null;
     rlim_t file_size_limit = 0;  // for Output::limited_file
+    std::string threads;  // KOVRA_THREADS; empty for the default
 };
 
 Input parse(const uint8_t* data, size_t size)
@@ -72,6 +75,8 @@ Input parse(const uint8_t* data, size_t size)
             n = std::min(n, size - i);
             input.args.emplace_back(reinterpret_cast<const char*>(data + i), n);
             i += n;
+        } else if (b == thread_setting && i < size) {
+            input.threads = std::to_string(1 + data[i++] % 4);
         } else if (b == output_setting && i < size) {
             unsigned char setting = data[i++];
             input.output = static_cast<Output>(1 + setting % 3);
@@ -135,8 +140,14 @@ pid_t spawn_kovra(const Scratch& dir, const Input& input, const std::string& err
     for (const std::string& a : input.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    char* env[] = {const_cast<char*>("ASAN_OPTIONS=exitcode=86:detect_leaks=1"),
-        const_cast<char*>("UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1"), nullptr};
+    std::vector<std::string> env_text = {"ASAN_OPTIONS=exitcode=86:detect_leaks=1",
+        "UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1"};
+    if (!input.threads.empty())
+        env_text.push_back("KOVRA_THREADS=" + input.threads);
+    std::vector<char*> env;
+    for (std::string& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
     // The child inherits the limit; the fuzzer writes nothing meanwhile.
     struct rlimit unlimited;
     getrlimit(RLIMIT_FSIZE, &unlimited);
@@ -145,7 +156,7 @@ pid_t spawn_kovra(const Scratch& dir, const Input& input, const std::string& err
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     pid_t pid;
-    int spawned = posix_spawn(&pid, KOVRA_BINARY, &actions, nullptr, argv.data(), env);
+    int spawned = posix_spawn(&pid, KOVRA_BINARY, &actions, nullptr, argv.data(), env.data());
     setrlimit(RLIMIT_FSIZE, &unlimited);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
@@ -180,6 +191,8 @@ void report_and_abort(const Input& input, const std::string& what, const std::st
         outputs[static_cast<int>(input.output)]);
     if (input.output == Output::limited_file)
         fprintf(stderr, " of at most %lu bytes", static_cast<unsigned long>(input.file_size_limit));
+    if (!input.threads.empty())
+        fprintf(stderr, "; KOVRA_THREADS=%s", input.threads.c_str());
     fprintf(stderr, "; arguments:");
     for (const std::string& a : input.args)
         fprintf(stderr, " [%s]", shown(a).c_str());
