@@ -8,11 +8,12 @@
 // Input: one byte per argument, picking a name from the table below; 0xFC
 // glues the next pick onto the argument before it (as in -o + a.c, or @ +
 // list.rsp); 0xFD takes a length byte and that many bytes as an argument
-// of its own; 0xFA takes a byte that sets KOVRA_THREADS (1 to 4 scanning
+// of its own (a "/" in it becomes "_"); 0xFA takes a byte that sets KOVRA_THREADS (1 to 4 scanning
 // threads); 0xFB takes a byte that sets where standard output goes:
 // closed, /dev/full, or a file under a file-size limit of a few bytes.  A
 // 0xFF byte ends the arguments; the bytes after it are the contents of
 // in.c, and after a second 0xFF those of list.rsp.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -46,8 +47,8 @@ const std::vector<std::string> names = {
     // Mode switches and options.
     "--", "++", "-", "-?", "-q", "-Q", "-n", "-m", "-m-", "-v", "-v-", "-x", "-x0", "-x1", "-x2",
     "-x3", "-x4", "-x5", "-x-2", "-x65539", "-xabc", "-o", "-oout.txt", "-o.", "-z", "-quiet",
-    // Response files, and pieces to glue onto.
-    "@list.rsp", "@missing.rsp", "@", "@dir.c", "-o", "@"};
+    // Response files.
+    "@list.rsp", "@missing.rsp", "@", "@dir.c"};
 
 constexpr unsigned char thread_setting = 0xFA, output_setting = 0xFB, glue = 0xFC, literal = 0xFD,
                         end_of_args = 0xFF;
@@ -73,7 +74,11 @@ Input parse(const uint8_t* data, size_t size)
         if (b == literal) {
             size_t n = i < size ? data[i++] : 0;
             n = std::min(n, size - i);
-            input.args.emplace_back(reinterpret_cast<const char*>(data + i), n);
+            std::string arg(reinterpret_cast<const char*>(data + i), n);
+            // Only the table names paths, so that no run reaches (or, in
+            // layout 4, writes) a file outside the scratch folder.
+            std::replace(arg.begin(), arg.end(), '/', '_');
+            input.args.push_back(arg);
             i += n;
         } else if (b == thread_setting && i < size) {
             input.threads = std::to_string(1 + data[i++] % 4);
