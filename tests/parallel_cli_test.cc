@@ -1,5 +1,6 @@
 // Whole-program runs over many small generated files: every thread count
 // gives the bytes of the one-thread run, in every layout.
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,41 @@ std::string random_file(std::mt19937& rng)
     return text;
 }
 
+// Runs args in dir with each thread count: every run must end with status
+// and give the bytes of the first, on standard output and in what
+// left_behind() reads back afterwards.  Returns the first run's output.
+std::string same_at_thread_counts(const Scratch& dir, const std::vector<std::string>& args,
+    std::initializer_list<const char*> counts, int status,
+    const std::function<std::string()>& left_behind = [] { return std::string(); })
+{
+    std::string first_out;
+    std::string first_left;
+    bool first = true;
+    for (const char* threads : counts) {
+        std::string trace = "threads ";
+        trace += threads;
+        for (const std::string& a : args)
+            trace += " " + a;
+        SCOPED_TRACE(trace);
+        RunSetup setup;
+        setup.environment = {std::string("KOVRA_THREADS=") + threads};
+        RunResult r = dir.run(args, setup);
+        EXPECT_EQ(r.status, status);
+        std::string left = left_behind();
+        if (first) {
+            first_out = r.out;
+            first_left = left;
+            first = false;
+        } else {
+            // Not EXPECT_BYTES: a difference in a large report is shown
+            // too large to read.
+            EXPECT_TRUE(r.out == first_out) << "standard output differs";
+            EXPECT_TRUE(left == first_left) << "the files written differ";
+        }
+    }
+    return first_out;
+}
+
 TEST(Parallel, EveryThreadCountGivesTheOneThreadBytes)
 {
     std::mt19937 rng(2024);
@@ -68,27 +104,9 @@ TEST(Parallel, EveryThreadCountGivesTheOneThreadBytes)
             if (rng() % 4 != 0)
                 args.push_back(w);
         args.push_back("@files.rsp");
-        std::string first;
-        std::string first_report;
-        for (const char* threads : {"1", "2", "3", "8"}) {
-            std::string trace = "threads " + std::string(threads);
-            for (const std::string& a : args)
-                trace += " " + a;
-            SCOPED_TRACE(trace);
-            RunSetup setup;
-            setup.environment = {std::string("KOVRA_THREADS=") + threads};
-            RunResult r = dir.run(args, setup);
-            EXPECT_EQ(r.status, 0);
-            // Layout 4 writes its reports beside the inputs: compare one.
-            std::string report = dir.read("f7.___") + dir.read("f10.___");
-            if (first.empty()) {
-                first = r.out;
-                first_report = report;
-            } else {
-                EXPECT_BYTES(r.out, first);
-                EXPECT_BYTES(report, first_report);
-            }
-        }
+        // Layout 4 writes its reports beside the inputs: compare two.
+        same_at_thread_counts(dir, args, {"1", "2", "3", "8"}, 0,
+            [&] { return dir.read("f7.___") + dir.read("f10.___"); });
     }
 }
 
@@ -108,18 +126,7 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
         std::vector<std::string> args = options;
         for (const char* a : {"-v-", "bar", "baz", "foo", "--", "one.c", "two.c", "three.c", "two.c"})
             args.push_back(a);
-        std::string first;
-        for (const char* threads : {"1", "3", "8"}) {
-            SCOPED_TRACE(options.back() + ", threads " + threads);
-            RunSetup setup;
-            setup.environment = {std::string("KOVRA_THREADS=") + threads};
-            RunResult r = dir.run(args, setup);
-            EXPECT_EQ(r.status, 0);
-            if (first.empty())
-                first = r.out;
-            else
-                EXPECT_TRUE(r.out == first) << "the reports differ";
-        }
+        std::string first = same_at_thread_counts(dir, args, {"1", "3", "8"}, 0);
         if (options[0] != "-n") {
             EXPECT_GT(first.size(), 1000000u / 2);
         }
@@ -148,17 +155,7 @@ TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
         std::vector<std::string> args = {"main", "@list.rsp", bad, "@list.rsp"};
         if (std::string(bad) == "secret.c" && geteuid() == 0)
             continue;  // root reads it anyway
-        std::string first;
-        for (const char* threads : {"1", "2", "8"}) {
-            SCOPED_TRACE(std::string(bad) + ", threads " + threads);
-            RunSetup setup;
-            setup.environment = {std::string("KOVRA_THREADS=") + threads};
-            RunResult r = dir.run(args, setup);
-            EXPECT_EQ(r.status, 1);
-            if (first.empty())
-                first = r.out;
-            EXPECT_BYTES(r.out, first);
-        }
+        std::string first = same_at_thread_counts(dir, args, {"1", "2", "8"}, 1);
         std::string progress = "[";
         progress += bad;
         progress += "]\r\n";
