@@ -185,3 +185,39 @@ TEST(Parallel, AThreadCountThatIsNoWholeNumberFrom1To1024IsRefused)
 }
 
 }  // namespace
+
+// Each thread's own allocator arena reserves a large piece of the address
+// space up front: eight workers used to run out of memory, depending on
+// where the pieces fell, under limits that one thread's run fits in twice
+// over and more.
+TEST(Parallel, WorkersUnderAnAddressSpaceLimitDoNotRunOutOfMemory)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#else
+    Scratch dir;
+    std::string text;
+    for (int i = 0; i < 50000; i++)
+        text += "foo\n";
+    std::vector<std::string> args = {"-x1", "-v-", "foo", "--"};
+    for (int i = 0; i < 32; i++) {
+        std::string name = std::to_string(i);
+        name += ".c";
+        dir.write(name, text);
+        args.push_back(name);
+    }
+    RunSetup setup;
+    setup.address_space = rlim_t{200} << 20;
+    setup.environment = {"KOVRA_THREADS=1"};
+    RunResult one = dir.run(args, setup);
+    ASSERT_EQ(one.status, 0);
+    setup.environment = {"KOVRA_THREADS=8"};
+    for (rlim_t mb = 200; mb <= 500; mb += 25) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        setup.address_space = mb << 20;
+        RunResult r = dir.run(args, setup);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == one.out) << "standard output differs";
+    }
+#endif
+}
