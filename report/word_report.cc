@@ -1,5 +1,6 @@
 #include "report/word_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -46,11 +47,15 @@ struct Prefixes {
     std::vector<std::string> pair;  // "%-*s : "
 };
 
+// Built for the file list and name_width of the run; the report calls it
+// first on its own thread, so that the workers only read it.
 const Prefixes& prefixes()
 {
     static Prefixes p;
-    if (p.flat.size() != file_table.size()) {
+    static size_t width = 0;
+    if (p.flat.size() != file_table.size() || width != name_width) {
         p = {};
+        width = name_width;
         for (const FileEntry* f : file_table) {
             std::string name = padded_name(f);
             p.grouped.push_back("\t" + name + "\t");
@@ -245,6 +250,7 @@ void print_word_order_report(TextWriter& w, unsigned workers)
         for (const ReportPiece& piece : chunk)
             print_piece(to, piece);
     };
+    workers = std::min<size_t>(workers, chunks.size());
     if (workers > 0 && cells >= cells_for_threads && !opt_names_only) {
         std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
         auto make_formatter = [&]() -> produce_fn {
