@@ -38,6 +38,7 @@ public:
         , window_(window)
         , make_producer_(make_producer)
         , ready_(std::make_unique<std::atomic<bool>[]>(count))
+        , held_by_(std::make_unique<size_t[]>(count))
     {
     }
 
@@ -59,6 +60,7 @@ public:
         for (size_t i = 0; i < count_; i++) {
             wait_until_ready(i);
             consume(i);
+            held_.fetch_sub(held_by_[i]);
             consumed_.store(i + 1);
             if (workers_waiting_.load() > 0) {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -89,9 +91,10 @@ private:
             size_t i = next_.fetch_add(1);
             if (i >= count_)
                 break;
-            if (i >= consumed_.load() + window_)
+            if (!has_room(i))
                 wait_for_room(i);
-            produce(i);
+            held_by_[i] = produce(i);
+            held_.fetch_add(held_by_[i]);
             ready_[i].store(true);
             // The lock orders this against the consumer's look at ready_.
             std::lock_guard<std::mutex> hold(lock_);
@@ -103,11 +106,20 @@ private:
         done_.notify_all();
     }
 
+    // The task the consumer needs next always has room: it never waits
+    // for tasks after it.
+    bool has_room(size_t i) const
+    {
+        size_t consumed = consumed_.load();
+        return i == consumed ||
+            (i < consumed + window_ && held_.load() <= waiting_bytes_budget);
+    }
+
     void wait_for_room(size_t i)
     {
         std::unique_lock<std::mutex> hold(lock_);
         workers_waiting_++;
-        room_.wait(hold, [&] { return i < consumed_.load() + window_; });
+        room_.wait(hold, [&] { return has_room(i); });
         workers_waiting_--;
     }
 
@@ -138,6 +150,8 @@ private:
     std::vector<std::thread> threads_;
     std::atomic<size_t> next_{0};  // the next task for a worker to take
     std::atomic<size_t> consumed_{0};  // tasks consumed so far
+    std::unique_ptr<size_t[]> held_by_;  // bytes task i holds until consumed
+    std::atomic<size_t> held_{0};  // bytes the tasks waiting hold
     std::atomic<unsigned> workers_waiting_{0};  // changed under lock_
     std::mutex lock_;
     std::condition_variable done_;  // a task or a worker is through

@@ -2,15 +2,21 @@
 // task i is produced by some worker, and consumed by the caller only after
 // tasks 0 to i - 1, whatever order the workers finish in.
 //
-// Workers stay within a window of tasks ahead of the consumer, so that
-// what waits to be consumed stays bounded.  A worker that runs out of
-// memory ends the run on the calling thread (see out_of_memory).
+// Workers stay within a window of tasks ahead of the consumer, and start
+// no task while the tasks produced and not yet consumed hold more than a
+// budget of bytes (but for the one the consumer waits for), so that what
+// waits to be consumed stays bounded.  A worker that runs out of memory
+// ends the run on the calling thread (see out_of_memory).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
-using produce_fn = std::function<void(size_t task)>;
+// Produces a task; returns the bytes it holds until it is consumed.
+using produce_fn = std::function<size_t(size_t task)>;
+
+// The bytes that produced tasks may hold while they wait.
+constexpr size_t waiting_bytes_budget = 64 << 20;
 
 // Runs tasks 0 to count - 1 on up to workers threads.  make_producer runs
 // once on every worker thread and gives the function that produces a task

@@ -257,6 +257,7 @@ void print_word_order_report(TextWriter& w, unsigned workers)
             return [&](size_t i) {
                 parts[i] = std::make_unique<TextWriter>();
                 print_chunk(*parts[i], chunks[i]);
+                return parts[i]->bytes().size();
             };
         };
         auto write_part = [&](size_t i) {

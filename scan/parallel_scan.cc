@@ -80,6 +80,7 @@ void scan_file_list(
             r.done = scan_whole_file(*scanner, file_table[i]->name, r.found);
             if (!r.done)
                 std::vector<Occurrence>().swap(r.found);
+            return r.found.capacity() * sizeof(Occurrence);
         };
     };
     // What a worker could not finish, the merger scans at the file's turn,

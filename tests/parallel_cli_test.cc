@@ -2,7 +2,9 @@
 // gives the bytes of the one-thread run, in every layout.
 #include <functional>
 #include <random>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -184,8 +186,6 @@ TEST(Parallel, AThreadCountThatIsNoWholeNumberFrom1To1024IsRefused)
     }
 }
 
-}  // namespace
-
 // Each thread's own allocator arena reserves a large piece of the address
 // space up front: eight workers used to run out of memory, depending on
 // where the pieces fell, under limits that one thread's run fits in twice
@@ -221,3 +221,40 @@ TEST(Parallel, WorkersUnderAnAddressSpaceLimitDoNotRunOutOfMemory)
     }
 #endif
 }
+
+// While the merge waits (here for a pipe that is slow to come), the workers
+// go on, but what they hold for it stays within a budget instead of
+// growing with every file they scan ahead: 100 files of 200,000
+// occurrences would hold about 480 MB.
+TEST(Parallel, WorkersWaitingForTheMergeHoldBoundedMemory)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#else
+    Scratch dir;
+    std::string text;
+    for (int i = 0; i < 25000; i++)
+        text += "foo foo foo foo foo foo foo foo\n";
+    dir.write("big.c", text);
+    ASSERT_EQ(mkfifo(dir.file("slow").c_str(), 0600), 0);
+    std::vector<std::string> args = {"-n", "-v-", "foo", "--", "slow"};
+    for (int i = 0; i < 100; i++)
+        args.push_back("big.c");
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(dir.file("slow").c_str(), O_WRONLY);
+        sleep(1);
+        _exit(fd >= 0 && write(fd, "foo\n", 4) == 4 ? 0 : 1);
+    }
+    RunSetup setup;
+    setup.address_space = rlim_t{450} << 20;
+    setup.environment = {"KOVRA_THREADS=4"};
+    RunResult r = dir.run(args, setup);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_BYTES(r.out, "foo\r\n");
+    EXPECT_EQ(r.status, 0);
+#endif
+}
+
+}  // namespace
