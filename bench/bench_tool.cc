@@ -10,12 +10,17 @@
 //                              its lines into words, without looking them up
 // The last three are the floors a whole run is measured against; each
 // prints one count so that the work cannot be optimized away.
+//   bench_tool peak FILE PROGRAM ARG...
+//       runs the program, writes its peak resident memory in KiB to FILE and
+//       ends with its exit status (128 + the signal when a signal ended it)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,13 +135,14 @@ struct Generator {
         text += "*/";
     }
 
-    // A line of tens of kilobytes: a long initializer or a minified file.
+    // A line of up to some tens of kilobytes: a table of numbers with a
+    // name now and then, as in generated or minified files.
     void long_line(std::string& text)
     {
         text += "static const int " + word() + "[] = {";
-        size_t size = 2000 + rng() % 100000;
+        size_t size = 2000 + rng() % 30000;
         for (size_t start = text.size(); text.size() - start < size;)
-            text += rng() % 2 ? std::to_string(rng() % 65536) + ", " : word() + ", ";
+            text += rng() % 64 ? std::to_string(rng() % 65536) + ", " : word() + ", ";
         text += "};";
     }
 
@@ -261,6 +267,26 @@ int cut(int count, char** names)
     return 0;
 }
 
+// A child's peak memory counts what its parent used before the exec, so
+// the timing script, much larger than most jobs, runs them through this.
+int peak(const char* file, char** argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        perror(argv[0]);
+        _exit(127);
+    }
+    int status;
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0)
+        return perror("bench_tool peak"), 125;
+    FILE* out = fopen(file, "w");
+    if (out == nullptr || fprintf(out, "%ld\n", usage.ru_maxrss) < 0 || fclose(out) != 0)
+        return perror(file), 125;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,8 +300,10 @@ int main(int argc, char** argv)
         return read_files(argc - 2, argv + 2, verb == "lines");
     if (verb == "cut")
         return cut(argc - 2, argv + 2);
+    if (verb == "peak" && argc > 3)
+        return peak(argv[2], argv + 3);
     fprintf(stderr,
         "usage: bench_tool gen DIR FILES MEGABYTES SEED | rank FILE... | read FILE... |"
-        " lines FILE... | cut FILE...\n");
+        " lines FILE... | cut FILE... | peak FILE PROGRAM ARG...\n");
     return 2;
 }
