@@ -6,9 +6,11 @@
 //       frequent first, as "COUNT WORD" lines
 //   bench_tool read FILE...    read()s every file into one buffer
 //   bench_tool lines FILE...   the same, and finds every newline
-//   bench_tool cut FILE...     reads every file with kovra's reader and cuts
-//                              its lines into words, without looking them up
-// The last three are the floors a whole run is measured against; each
+//   bench_tool pieces FILE...  reads every file with kovra's reader
+//   bench_tool cut FILE...     the same, and classifies the text into runs of
+//                              word characters as the scanner does, without
+//                              looking them up
+// The last four are the floors a whole run is measured against; each
 // prints one count so that the work cannot be optimized away.
 //   bench_tool peak FILE PROGRAM ARG...
 //       runs the program, writes its peak resident memory in KiB to FILE and
@@ -28,6 +30,7 @@
 
 #include "platform/fatal.h"
 #include "platform/textio.h"
+#include "scan/classify.h"
 #include "scan/words.h"
 
 namespace {
@@ -259,11 +262,60 @@ int read_files(int count, char** names, bool find_newlines)
     return 0;
 }
 
+// kovra's reader alone: CR bytes dropped, Ctrl-Z seen, text handed out in
+// pieces of whole lines.
+int read_pieces(int count, char** names)
+{
+    unsigned long bytes = 0;
+    TextReader in(-1);
+    for (int i = 0; i < count; i++) {
+        in.reset(must_fopen(names[i], "r"));
+        TextLine piece;
+        while (in.next_block(piece) == TextReader::LINE)
+            bytes += piece.size;
+    }
+    printf("%lu bytes\n", bytes);
+    return 0;
+}
+
+// The number of runs of word characters in the text and its newlines, from
+// the scanner's block masks: what a scan does before any lookup.
+void count_runs(const char* text, size_t size, unsigned long& runs, unsigned long& newlines)
+{
+    constexpr size_t chunk_blocks = 64;
+    BlockMasks masks[chunk_blocks];
+    uint64_t carry = 0;
+    for (size_t base = 0; base < size; base += 64 * chunk_blocks) {
+        size_t bytes = std::min(size - base, 64 * chunk_blocks);
+        size_t blocks = bytes / 64;
+        classify_blocks(text + base, blocks, masks);
+        if (bytes % 64 != 0) {
+            alignas(64) char tail[64] = {};
+            memcpy(tail, text + base + 64 * blocks, bytes % 64);
+            classify_blocks(tail, 1, masks + blocks++);
+        }
+        for (size_t b = 0; b < blocks; b++) {
+            uint64_t mask = masks[b].word;
+            runs += __builtin_popcountll(mask & ~((mask << 1) | carry));
+            newlines += __builtin_popcountll(masks[b].newline);
+            carry = mask >> 63;
+        }
+    }
+}
+
+// kovra's reader and its classification of the text into runs of word
+// characters, without looking any run up.
 int cut(int count, char** names)
 {
-    unsigned long words = 0;
-    for_each_word_of_files(count, names, [&](std::string_view) { words++; });
-    printf("%lu words\n", words);
+    unsigned long runs = 0, newlines = 0;
+    TextReader in(-1);
+    for (int i = 0; i < count; i++) {
+        in.reset(must_fopen(names[i], "r"));
+        TextLine piece;
+        while (in.next_block(piece) == TextReader::LINE)
+            count_runs(piece.data, piece.size, runs, newlines);
+    }
+    printf("%lu runs, %lu newlines\n", runs, newlines);
     return 0;
 }
 
@@ -298,12 +350,14 @@ int main(int argc, char** argv)
         return rank(argc - 2, argv + 2);
     if (verb == "read" || verb == "lines")
         return read_files(argc - 2, argv + 2, verb == "lines");
+    if (verb == "pieces")
+        return read_pieces(argc - 2, argv + 2);
     if (verb == "cut")
         return cut(argc - 2, argv + 2);
     if (verb == "peak" && argc > 3)
         return peak(argv[2], argv + 3);
     fprintf(stderr,
         "usage: bench_tool gen DIR FILES MEGABYTES SEED | rank FILE... | read FILE... |"
-        " lines FILE... | cut FILE... | peak FILE PROGRAM ARG...\n");
+        " lines FILE... | pieces FILE... | cut FILE... | peak FILE PROGRAM ARG...\n");
     return 2;
 }
