@@ -1,78 +1,342 @@
-// Helpers for bench/run.sh.
-//   bench_tool gen DIR FILES MEGABYTES   writes a C-like corpus of FILES files
-//   bench_tool cut FILE...               only reads and cuts every byte into
-//                                        words: the floor a full run is
-//                                        measured against
+// Helpers for bench/run.
+//   bench_tool gen DIR FILES MEGABYTES SEED
+//       writes a C-like corpus of FILES files, about MEGABYTES in all
+//   bench_tool rank FILE...
+//       prints every word of the files (as kovra cuts them), the most
+//       frequent first, as "COUNT WORD" lines
+//   bench_tool read FILE...    read()s every file into one buffer
+//   bench_tool lines FILE...   the same, and finds every newline
+//   bench_tool pieces FILE...  reads every file with kovra's reader
+//   bench_tool cut FILE...     the same, and classifies the text into runs of
+//                              word characters as the scanner does, without
+//                              looking them up
+// The last four are the floors a whole run is measured against; each
+// prints one count so that the work cannot be optimized away.
+//   bench_tool peak FILE PROGRAM ARG...
+//       runs the program, writes its peak resident memory in KiB to FILE and
+//       ends with its exit status (128 + the signal when a signal ended it)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fatal.h"
 #include "platform/textio.h"
+#include "scan/classify.h"
 #include "scan/words.h"
 
 namespace {
 
-std::vector<std::string> vocabulary(std::mt19937& rng)
+// ---- the generated corpus ----
+
+const char* const keywords[] = {"int", "return", "if", "else", "for", "while", "static", "const",
+    "char", "void", "struct", "unsigned", "long", "size_t", "NULL", "sizeof", "break", "case",
+    "switch", "define", "include", "ifdef", "endif", "typedef", "extern"};
+
+const char* const pieces[] = {"get", "set", "init", "buf", "str", "len", "node", "list", "hash",
+    "file", "read", "write", "tmp", "ctx", "dev", "mem", "lock", "page", "net", "sock", "alloc",
+    "free", "count", "index", "name", "key", "value", "table", "entry", "next", "prev", "head",
+    "tail", "size", "flag", "mode", "state", "item", "queue", "map", "open", "close", "error",
+    "data", "info", "type", "id", "ptr", "addr", "port"};
+
+// Identifiers in snake_case and CamelCase, made of one to three pieces and
+// a suffix now and then; the keywords come first, as the most frequent.
+std::vector<std::string> vocabulary(std::mt19937& rng, size_t size)
 {
-    static const char* const common[] = {"int", "return", "if", "else", "for", "while", "static",
-        "const", "char", "void", "struct", "main", "printf", "size_t", "NULL", "buffer"};
-    std::vector<std::string> words(common, common + sizeof common / sizeof *common);
-    const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-    while (words.size() < 5000) {
+    std::vector<std::string> words(std::begin(keywords), std::end(keywords));
+    std::unordered_set<std::string> seen(words.begin(), words.end());
+    const size_t piece_count = std::size(pieces);
+    while (words.size() < size) {
+        bool camel = rng() % 3 == 0;
         std::string w;
-        size_t len = 3 + rng() % 12;
-        for (size_t i = 0; i < len; i++)
-            w += letters[rng() % (sizeof letters - 1)];
-        words.push_back(w);
+        for (size_t i = 0, n = 1 + rng() % 3; i < n; i++) {
+            std::string piece = pieces[rng() % piece_count];
+            if (camel)
+                piece[0] = static_cast<char>(piece[0] - 'a' + 'A');
+            else if (i > 0)
+                w += '_';
+            w += piece;
+        }
+        if (rng() % 2 == 0)
+            w += std::to_string(rng() % 100);
+        if (seen.insert(w).second)
+            words.push_back(w);
     }
     return words;
 }
 
-int generate(const char* dir, long files, long megabytes)
+// Draws word ranks with a Zipf-like law: rank r comes up in proportion to
+// 1 / (r + 1).
+class ZipfPicker {
+public:
+    explicit ZipfPicker(size_t size)
+        : cumulative_(size)
+    {
+        double sum = 0;
+        for (size_t r = 0; r < size; r++)
+            cumulative_[r] = sum += 1.0 / static_cast<double>(r + 1);
+    }
+    size_t pick(std::mt19937& rng) const
+    {
+        double u = std::uniform_real_distribution<double>(0, cumulative_.back())(rng);
+        auto it = std::upper_bound(cumulative_.begin(), cumulative_.end(), u);
+        return std::min<size_t>(it - cumulative_.begin(), cumulative_.size() - 1);
+    }
+
+private:
+    std::vector<double> cumulative_;
+};
+
+struct Generator {
+    std::mt19937 rng;
+    std::vector<std::string> words;
+    ZipfPicker zipf;
+
+    explicit Generator(unsigned seed)
+        : rng(seed)
+        , words(vocabulary(rng, 150000))
+        , zipf(150000)
+    {
+    }
+
+    const std::string& word() { return words[zipf.pick(rng)]; }
+
+    void statement(std::string& text, size_t tokens)
+    {
+        static const char* const punct[] = {
+            " ", " ", " ", "(", ")", ";", " = ", ", ", "->", " + ", "[", "]", "."};
+        for (size_t t = 0; t < tokens; t++) {
+            switch (rng() % 12) {
+            case 0:
+                text += std::to_string(rng() % 1000);
+                break;
+            case 1:
+                text += "0x" + std::to_string(rng() % 10000) + "f";
+                break;
+            default:
+                text += word();
+            }
+            text += punct[rng() % std::size(punct)];
+        }
+    }
+
+    void comment(std::string& text)
+    {
+        text += "/* ";
+        for (size_t t = 0, n = 2 + rng() % 10; t < n; t++)
+            text += word() + " ";
+        if (rng() % 8 == 0)
+            text += "\x93\xfa\x96\x7b\x8c\xea ";  // Shift_JIS text separates words
+        text += "*/";
+    }
+
+    // A line of up to some tens of kilobytes: a table of numbers with a
+    // name now and then, as in generated or minified files.
+    void long_line(std::string& text)
+    {
+        text += "static const int " + word() + "[] = {";
+        size_t size = 2000 + rng() % 30000;
+        for (size_t start = text.size(); text.size() - start < size;)
+            text += rng() % 64 ? std::to_string(rng() % 65536) + ", " : word() + ", ";
+        text += "};";
+    }
+
+    void line(std::string& text, const char* newline)
+    {
+        unsigned kind = rng() % 4000;
+        if (kind == 0)
+            long_line(text);
+        else if (kind < 400)
+            comment(text);
+        else if (kind < 800)
+            text += "#define " + word() + " " + std::to_string(rng() % 256);
+        else if (kind >= 1200) {  // the rest of 800..1200 are blank lines
+            text.append(rng() % 4, '\t');
+            statement(text, 1 + rng() % 10);
+        }
+        text += newline;
+    }
+
+    // Every fifth file has CR LF line ends; sizes vary from a quarter to
+    // one and three quarters of the mean.
+    std::string file_text(size_t mean_size, bool crlf)
+    {
+        size_t size = mean_size / 4 + rng() % (mean_size * 3 / 2 + 1);
+        std::string text;
+        text.reserve(size + 200000);
+        while (text.size() < size)
+            line(text, crlf ? "\r\n" : "\n");
+        return text;
+    }
+};
+
+int generate(const char* dir, long files, long megabytes, unsigned seed)
 {
-    std::mt19937 rng(42);
-    std::vector<std::string> words = vocabulary(rng);
-    static const char* const punct[] = {
-        " ", " ", " ", "(", ")", ";", " = ", ", ", "->", " + ", "[", "]"};
-    long per_file = megabytes * 1024 * 1024 / files;
+    Generator gen(seed);
+    size_t mean_size = static_cast<size_t>(megabytes) * 1024 * 1024 / std::max(files, 1L);
     for (long f = 0; f < files; f++) {
         std::string name = std::string(dir) + "/f" + std::to_string(f) + ".c";
         FILE* out = fopen(name.c_str(), "wb");
         if (out == nullptr)
             return perror(name.c_str()), 1;
-        std::string text;
-        while (static_cast<long>(text.size()) < per_file) {
-            std::string line(rng() % 8, '\t');
-            size_t tokens = 2 + rng() % 10;
-            for (size_t t = 0; t < tokens; t++) {
-                // Zipf-like: the common words come up often.
-                size_t pick = rng() % 4 == 0 ? rng() % 16 : rng() % words.size();
-                line += rng() % 9 == 0 ? std::to_string(rng() % 1000) : words[pick];
-                line += punct[rng() % (sizeof punct / sizeof *punct)];
-            }
-            text += line + (rng() % 4 == 0 ? "\r\n" : "\n");
-        }
-        fwrite(text.data(), 1, text.size(), out);
-        fclose(out);
+        std::string text = gen.file_text(mean_size, f % 5 == 4);
+        bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (fclose(out) != 0 || !ok)
+            return perror(name.c_str()), 1;
     }
     return 0;
 }
 
-int cut(int count, char** names)
+// ---- word ranks ----
+
+template <typename F> void for_each_word_of_files(int count, char** names, F found)
 {
-    unsigned long words = 0;
     for (int i = 0; i < count; i++) {
         TextReader in(must_fopen(names[i], "r"));
         TextLine line;
         while (in.next_line(line) == TextReader::LINE)
-            for_each_word(line.data, line.size, [&](std::string_view) { words++; });
+            for_each_word(line.data, line.size, found);
     }
-    printf("%lu words\n", words);
+}
+
+int rank(int count, char** names)
+{
+    std::unordered_map<std::string, unsigned long> counts;
+    for_each_word_of_files(count, names, [&](std::string_view w) { counts[std::string(w)]++; });
+    std::vector<std::pair<std::string, unsigned long>> ranked(counts.begin(), counts.end());
+    // The most frequent first; ties in byte order, so the ranks are stable.
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    for (const auto& [word, n] : ranked)
+        printf("%lu %s\n", n, word.c_str());
     return 0;
+}
+
+// ---- the floors ----
+
+// Reads the whole file at name into buf, which grows as needed; returns
+// the size read.
+size_t read_whole(const char* name, std::vector<char>& buf)
+{
+    int fd = must_fopen(name, "r");
+    size_t size = 0;
+    for (;;) {
+        if (buf.size() - size < 65536)
+            buf.resize(std::max<size_t>(buf.size() * 2, 1 << 20));
+        ssize_t n = ::read(fd, buf.data() + size, buf.size() - size);
+        if (n < 0)
+            return perror(name), exit(1), 0;
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    close(fd);
+    return size;
+}
+
+int read_files(int count, char** names, bool find_newlines)
+{
+    std::vector<char> buf;
+    unsigned long total = 0;
+    for (int i = 0; i < count; i++) {
+        size_t size = read_whole(names[i], buf);
+        if (!find_newlines) {
+            total += size;
+            continue;
+        }
+        const char* end = buf.data() + size;
+        for (const char* p = buf.data(); (p = static_cast<const char*>(memchr(p, '\n', end - p)));
+             p++)
+            total++;
+    }
+    printf("%lu %s\n", total, find_newlines ? "lines" : "bytes");
+    return 0;
+}
+
+// kovra's reader alone: CR bytes dropped, Ctrl-Z seen, text handed out in
+// pieces of whole lines.
+int read_pieces(int count, char** names)
+{
+    unsigned long bytes = 0;
+    TextReader in(-1);
+    for (int i = 0; i < count; i++) {
+        in.reset(must_fopen(names[i], "r"));
+        TextLine piece;
+        while (in.next_block(piece) == TextReader::LINE)
+            bytes += piece.size;
+    }
+    printf("%lu bytes\n", bytes);
+    return 0;
+}
+
+// The number of runs of word characters in the text and its newlines, from
+// the scanner's block masks: what a scan does before any lookup.
+void count_runs(const char* text, size_t size, unsigned long& runs, unsigned long& newlines)
+{
+    constexpr size_t chunk_blocks = 64;
+    BlockMasks masks[chunk_blocks];
+    uint64_t carry = 0;
+    for (size_t base = 0; base < size; base += 64 * chunk_blocks) {
+        size_t bytes = std::min(size - base, 64 * chunk_blocks);
+        size_t blocks = bytes / 64;
+        classify_blocks(text + base, blocks, masks);
+        if (bytes % 64 != 0) {
+            alignas(64) char tail[64] = {};
+            memcpy(tail, text + base + 64 * blocks, bytes % 64);
+            classify_blocks(tail, 1, masks + blocks++);
+        }
+        for (size_t b = 0; b < blocks; b++) {
+            uint64_t mask = masks[b].word;
+            runs += __builtin_popcountll(mask & ~((mask << 1) | carry));
+            newlines += __builtin_popcountll(masks[b].newline);
+            carry = mask >> 63;
+        }
+    }
+}
+
+// kovra's reader and its classification of the text into runs of word
+// characters, without looking any run up.
+int cut(int count, char** names)
+{
+    unsigned long runs = 0, newlines = 0;
+    TextReader in(-1);
+    for (int i = 0; i < count; i++) {
+        in.reset(must_fopen(names[i], "r"));
+        TextLine piece;
+        while (in.next_block(piece) == TextReader::LINE)
+            count_runs(piece.data, piece.size, runs, newlines);
+    }
+    printf("%lu runs, %lu newlines\n", runs, newlines);
+    return 0;
+}
+
+// A child's peak memory counts what its parent used before the exec, so
+// the timing script, much larger than most jobs, runs them through this.
+int peak(const char* file, char** argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        perror(argv[0]);
+        _exit(127);
+    }
+    int status;
+    struct rusage usage;
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0)
+        return perror("bench_tool peak"), 125;
+    FILE* out = fopen(file, "w");
+    if (out == nullptr || fprintf(out, "%ld\n", usage.ru_maxrss) < 0 || fclose(out) != 0)
+        return perror(file), 125;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace
@@ -80,10 +344,20 @@ int cut(int count, char** names)
 int main(int argc, char** argv)
 {
     std::string verb = argc > 1 ? argv[1] : "";
-    if (verb == "gen" && argc == 5)
-        return generate(argv[2], atol(argv[3]), atol(argv[4]));
+    if (verb == "gen" && argc == 6)
+        return generate(argv[2], atol(argv[3]), atol(argv[4]), atoi(argv[5]));
+    if (verb == "rank")
+        return rank(argc - 2, argv + 2);
+    if (verb == "read" || verb == "lines")
+        return read_files(argc - 2, argv + 2, verb == "lines");
+    if (verb == "pieces")
+        return read_pieces(argc - 2, argv + 2);
     if (verb == "cut")
         return cut(argc - 2, argv + 2);
-    fprintf(stderr, "usage: bench_tool gen DIR FILES MEGABYTES | cut FILE...\n");
+    if (verb == "peak" && argc > 3)
+        return peak(argv[2], argv + 3);
+    fprintf(stderr,
+        "usage: bench_tool gen DIR FILES MEGABYTES SEED | rank FILE... | read FILE... |"
+        " lines FILE... | pieces FILE... | cut FILE... | peak FILE PROGRAM ARG...\n");
     return 2;
 }
