@@ -288,11 +288,11 @@ void count_runs(const char* text, size_t size, unsigned long& runs, unsigned lon
     for (size_t base = 0; base < size; base += 64 * chunk_blocks) {
         size_t bytes = std::min(size - base, 64 * chunk_blocks);
         size_t blocks = bytes / 64;
-        classify_blocks(text + base, blocks, masks);
+        classify_blocks(text + base, blocks, masks, nullptr);
         if (bytes % 64 != 0) {
             alignas(64) char tail[64] = {};
             memcpy(tail, text + base + 64 * blocks, bytes % 64);
-            classify_blocks(tail, 1, masks + blocks++);
+            classify_blocks(tail, 1, masks + blocks++, nullptr);
         }
         for (size_t b = 0; b < blocks; b++) {
             uint64_t mask = masks[b].word;

@@ -36,6 +36,9 @@ public:
         }
     }
 
+    // Whether some word of the table begins with c.
+    bool may_begin(unsigned char c) const { return shapes_[c] != 0; }
+
     static uint64_t word_hash(const char* p, size_t len)
     {
         uint64_t h = len * 0x9E3779B97F4A7C15u;

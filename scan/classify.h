@@ -15,15 +15,38 @@ struct BlockMasks {
     uint64_t word;
     uint64_t newline;
     uint64_t newlines_before;  // in the blocks before this one of the same call
+    // Bit i set when byte i may begin a search word: a superset of the
+    // bytes of a FirstBytes set (all bytes in the forms that do not test).
+    uint64_t first;
 };
 
-using classify_fn = void (*)(const char* text, size_t blocks, BlockMasks* masks);
+// A set of ASCII bytes, the first bytes of the search words, as the table
+// of a nibble lookup: bit h of low_nibble[l] is set when byte 16 h + l is
+// in the set.
+struct FirstBytes {
+    alignas(16) uint8_t low_nibble[16] = {};
+
+    void add(unsigned char c)
+    {
+        if (c < 0x80)
+            low_nibble[c & 15] |= static_cast<uint8_t>(1 << (c >> 4));
+    }
+    bool has(unsigned char c) const { return c < 0x80 && (low_nibble[c & 15] >> (c >> 4) & 1); }
+};
+
+using classify_fn = void (*)(
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 
 // Each fills masks[0..blocks) from the blocks * 64 bytes at text.  The
 // counts come from the processor's population count where it has one.
-void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks);
-void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks);
-void classify_blocks_avx2(const char* text, size_t blocks, BlockMasks* masks);
+// Only the AVX2 form tests the bytes against first; the others, or a null
+// first, set every bit of the first masks.
+void classify_blocks_portable(
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+void classify_blocks_sse2(
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+void classify_blocks_avx2(
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 
 // The form for this processor, chosen once; null entries of the list below
 // are forms this build or processor lacks.

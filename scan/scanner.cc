@@ -20,6 +20,9 @@ FileScanner::FileScanner(const WordTable& table, bool keep_lines)
     , keep_lines_(keep_lines)
     , reader_(-1)
 {
+    for (int c = 0; c < 0x80; c++)
+        if (table.may_begin(static_cast<unsigned char>(c)))
+            first_bytes_.add(static_cast<unsigned char>(c));
 }
 
 void FileScanner::start(int fd)
@@ -41,14 +44,16 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
 }
 
 // The runs of word characters are taken from the places where the word
-// mask changes, and a run's line from the newlines before it: a few steps
-// per run instead of a hard-to-predict branch at every byte.
+// mask changes, only those whose first byte may begin a search word, and a
+// run's line from the newlines before it: a few steps per run instead of a
+// hard-to-predict branch at every byte.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
     BlockMasks masks[blocks_per_chunk];
     uint64_t newlines = 0;  // newlines before the current chunk
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
-    size_t start = 0;
+    bool open_run = false;  // a run that may be a word goes on from there
+    size_t start = 0;  // where that run began
     // A run found in the table gets its line from the newlines before it.
     auto run_ends = [&](size_t end, const BlockMasks* m, int bit) {
         WordEntry* entry = table_.find(text + start, end - start);
@@ -64,13 +69,13 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
     for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
         size_t bytes = std::min(size - base, 64 * blocks_per_chunk);
         size_t blocks = bytes / 64;
-        classify_blocks(text + base, blocks, masks);
+        classify_blocks(text + base, blocks, masks, &first_bytes_);
         if (bytes % 64 != 0) {
             // The last block is classified from a copy padded with NUL
             // bytes, which are neither word characters nor newlines.
             alignas(64) char tail[64] = {};
             memcpy(tail, text + base + 64 * blocks, bytes % 64);
-            classify_blocks(tail, 1, masks + blocks);
+            classify_blocks(tail, 1, masks + blocks, &first_bytes_);
             masks[blocks].newlines_before =
                 blocks == 0 ? 0
                             : masks[blocks - 1].newlines_before +
@@ -80,28 +85,30 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
         for (size_t b = 0; b < blocks; b++) {
             size_t at = base + 64 * b;
             uint64_t mask = masks[b].word;
-            uint64_t before = (mask << 1) | carry;
-            uint64_t starts = mask & ~before;
-            uint64_t ends = ~mask & before;
-            // Starts and ends alternate; a run carried in from the block
-            // before has its end first.
-            for (; ends != 0; ends &= ends - 1) {
-                int i = __builtin_ctzll(ends);
-                if (carry == 0) {
-                    start = at + __builtin_ctzll(starts);
-                    starts &= starts - 1;
-                }
-                carry = 0;
-                run_ends(at + i, &masks[b], i);
+            uint64_t gaps = ~mask;
+            if (open_run && gaps != 0) {
+                int end = __builtin_ctzll(gaps);
+                run_ends(at + end, &masks[b], end);
+                open_run = false;
             }
-            if (starts != 0)
-                start = at + __builtin_ctzll(starts);
+            uint64_t starts = mask & ~((mask << 1) | carry) & masks[b].first;
+            for (; starts != 0; starts &= starts - 1) {
+                int i = __builtin_ctzll(starts);
+                start = at + i;
+                uint64_t after = gaps >> i;
+                if (after == 0) {
+                    open_run = true;  // it runs to the end of the block
+                    break;
+                }
+                int end = i + __builtin_ctzll(after);
+                run_ends(at + end, &masks[b], end);
+            }
             carry = mask >> 63;
         }
         const BlockMasks& last = masks[blocks - 1];
         newlines += last.newlines_before + __builtin_popcountll(last.newline);
     }
-    if (carry != 0)
+    if (open_run)
         run_ends(size, nullptr, 0);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');

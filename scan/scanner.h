@@ -14,6 +14,7 @@
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "platform/textio.h"
+#include "scan/classify.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
@@ -43,6 +44,7 @@ private:
         uint64_t line);
 
     const WordTable& table_;
+    FirstBytes first_bytes_;  // the first bytes of the table's words
     bool keep_lines_;
     TextReader reader_;
     uint64_t lines_ = 0;
