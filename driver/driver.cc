@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "settings/settings.h"
 #include "index/word_index.h"
@@ -12,6 +13,7 @@
 #include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/ordered_work.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
 #include "report/word_report.h"
@@ -52,11 +54,31 @@ void refuse_output_that_is_an_input()
     if (output_name.empty() || opt_layout == 4)
         return;
     const std::string output = file_identity(output_name);
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        if (file_identity(f->name) == output) {
+    // A look at every input on disk: for a long list, a share of it on
+    // each worker thread.
+    constexpr size_t inputs_per_task = 256;
+    const size_t tasks = (file_table.size() + inputs_per_task - 1) / inputs_per_task;
+    std::vector<char> clash(tasks, 0);
+    auto look = [&](size_t task) -> size_t {
+        size_t end = std::min(file_table.size(), (task + 1) * inputs_per_task);
+        for (size_t i = task * inputs_per_task; i < end && !clash[task]; i++)
+            clash[task] = file_identity(file_table[i]->name) == output;
+        return 0;
+    };
+    auto refuse_on_clash = [&](size_t task) {
+        if (clash[task]) {
             message(msg_output_is_input, {output_name});
             fatal_exit(1);
         }
+    };
+    auto make_looker = [&]() -> produce_fn { return look; };
+    if (tasks > 1 && worker_threads > 0 &&
+        run_in_order(tasks, std::min<size_t>(worker_threads, tasks), tasks, make_looker,
+            refuse_on_clash))
+        return;
+    for (size_t task = 0; task < tasks; task++) {
+        look(task);
+        refuse_on_clash(task);
     }
 }
 

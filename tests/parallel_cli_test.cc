@@ -166,6 +166,31 @@ TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
     }
 }
 
+// The look for an -o name among the inputs is shared out between the
+// threads in a long list; it still refuses, before anything is written.
+TEST(Parallel, AnOutputAmongManyInputsIsRefusedAtEveryThreadCount)
+{
+    Scratch dir;
+    std::string list = "--";
+    for (int i = 0; i < 700; i++) {
+        std::string name = "h";
+        name += std::to_string(i);
+        name += ".c";
+        dir.write(name, "main\n");
+        list += ' ';
+        list += name;
+    }
+    dir.write("list.rsp", list + "\n");
+    std::string out = same_at_thread_counts(
+        dir, {"-o./h650.c", "main", "@list.rsp"}, {"1", "2", "8"}, 1,
+        [&] { return dir.read("h650.c"); });
+    EXPECT_BYTES(out, dos("出力ファイル ./h650.c は入力ファイルです\n"));
+    EXPECT_EQ(dir.read("h650.c"), "main\n");
+    // Without the clash the run goes through.
+    same_at_thread_counts(dir, {"-v-", "-oreport.txt", "main", "@list.rsp"}, {"1", "8"}, 0,
+        [&] { return dir.read("report.txt"); });
+}
+
 TEST(Parallel, AThreadCountThatIsNoWholeNumberFrom1To1024IsRefused)
 {
     Scratch dir;
