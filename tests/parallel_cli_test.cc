@@ -135,14 +135,13 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
     }
 }
 
-// A missing file, a folder and a file that cannot be read, in the middle
-// of a long list: the progress lines up to it, then its message.
-TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
+// Files prefix0.c to prefix<count-1>.c, each holding "main", and the
+// response file list.rsp naming them all after "--".
+void write_files_and_list(const Scratch& dir, const char* prefix, int count)
 {
-    Scratch dir;
     std::string list = "--";
-    for (int i = 0; i < 200; i++) {
-        std::string name = "g";
+    for (int i = 0; i < count; i++) {
+        std::string name = prefix;
         name += std::to_string(i);
         name += ".c";
         dir.write(name, "main\n");
@@ -150,6 +149,14 @@ TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
         list += name;
     }
     dir.write("list.rsp", list + "\n");
+}
+
+// A missing file, a folder and a file that cannot be read, in the middle
+// of a long list: the progress lines up to it, then its message.
+TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
+{
+    Scratch dir;
+    write_files_and_list(dir, "g", 200);
     dir.write("secret.c", "main\n");
     chmod(dir.file("secret.c").c_str(), 0);
     mkdir(dir.file("folder.c").c_str(), 0755);
@@ -171,16 +178,7 @@ TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
 TEST(Parallel, AnOutputAmongManyInputsIsRefusedAtEveryThreadCount)
 {
     Scratch dir;
-    std::string list = "--";
-    for (int i = 0; i < 700; i++) {
-        std::string name = "h";
-        name += std::to_string(i);
-        name += ".c";
-        dir.write(name, "main\n");
-        list += ' ';
-        list += name;
-    }
-    dir.write("list.rsp", list + "\n");
+    write_files_and_list(dir, "h", 700);
     std::string out = same_at_thread_counts(
         dir, {"-o./h650.c", "main", "@list.rsp"}, {"1", "2", "8"}, 1,
         [&] { return dir.read("h650.c"); });
