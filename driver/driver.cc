@@ -34,7 +34,7 @@ int names_are_files = 0;
 void compute_name_width()
 {
     for (const FileEntry* f = file_list; f != nullptr; f = f->next)
-        name_width = std::max(name_width, strlen(f->name));
+        name_width = std::max(name_width, f->name_len);
 }
 
 // Scanning threads besides the main one: KOVRA_THREADS - 1, or a number

@@ -10,7 +10,7 @@
 
 AvlTree* word_index;
 
-static bool keep_line_texts = false;
+bool keep_line_texts = false;
 
 // A key for the tree: a record with no references that points at the
 // caller's text.
@@ -38,11 +38,6 @@ void destroy_word_index()
 void set_keep_line_texts(bool keep)
 {
     keep_line_texts = keep;
-}
-
-bool keeps_line_texts()
-{
-    return keep_line_texts;
 }
 
 void* word_dup(const void* key)

@@ -58,7 +58,11 @@ void destroy_word_index();
 // Whether every occurrence carries its line's text (-m).  Set before the
 // first occurrence is recorded.
 void set_keep_line_texts(bool keep);
-bool keeps_line_texts();
+extern bool keep_line_texts;
+inline bool keeps_line_texts()
+{
+    return keep_line_texts;
+}
 
 // The tree's callbacks.  Keys are WordEntry values that point at the
 // caller's text.
@@ -114,7 +118,8 @@ inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, con
 // Calls found(file, line, text) for every occurrence held in the blocks
 // from first up to (not including) end, in order; text is null unless the
 // index keeps lines.
-template <typename F> void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
+template <typename F>
+void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 {
     const bool texts = keeps_line_texts();
     for (const RefBlock* b = first; b != end; b = b->next) {
@@ -124,7 +129,8 @@ template <typename F> void for_each_reference_in(const RefBlock* first, const Re
             if (cell & file_cell_flag) {
                 file = static_cast<uint32_t>(cell & ~file_cell_flag);
             } else if (texts) {
-                auto text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
+                auto text =
+                    reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
                 found(file, cell, text);
             } else {
                 found(file, cell, static_cast<const LineText*>(nullptr));

@@ -42,6 +42,12 @@ void* lasting_alloc(size_t size);
 // A NUL-terminated copy of the size bytes at text (which may hold NULs).
 char* lasting_strdup(const char* text, size_t size);
 
+// Gives fd itself, or, when it is 0, 1 or 2 (a standard stream was closed
+// at start), a copy of it above them, closing fd: what is written to a
+// standard stream must never land in a file the tool opened.  -1 stays -1,
+// and so does a copy that fails.
+int keep_above_standard_streams(int fd);
+
 // Opens name for reading ("r") or for writing, created or truncated
 // ("wt"), and returns the descriptor, never 0, 1 or 2; prints the open
 // message and ends with status 1 when that fails.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "platform/ordered_work.h"
 #include "scan/scanner.h"
 
@@ -25,16 +26,9 @@ int open_regular_file(const char* name)
     struct stat st;
     if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = keep_above_standard_streams(open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd < 0)
         return -1;
-    if (fd <= STDERR_FILENO) {
-        int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        close(fd);
-        fd = moved;
-        if (fd < 0)
-            return -1;
-    }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
