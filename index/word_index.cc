@@ -95,8 +95,7 @@ void grow_references(WordEntry* entry)
     // what a word holds, and a report walks few blocks.
     uint64_t held = entry->last_block == nullptr ? 0 : entry->last_block->size;
     uint32_t size = static_cast<uint32_t>(std::clamp<uint64_t>(held * 2, 6, 8192));
-    auto* block =
-        static_cast<RefBlock*>(lasting_alloc(sizeof(RefBlock) + size * sizeof(uint64_t)));
+    auto* block = static_cast<RefBlock*>(lasting_alloc(sizeof(RefBlock) + size * sizeof(uint64_t)));
     block->size = size;
     block->start_file = entry->last_file;
     if (entry->last_block == nullptr)

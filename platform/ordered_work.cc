@@ -111,8 +111,7 @@ private:
     bool has_room(size_t i) const
     {
         size_t consumed = consumed_.load();
-        return i == consumed ||
-            (i < consumed + window_ && held_.load() <= waiting_bytes_budget);
+        return i == consumed || (i < consumed + window_ && held_.load() <= waiting_bytes_budget);
     }
 
     void wait_for_room(size_t i)

@@ -125,16 +125,17 @@ void print_grouped(TextWriter& w, const ReportPiece& piece)
     if (piece.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const Prefixes& p = prefixes();
-    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
-        std::string_view prefix = p.grouped[file];
-        std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
-        write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
-            at = put_line_number(put(at, prefix), line);
-            if (opt_keep_lines)
-                at = put(put(at, " : "), shown);
-            return put(at, crlf);
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+            std::string_view prefix = p.grouped[file];
+            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+            write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
+                at = put_line_number(put(at, prefix), line);
+                if (opt_keep_lines)
+                    at = put(put(at, " : "), shown);
+                return put(at, crlf);
+            });
         });
-    });
 }
 
 // Layout 2: file and word, once per reference.
@@ -154,19 +155,20 @@ void print_flat(TextWriter& w, const ReportPiece& piece)
 {
     const Prefixes& p = prefixes();
     std::string_view word(piece.entry->word, piece.entry->word_len);
-    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
-        std::string_view prefix = p.flat[file];
-        std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
-        write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
-            [&](char* at) {
-                at = put_line_number(put(at, prefix), line);
-                if (opt_keep_lines)
-                    at = put(put(put(put(at, " ["), word), "] : "), shown);
-                else
-                    at = put(put(at, " : "), word);
-                return put(at, crlf);
-            });
-    });
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+            std::string_view prefix = p.flat[file];
+            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+            write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
+                [&](char* at) {
+                    at = put_line_number(put(at, prefix), line);
+                    if (opt_keep_lines)
+                        at = put(put(put(put(at, " ["), word), "] : "), shown);
+                    else
+                        at = put(put(at, " : "), word);
+                    return put(at, crlf);
+                });
+        });
 }
 
 void print_piece(TextWriter& w, const ReportPiece& piece)

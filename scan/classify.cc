@@ -42,8 +42,8 @@ void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks, co
         uint64_t nl = 0;
         for (unsigned part = 0; part < 4; part++) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * part));
-            __m128i letter = _mm_cmplt_epi8(
-                _mm_add_epi8(_mm_or_si128(v, to_lower), letter_shift), letter_limit);
+            __m128i letter =
+                _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, to_lower), letter_shift), letter_limit);
             __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, digit_shift), digit_limit);
             __m128i is_word =
                 _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, underscore));
@@ -68,9 +68,9 @@ __attribute__((target("avx2,popcnt"))) void classify_blocks_avx2(
         ? _mm256_set1_epi8(static_cast<char>(0xFF))
         : _mm256_broadcastsi128_si256(
               _mm_load_si128(reinterpret_cast<const __m128i*>(first_bytes->low_nibble)));
-    const __m256i high_nibble_bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64,
-        static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
-        static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i high_nibble_bit =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0, 1,
+            2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i to_lower = _mm256_set1_epi8(0x20);
@@ -126,8 +126,12 @@ const ClassifyForm classify_forms[3] = {
 
 #else
 
-void classify_blocks_sse2(const char*, size_t, BlockMasks*, const FirstBytes*) { }
-void classify_blocks_avx2(const char*, size_t, BlockMasks*, const FirstBytes*) { }
+void classify_blocks_sse2(const char*, size_t, BlockMasks*, const FirstBytes*)
+{
+}
+void classify_blocks_avx2(const char*, size_t, BlockMasks*, const FirstBytes*)
+{
+}
 
 const classify_fn classify_blocks = classify_blocks_portable;
 

@@ -76,9 +76,8 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             alignas(64) char tail[64] = {};
             memcpy(tail, text + base + 64 * blocks, bytes % 64);
             classify_blocks(tail, 1, masks + blocks, &first_bytes_);
-            masks[blocks].newlines_before =
-                blocks == 0 ? 0
-                            : masks[blocks - 1].newlines_before +
+            masks[blocks].newlines_before = blocks == 0 ? 0
+                                                        : masks[blocks - 1].newlines_before +
                     __builtin_popcountll(masks[blocks - 1].newline);
             blocks++;
         }

@@ -40,8 +40,8 @@ public:
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
-    const LineText* line_text(const char* text, size_t size, size_t start, size_t end,
-        uint64_t line);
+    const LineText* line_text(
+        const char* text, size_t size, size_t start, size_t end, uint64_t line);
 
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words

@@ -103,9 +103,9 @@ TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
     WordTable table;
     table.build(word_index);
     FileScanner scanner(table, false);
-    const std::vector<std::pair<std::string, uint64_t>> cases = {
-        {"", 0}, {"\n", 1}, {"a", 1}, {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2},
-        {"a\x1A\nb\n", 1}, {"\x1A", 0}, {std::string(100000, '\n'), 100000}};
+    const std::vector<std::pair<std::string, uint64_t>> cases = {{"", 0}, {"\n", 1}, {"a", 1},
+        {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2}, {"a\x1A\nb\n", 1}, {"\x1A", 0},
+        {std::string(100000, '\n'), 100000}};
     for (const auto& [bytes, lines] : cases) {
         uint64_t got = 0;
         scanned(scanner, bytes, &got);

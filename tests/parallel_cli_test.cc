@@ -1,12 +1,12 @@
 // Whole-program runs over many small generated files: every thread count
 // gives the bytes of the one-thread run, in every layout.
+#include <fcntl.h>
 #include <functional>
 #include <random>
-#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,16 +30,24 @@ std::string random_file(std::mt19937& rng)
         size_t tokens = rng() % 8;
         for (size_t t = 0; t < tokens; t++) {
             switch (rng() % 6) {
-            case 0: text += "123"; break;
-            case 1: text += "\x83\x41"; break;
-            case 2: text += " = "; break;
-            default: text += vocabulary[rng() % 8];
+            case 0:
+                text += "123";
+                break;
+            case 1:
+                text += "\x83\x41";
+                break;
+            case 2:
+                text += " = ";
+                break;
+            default:
+                text += vocabulary[rng() % 8];
             }
             text += rng() % 2 ? " " : "(";
         }
         text += crlf ? "\r\n" : "\n";
         if (rng() % 200 == 0)
-            text += "\x1A" "main after the end\n";
+            text += "\x1A"
+                    "main after the end\n";
     }
     return text;
 }
@@ -47,7 +55,8 @@ std::string random_file(std::mt19937& rng)
 // Runs args in dir with each thread count: every run must end with status
 // and give the bytes of the first, on standard output and in what
 // left_behind() reads back afterwards.  Returns the first run's output.
-std::string same_at_thread_counts(const Scratch& dir, const std::vector<std::string>& args,
+std::string same_at_thread_counts(
+    const Scratch& dir, const std::vector<std::string>& args,
     std::initializer_list<const char*> counts, int status,
     const std::function<std::string()>& left_behind = [] { return std::string(); })
 {
@@ -126,7 +135,8 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
         {"-x0"}, {"-x0", "-m"}, {"-x1"}, {"-x1", "-m"}, {"-x2"}, {"-n"}};
     for (const std::vector<std::string>& options : option_sets) {
         std::vector<std::string> args = options;
-        for (const char* a : {"-v-", "bar", "baz", "foo", "--", "one.c", "two.c", "three.c", "two.c"})
+        for (const char* a :
+            {"-v-", "bar", "baz", "foo", "--", "one.c", "two.c", "three.c", "two.c"})
             args.push_back(a);
         std::string first = same_at_thread_counts(dir, args, {"1", "3", "8"}, 0);
         if (options[0] != "-n") {
@@ -179,9 +189,8 @@ TEST(Parallel, AnOutputAmongManyInputsIsRefusedAtEveryThreadCount)
 {
     Scratch dir;
     write_files_and_list(dir, "h", 700);
-    std::string out = same_at_thread_counts(
-        dir, {"-o./h650.c", "main", "@list.rsp"}, {"1", "2", "8"}, 1,
-        [&] { return dir.read("h650.c"); });
+    std::string out = same_at_thread_counts(dir, {"-o./h650.c", "main", "@list.rsp"},
+        {"1", "2", "8"}, 1, [&] { return dir.read("h650.c"); });
     EXPECT_BYTES(out, dos("出力ファイル ./h650.c は入力ファイルです\n"));
     EXPECT_EQ(dir.read("h650.c"), "main\n");
     // Without the clash the run goes through.
@@ -197,7 +206,8 @@ TEST(Parallel, AThreadCountThatIsNoWholeNumberFrom1To1024IsRefused)
         RunSetup setup;
         setup.environment = {std::string("KOVRA_THREADS=") + value};
         RunResult r = dir.run({"main", "--", "a.c"}, setup);
-        EXPECT_BYTES(r.out, dos("環境変数 KOVRA_THREADS の値 ") + value +
+        EXPECT_BYTES(r.out,
+            dos("環境変数 KOVRA_THREADS の値 ") + value +
                 dos(" は 1 から 1024 までの整数ではありません\n"));
         EXPECT_EQ(r.status, 1);
     }
