@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 #include "driver/driver.h"
 #include "platform/textio.h"
 
+#include "platform/capture_for_tests.h"
 #include "platform/reference_lines_for_tests.h"
 
 namespace {
@@ -45,10 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     size_t buffer_size = data[0] % 16 + 1;
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    int fd = memfd_create("fuzz", 0);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        abort();
-    lseek(fd, 0, SEEK_SET);
+    int fd = file_holding(bytes);
 
     std::vector<Names> expected;
     for (const std::string& line : reference_lines(bytes))

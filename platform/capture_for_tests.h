@@ -1,11 +1,23 @@
-// For tests: what a TextWriter puts into a file, as bytes.
+// For tests and fuzzers: scratch files in memory, to read given bytes
+// from and to see what a TextWriter puts into a file.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/textio.h"
+
+// A descriptor that reads back the given bytes from their start.
+inline int file_holding(const std::string& bytes)
+{
+    int fd = memfd_create("holding", 0);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        abort();
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
 
 // Runs write(stream) on a writer over a scratch file, closes the writer
 // and returns the file's bytes.

@@ -4,22 +4,12 @@
 
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A descriptor that reads back the given bytes.
-int file_holding(const std::string& bytes)
-{
-    int fd = memfd_create("input", 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
 
 // Every line, its end marked "|" when it had a newline and "$" when not.
 std::string read_lines(const std::string& bytes, size_t buffer_size)

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <sys/mman.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "index/word_table.h"
 #include "scan/scanner.h"
 
+#include "platform/capture_for_tests.h"
 #include "platform/reference_lines_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 
@@ -72,10 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WordTable table;
     table.build(word_index);
     FileScanner scanner(table, keep);
-    int fd = memfd_create("fuzz", 0);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        abort();
-    lseek(fd, 0, SEEK_SET);
+    int fd = file_holding(bytes);
     scanner.start(fd);
     std::vector<Occurrence> all;
     TextReader::Result result;

@@ -2,26 +2,19 @@
 
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/capture_for_tests.h"
+#include "platform/reference_lines_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 
 namespace {
 
 using Found = std::tuple<std::string, uint64_t, std::string>;  // word, line, text
-
-int file_holding(const std::string& bytes)
-{
-    int fd = memfd_create("scanned", 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
 
 std::vector<Found> scanned(FileScanner& scanner, const std::string& bytes, uint64_t* lines)
 {
@@ -39,19 +32,13 @@ std::vector<Found> scanned(FileScanner& scanner, const std::string& bytes, uint6
 // Line by line, word by word, as the rules say.
 std::vector<Found> expected(const std::string& bytes, bool keep, uint64_t* lines)
 {
-    std::string text = bytes.substr(0, bytes.find('\x1A'));
-    std::erase(text, '\r');
     std::vector<Found> found;
     *lines = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    for (const std::string& line : reference_lines(bytes)) {
         ++*lines;
         for (const std::string& w : reference_words(line))
             if (find_word(w.data(), w.size()) != nullptr)
                 found.emplace_back(w, *lines, keep ? line : "");
-        at = nl == std::string::npos ? text.size() : nl + 1;
     }
     return found;
 }
