@@ -233,14 +233,9 @@ constexpr size_t cells_per_chunk = 1 << 14;
 
 }  // namespace
 
-void print_word_entry_to(TextWriter& w, const WordEntry* entry)
+void print_word_entry(TextWriter& w, const WordEntry* entry)
 {
     print_piece(w, {entry, entry->first_block, nullptr, true});
-}
-
-void print_word_entry(void* record)
-{
-    print_word_entry_to(*out, static_cast<const WordEntry*>(record));
 }
 
 void print_word_order_report(TextWriter& w, unsigned workers)

@@ -9,10 +9,7 @@ struct WordEntry;
 extern TextWriter* out;
 
 // Writes the lines of one WordEntry to w.
-void print_word_entry_to(TextWriter& w, const WordEntry* entry);
-
-// avl_walk's visit callback: writes the lines of one WordEntry to out.
-void print_word_entry(void* record);
+void print_word_entry(TextWriter& w, const WordEntry* entry);
 
 // Writes the lines of every entry of the index, in word order, to w.  A
 // large report is formatted in parts on up to workers threads besides

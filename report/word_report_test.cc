@@ -53,7 +53,7 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
         for (int16_t layout : {0, 1, 2, 7}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
             opt_layout = layout;
-            std::string got = captured([&](TextWriter& w) { print_word_entry_to(w, entry); });
+            std::string got = captured([&](TextWriter& w) { print_word_entry(w, entry); });
             std::string want = captured([&](TextWriter& w) {
                 if (layout == 0)
                     print(w, fmt_word, {"main"});
