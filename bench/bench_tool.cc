@@ -31,7 +31,7 @@
 #include "platform/fatal.h"
 #include "platform/textio.h"
 #include "scan/classify.h"
-#include "scan/words.h"
+#include "scan/word_cutting_for_tests.h"
 
 namespace {
 

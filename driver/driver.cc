@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -20,16 +19,14 @@
 #include "index/word_table.h"
 #include "scan/parallel_scan.h"
 #include "scan/thread_count.h"
+#include "driver/name_routing.h"
+#include "driver/options.h"
 
 namespace {
 
 // The report's buffer.  Its size changes nothing in the bytes written; a
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
-
-// While 0, plain names are search words; else every name but "--" and
-// "++" is a file name.
-int names_are_files = 0;
 
 void compute_name_width()
 {
@@ -113,27 +110,6 @@ void write_report()
 
 }  // namespace
 
-void show_usage()
-{
-    // The text ends in a newline, and one more follows it.
-    message(fmt_line, {text_bytes(usage_text)});
-    fatal_exit(0);
-}
-
-void dispatch_name(const char* name)
-{
-    if (strcmp(name, "--") == 0)
-        names_are_files = 1;
-    else if (strcmp(name, "++") == 0)
-        names_are_files = 0;
-    else if (!names_are_files && name[0] == '-')
-        parse_option(name);
-    else if (!names_are_files)
-        add_search_word(name);
-    else
-        add_file_name(name);
-}
-
 int kovra_main(int argc, char** argv)
 {
     install_memory_handler();
@@ -146,12 +122,7 @@ int kovra_main(int argc, char** argv)
     if (argc < 2)
         show_usage();
     create_word_index();
-    for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '@')
-            read_response_file(argv[i] + 1);
-        else
-            dispatch_name(argv[i]);
-    }
+    route_arguments(argc, argv);
     if (file_list == nullptr) {
         message(msg_no_file);
         fatal_exit(1);
