@@ -18,7 +18,7 @@
 #include "report/word_report.h"
 #include "index/word_table.h"
 #include "scan/parallel_scan.h"
-#include "scan/thread_count.h"
+#include "platform/thread_count.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 
