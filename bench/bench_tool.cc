@@ -28,7 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/fatal.h"
+#include "platform/descriptors.h"
 #include "platform/textio.h"
 #include "scan/classify.h"
 #include "scan/word_cutting_for_tests.h"

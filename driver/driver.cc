@@ -8,11 +8,13 @@
 
 #include "settings/settings.h"
 #include "index/word_index.h"
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
+#include "platform/std_out.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
 #include "report/word_report.h"
@@ -112,7 +114,7 @@ void write_report()
 
 int kovra_main(int argc, char** argv)
 {
-    install_memory_handler();
+    install_failure_handlers();
     worker_threads = thread_count_from_environment() - 1;
     // A write past the file-size limit then fails with EFBIG and is
     // reported like any failed write, instead of killing the run.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"

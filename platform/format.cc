@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/fatal.h"
 #include "platform/messages.h"
+#include "platform/std_out.h"
 #include "platform/textio.h"
 
 namespace {

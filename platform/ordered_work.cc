@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/allocation.h"
 #include "platform/allocator_arenas.h"
-#include "platform/fatal.h"
 
 namespace {
 

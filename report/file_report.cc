@@ -7,6 +7,7 @@
 
 #include "settings/settings.h"
 #include "index/word_index.h"
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
