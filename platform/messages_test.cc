@@ -28,26 +28,15 @@ TEST(Messages, BothFormsOfEveryTextSayTheSame)
 {
     const struct {
         const char* name;
-        const Text& text;
+        const Message& message;
     } texts[] = {
-        {"usage_text", usage_text},
-        {"msg_no_file", msg_no_file},
-        {"msg_no_memory", msg_no_memory},
-        {"msg_cannot_open", msg_cannot_open},
-        {"msg_read_error", msg_read_error},
-        {"msg_response_read_error", msg_response_read_error},
-        {"msg_write_error", msg_write_error},
-        {"name_standard_output", name_standard_output},
-        {"msg_duplicate_word", msg_duplicate_word},
-        {"msg_incorrect_option", msg_incorrect_option},
-        {"msg_report_is_input", msg_report_is_input},
-        {"msg_report_shared", msg_report_shared},
-        {"msg_bad_threads", msg_bad_threads},
-        {"msg_output_is_input", msg_output_is_input},
+#define KOVRA_MESSAGE(name, shift_jis, utf8) {#name, name},
+#include "platform/message_list.h"
+#undef KOVRA_MESSAGE
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(to_shift_jis(t.text.utf8), t.text.shift_jis);
+        EXPECT_EQ(to_shift_jis(t.message.utf8), t.message.shift_jis);
     }
 }
 
