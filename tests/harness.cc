@@ -99,6 +99,42 @@ int wait_for_exit(pid_t pid)
 
 }  // namespace
 
+namespace {
+
+void set_limit(int resource, std::optional<rlim_t> value)
+{
+    if (value) {
+        const struct rlimit limit = {*value, *value};
+        setrlimit(resource, &limit);
+    }
+}
+
+// The child's part of start_kovra: sets up its streams, folder and limits,
+// then becomes kovra.
+[[noreturn]] void exec_kovra(const std::string& folder, const RunSetup& setup,
+    const std::string& out_path, const std::string& err_path, char* const* argv, char* const* envp)
+{
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
+        _exit(126);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+    for (int fd : {in, out, err})
+        if (fd > 2)
+            close(fd);
+    if (setup.stdout_closed)
+        close(1);
+    set_limit(RLIMIT_AS, setup.address_space);
+    set_limit(RLIMIT_FSIZE, setup.file_size);
+    signal(SIGXFSZ, SIG_DFL);
+    execve(KOVRA_BINARY, argv, envp);
+    _exit(127);
+}
+
+}  // namespace
+
 // With vfork, as posix_spawn does, the child shares this process's memory
 // until exec, so starting it costs little however large this process is
 // (a fuzzer's is); unlike posix_spawn, the child can set limits of its own
@@ -114,35 +150,9 @@ pid_t start_kovra(
     std::vector<std::string> env_texts = environment_for(setup);
     const std::vector<char*> argv = pointers_to(arg_texts);
     const std::vector<char*> envp = pointers_to(env_texts);
-    const struct rlimit address_space = {
-        setup.address_space.value_or(RLIM_INFINITY), setup.address_space.value_or(RLIM_INFINITY)};
-    const struct rlimit file_size = {
-        setup.file_size.value_or(RLIM_INFINITY), setup.file_size.value_or(RLIM_INFINITY)};
     pid_t pid = vfork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        if (in > 2)
-            close(in);
-        if (out > 2)
-            close(out);
-        if (err > 2)
-            close(err);
-        if (setup.stdout_closed)
-            close(1);
-        if (setup.address_space)
-            setrlimit(RLIMIT_AS, &address_space);
-        if (setup.file_size)
-            setrlimit(RLIMIT_FSIZE, &file_size);
-        signal(SIGXFSZ, SIG_DFL);
-        execve(KOVRA_BINARY, argv.data(), envp.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        exec_kovra(folder, setup, out_path, err_path, argv.data(), envp.data());
     if (pid < 0)
         throw std::runtime_error("vfork failed");
     return pid;
