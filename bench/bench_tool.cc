@@ -28,10 +28,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/fatal.h"
+#include "platform/descriptors.h"
 #include "platform/textio.h"
 #include "scan/classify.h"
-#include "scan/words.h"
+#include "scan/word_cutting_for_tests.h"
 
 namespace {
 

@@ -2,34 +2,33 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "settings/settings.h"
 #include "index/word_index.h"
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
+#include "platform/std_out.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
 #include "report/word_report.h"
 #include "index/word_table.h"
 #include "scan/parallel_scan.h"
-#include "scan/thread_count.h"
+#include "platform/thread_count.h"
+#include "driver/name_routing.h"
+#include "driver/options.h"
 
 namespace {
 
 // The report's buffer.  Its size changes nothing in the bytes written; a
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
-
-// While 0, plain names are search words; else every name but "--" and
-// "++" is a file name.
-int names_are_files = 0;
 
 void compute_name_width()
 {
@@ -113,30 +112,9 @@ void write_report()
 
 }  // namespace
 
-void show_usage()
-{
-    // The text ends in a newline, and one more follows it.
-    message(fmt_line, {text_bytes(usage_text)});
-    fatal_exit(0);
-}
-
-void dispatch_name(const char* name)
-{
-    if (strcmp(name, "--") == 0)
-        names_are_files = 1;
-    else if (strcmp(name, "++") == 0)
-        names_are_files = 0;
-    else if (!names_are_files && name[0] == '-')
-        parse_option(name);
-    else if (!names_are_files)
-        add_search_word(name);
-    else
-        add_file_name(name);
-}
-
 int kovra_main(int argc, char** argv)
 {
-    install_memory_handler();
+    install_failure_handlers();
     worker_threads = thread_count_from_environment() - 1;
     // A write past the file-size limit then fails with EFBIG and is
     // reported like any failed write, instead of killing the run.
@@ -146,12 +124,7 @@ int kovra_main(int argc, char** argv)
     if (argc < 2)
         show_usage();
     create_word_index();
-    for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '@')
-            read_response_file(argv[i] + 1);
-        else
-            dispatch_name(argv[i]);
-    }
+    route_arguments(argc, argv);
     if (file_list == nullptr) {
         message(msg_no_file);
         fatal_exit(1);

@@ -1,7 +1,7 @@
-#include <algorithm>
-#include <cstdint>
+#include "driver/options.h"
 
-#include "driver/driver.h"
+#include <algorithm>
+
 #include "settings/settings.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
@@ -38,6 +38,13 @@ int32_t to_long32(const char* text)
 }
 
 }  // namespace
+
+void show_usage()
+{
+    // The text ends in a newline, and one more follows it.
+    message(fmt_line, {text_bytes(usage_text)});
+    fatal_exit(0);
+}
 
 int16_t layout_number(const char* text)
 {

@@ -1,9 +1,9 @@
+#include "driver/options.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "driver/driver.h"
 
 namespace {
 
@@ -34,28 +34,6 @@ TEST(LayoutNumber, ReadsAThirtyTwoBitLongAndKeepsSixteenBits)
     };
     for (const auto& [text, layout] : cases)
         EXPECT_EQ(layout_number(text.c_str()), layout) << "-x" << text;
-}
-
-TEST(ResponseNames, SplitsOnBlanksAndStopsAtComments)
-{
-    using Names = std::vector<std::string>;
-    const std::vector<std::pair<std::string, Names>> cases = {
-        {"-m foo bar ; rest ignored", {"-m", "foo", "bar"}},
-        {"; all comment", {}},
-        {"   \t ", {}},
-        {"", {}},
-        {"a;b c", {"a;b", "c"}},
-        {"x\x01y", {"x", "y"}},
-        {"\x95\x5C name", {"\x95\x5C", "name"}},
-        {std::string("one\0two", 7), {"one"}},
-        {"@nested -- ++", {"@nested", "--", "++"}},
-    };
-    for (const auto& [line, names] : cases) {
-        Names seen;
-        for_each_response_name(
-            line.data(), line.size(), [&](std::string_view name) { seen.emplace_back(name); });
-        EXPECT_EQ(seen, names) << "line: " << line;
-    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
+#include "driver/response_file.h"
+
 #include <string>
 
-#include "driver/driver.h"
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
 
-void read_response_file(const char* name)
+void read_response_file(const char* name, const std::function<void(const char* name)>& take_name)
 {
     TextReader in(must_fopen(name, "r"));
     // Names are handed on NUL-terminated, one at a time, in this buffer;
@@ -19,7 +21,7 @@ void read_response_file(const char* name)
         lines++;
         for_each_response_name(line.data, line.size, [&](std::string_view each) {
             token.assign(each);
-            dispatch_name(token.c_str());
+            take_name(token.c_str());
         });
     }
     if (result == TextReader::ERROR) {

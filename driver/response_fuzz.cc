@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/driver.h"
+#include "driver/response_file.h"
 #include "platform/textio.h"
 
 #include "platform/capture_for_tests.h"

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/fatal.h"
+#include "platform/allocation.h"
 #include "platform/format.h"
+#include "platform/lasting_memory.h"
 #include "platform/messages.h"
 
 AvlTree* word_index;

@@ -1,27 +1,13 @@
 #include "platform/fatal.h"
 
-#include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
 #include <new>
 #include <unistd.h>
 
+#include "platform/allocation.h"
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/std_out.h"
 #include "platform/textio.h"
-
-TextWriter& std_out()
-{
-    // Built without allocating, because running out of memory prints
-    // through it, also while the first call is still building it.
-    static char buffer[8192];
-    static TextWriter stream(
-        STDOUT_FILENO, text_bytes(name_standard_output), buffer, sizeof buffer);
-    return stream;
-}
 
 void fatal_exit(int status)
 {
@@ -31,136 +17,13 @@ void fatal_exit(int status)
 
 namespace {
 
-thread_local bool on_worker_thread = false;
-std::atomic<bool> worker_ran_out{false};
-
-}  // namespace
-
-void mark_worker_thread()
+[[noreturn]] void report_no_memory()
 {
-    on_worker_thread = true;
-}
-
-bool worker_out_of_memory()
-{
-    return worker_ran_out.load();
-}
-
-void out_of_memory()
-{
-    if (on_worker_thread) {
-        worker_ran_out.store(true);
-        for (;;)
-            pause();
-    }
     message(msg_no_memory);
     fatal_exit(1);
 }
 
-void install_memory_handler()
-{
-    std::set_new_handler([] { out_of_memory(); });
-}
-
-void* must_malloc(size_t size)
-{
-    void* p = malloc(size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
-}
-
-void* must_calloc(size_t count, size_t size)
-{
-    void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
-}
-
-void* must_realloc(void* old, size_t size)
-{
-    void* p = realloc(old, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
-}
-
-namespace {
-
-// A block of lasting memory.  Every block stays linked from all_blocks, so
-// that everything in them is reachable until the end.
-struct LastingBlock {
-    LastingBlock* next;
-    size_t used;
-    size_t size;
-    alignas(std::max_align_t) char bytes[];
-};
-
-constexpr size_t lasting_block_size = 256 * 1024;
-std::mutex all_blocks_lock;
-LastingBlock* all_blocks;
-// The block this thread takes small pieces from.
-thread_local LastingBlock* current_block;
-
-LastingBlock* new_lasting_block(size_t size)
-{
-    auto* block = static_cast<LastingBlock*>(must_calloc(1, sizeof(LastingBlock) + size));
-    block->size = size;
-    std::lock_guard<std::mutex> hold(all_blocks_lock);
-    block->next = all_blocks;
-    all_blocks = block;
-    return block;
-}
-
-}  // namespace
-
-void* lasting_alloc(size_t size)
-{
-    // The records kept here hold pointers and sizes at the most.
-    constexpr size_t align = alignof(void*);
-    size = (size + align - 1) / align * align;
-    if (size > lasting_block_size / 4) {
-        // A large piece gets a block of its own.
-        LastingBlock* block = new_lasting_block(size);
-        block->used = size;
-        return block->bytes;
-    }
-    if (current_block == nullptr || current_block->size - current_block->used < size)
-        current_block = new_lasting_block(lasting_block_size);
-    void* p = current_block->bytes + current_block->used;
-    current_block->used += size;
-    return p;
-}
-
-char* lasting_strdup(const char* text, size_t size)
-{
-    char* copy = static_cast<char*>(lasting_alloc(size + 1));
-    memcpy(copy, text, size);
-    return copy;
-}
-
-int keep_above_standard_streams(int fd)
-{
-    if (fd < 0 || fd > STDERR_FILENO)
-        return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
-}
-
-int must_fopen(const char* name, const char* mode)
-{
-    int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = keep_above_standard_streams(open(name, flags | O_CLOEXEC, 0666));
-    if (fd < 0) {
-        message(msg_cannot_open, {name});
-        fatal_exit(1);
-    }
-    return fd;
-}
-
-void write_failed(const TextWriter& stream)
+[[noreturn]] void report_write_failure(const TextWriter& stream)
 {
     // A second failure while reporting the first (standard error gone as
     // well) must not loop.
@@ -175,4 +38,13 @@ void write_failed(const TextWriter& stream)
         err.flush();
     }
     fatal_exit(1);
+}
+
+}  // namespace
+
+void install_failure_handlers()
+{
+    set_out_of_memory_handler(report_no_memory);
+    set_write_failure_handler(report_write_failure);
+    std::set_new_handler([] { out_of_memory(); });
 }

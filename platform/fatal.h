@@ -1,59 +1,17 @@
-// Fatal exits and the allocation and open helpers that use them.  A
-// failure prints one message on standard output and ends the process with
-// status 1; callers never see a null pointer or a bad descriptor.
+// Ending the run.  A failure prints one message on standard output and
+// ends the process with status 1; callers never see a null pointer or a
+// bad descriptor.  The layers below (allocation, textio) end the run
+// through handlers installed from here, so that none of them calls up into
+// the messages and standard output.
 #pragma once
-
-#include <cstddef>
-
-class TextWriter;
-
-// Standard output as a text-mode stream: every message and, without -o,
-// the report.  Its first buffer is static, so it can be built and written
-// to when memory has run out.
-TextWriter& std_out();
 
 // Flushes standard output and ends the process with status.
 [[noreturn]] void fatal_exit(int status);
 
-// Prints the out-of-memory message and ends with status 1.  Also installed
-// as the C++ new handler, so library allocations end the same way.
-//
-// On a worker thread (see mark_worker_thread) it only raises
-// worker_out_of_memory() and blocks the thread for good: only the main
-// thread writes messages, and it ends the run when it sees the flag.
-[[noreturn]] void out_of_memory();
-void install_memory_handler();
-
-// Marks the calling thread as a worker thread.
-void mark_worker_thread();
-// True once a worker thread ran out of memory.
-bool worker_out_of_memory();
-
-void* must_malloc(size_t size);
-void* must_calloc(size_t count, size_t size);
-void* must_realloc(void* old, size_t size);
-
-// Memory that lives until the process ends and is never freed: the file
-// list, the search words' texts, the references and the line copies.  It
-// comes from large blocks, so a reference costs no heap call of its own.
-// Zeroed; aligned for pointers and integers.  Every thread takes from
-// blocks of its own, so any thread may call these.
-void* lasting_alloc(size_t size);
-// A NUL-terminated copy of the size bytes at text (which may hold NULs).
-char* lasting_strdup(const char* text, size_t size);
-
-// Gives fd itself, or, when it is 0, 1 or 2 (a standard stream was closed
-// at start), a copy of it above them, closing fd: what is written to a
-// standard stream must never land in a file the tool opened.  -1 stays -1,
-// and so does a copy that fails.
-int keep_above_standard_streams(int fd);
-
-// Opens name for reading ("r") or for writing, created or truncated
-// ("wt"), and returns the descriptor, never 0, 1 or 2; prints the open
-// message and ends with status 1 when that fails.
-int must_fopen(const char* name, const char* mode);
-
-// Called by a TextWriter whose write, flush or close failed: prints the
-// write-error message naming the stream on standard output, and on
-// standard error too when standard output is what failed; status 1.
-[[noreturn]] void write_failed(const TextWriter& stream);
+// The first thing a run does: from then on, running out of memory prints
+// the out-of-memory message and ends with status 1 (also for the C++
+// library's allocations, through the new handler), and a TextWriter whose
+// write, flush or close fails prints the write-error message naming the
+// stream on standard output, and on standard error too when standard
+// output is what failed; status 1.
+void install_failure_handlers();

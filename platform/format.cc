@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/fatal.h"
 #include "platform/messages.h"
+#include "platform/std_out.h"
 #include "platform/textio.h"
 
 namespace {
@@ -89,12 +89,12 @@ void message(const char* format, std::initializer_list<FmtArg> args)
     print(std_out(), format, args);
 }
 
-void print(TextWriter& out, const Text& format, std::initializer_list<FmtArg> args)
+void print(TextWriter& out, const Message& format, std::initializer_list<FmtArg> args)
 {
     print(out, text_bytes(format), args);
 }
 
-void message(const Text& format, std::initializer_list<FmtArg> args)
+void message(const Message& format, std::initializer_list<FmtArg> args)
 {
     message(text_bytes(format), args);
 }

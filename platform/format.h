@@ -13,7 +13,7 @@
 #include <string_view>
 
 class TextWriter;
-struct Text;
+struct Message;
 
 struct FmtArg {
     std::string_view text;
@@ -46,5 +46,5 @@ void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> ar
 void message(const char* format, std::initializer_list<FmtArg> args = {});
 
 // The same for one of the tool's own texts, in the form this run writes.
-void print(TextWriter& out, const Text& format, std::initializer_list<FmtArg> args = {});
-void message(const Text& format, std::initializer_list<FmtArg> args = {});
+void print(TextWriter& out, const Message& format, std::initializer_list<FmtArg> args = {});
+void message(const Message& format, std::initializer_list<FmtArg> args = {});

@@ -1,38 +1,25 @@
 // Every text the tool writes.  The tool's own texts (the messages and the
-// usage text) stand in one table in both encodings: the Shift_JIS bytes
-// written by default, and the UTF-8 form written instead when the
-// environment variable KOVRA_MESSAGES is "UTF-8".  The Shift_JIS bytes are
-// spelled out as escapes because a raw Shift_JIS literal would break: the
-// second byte of some characters is 0x5C, a backslash (the usage text
-// holds one, in 表).  messages_test.cc checks that the two forms of every
-// text say the same; a new text goes into its list too.
+// usage text) stand in one list, message_list.h, in both encodings: the
+// Shift_JIS bytes written by default, and the UTF-8 form written instead
+// when the environment variable KOVRA_MESSAGES is "UTF-8".
+// messages_test.cc checks that the two forms of every text say the same.
 //
 // The report formats have no text of their own and one form only: file
 // names, words and lines are written as they were read, never converted.
 #pragma once
 
-struct Text {
+// One of the tool's own texts, in its two encodings.
+struct Message {
     const char* shift_jis;
     const char* utf8;
 };
 
-// The form of text that this run writes.
-const char* text_bytes(const Text& text);
+// The form of message that this run writes.
+const char* text_bytes(const Message& message);
 
-extern const Text usage_text;
-extern const Text msg_no_file;
-extern const Text msg_no_memory;
-extern const Text msg_cannot_open;
-extern const Text msg_read_error;
-extern const Text msg_response_read_error;
-extern const Text msg_write_error;
-extern const Text name_standard_output;
-extern const Text msg_duplicate_word;
-extern const Text msg_incorrect_option;
-extern const Text msg_report_is_input;
-extern const Text msg_report_shared;
-extern const Text msg_bad_threads;
-extern const Text msg_output_is_input;  // -o names one of the inputs
+#define KOVRA_MESSAGE(name, shift_jis, utf8) extern const Message name;
+#include "platform/message_list.h"
+#undef KOVRA_MESSAGE
 
 // The report formats.  Lines that end in a line's text end in "\n" too,
 // since the text is kept without its newline.  The reference lines

@@ -6,30 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <sys/resource.h>
 #include <system_error>
 #include <thread>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <vector>
 
-#include "platform/fatal.h"
+#include "platform/allocation.h"
+#include "platform/allocator_arenas.h"
 
 namespace {
-
-// Under a limit on the address space, every thread's own malloc arena
-// reserves 64 MB of it up front, so a few workers could exhaust a limit
-// that the work itself fits in many times over.  Then the threads share
-// one arena.
-void share_allocator_arenas_under_address_limit()
-{
-#if defined(__GLIBC__) && defined(M_ARENA_MAX)
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        mallopt(M_ARENA_MAX, 1);
-#endif
-}
 
 class OrderedWork {
 public:

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/fatal.h"
+#include "platform/allocation.h"
 
 namespace {
 
 constexpr char ctrl_z = 0x1A;
 constexpr size_t default_write_buffer = 8192;
+
+WriteFailureHandler write_failure_handler = nullptr;
 
 }  // namespace
 
@@ -276,9 +279,18 @@ bool TextWriter::write_all(const char* p, size_t n)
     return true;
 }
 
+WriteFailureHandler set_write_failure_handler(WriteFailureHandler handler)
+{
+    WriteFailureHandler replaced = write_failure_handler;
+    write_failure_handler = handler;
+    return replaced;
+}
+
 void TextWriter::fail()
 {
     failed_ = true;
     len_ = 0;
-    write_failed(*this);
+    if (write_failure_handler != nullptr)
+        write_failure_handler(*this);
+    _exit(1);
 }

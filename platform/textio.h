@@ -8,8 +8,9 @@
 // file.
 //
 // Output turns every "\n" into CR LF.  A failed write, flush or close is
-// never silent: the writer hands itself to write_failed() (fatal.h), which
-// reports it and ends the run.
+// never silent: the writer hands itself to the write-failure handler
+// (install_failure_handlers in fatal.h sets the one that reports it), and
+// the run ends.
 #pragma once
 
 #include <cstddef>
@@ -102,7 +103,7 @@ public:
     void commit(size_t n) { len_ += n; }
     size_t buffer_size() const { return cap_; }
 
-    // Writes what is buffered; a failure ends the run through write_failed.
+    // Writes what is buffered; a failure ends the run through the handler.
     void flush();
     // Flushes, then closes the descriptor; a failure ends the run too, but
     // for EBADF when nothing was ever written (a descriptor closed when the
@@ -120,7 +121,7 @@ private:
     void append(const char* p, size_t n);
     void make_room(size_t n);
     bool write_all(const char* p, size_t n);
-    void fail();
+    [[noreturn]] void fail();
 
     int fd_;
     std::string name_;
@@ -133,3 +134,10 @@ private:
     bool failed_ = false;
     bool in_memory_ = false;
 };
+
+// What a writer calls when its write, flush or close failed, with itself
+// (name() tells which stream it is): report it and end the run.  Without a
+// handler, or when it returns, the process ends with status 1.  Set before
+// any worker thread starts.  Returns the handler it replaces; null is none.
+using WriteFailureHandler = void (*)(const TextWriter& stream);
+WriteFailureHandler set_write_failure_handler(WriteFailureHandler handler);

@@ -89,4 +89,43 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf)
     EXPECT_EQ(written(text, 7, true), expected);
 }
 
+// A write that fails ends in the handler installed for it, told which
+// stream failed, whether the bytes go out when the buffer fills, at a
+// flush or at the close; without a handler the process ends with status 1.
+TEST(TextWriter, AFailedWriteGoesToTheHandlerOrEndsTheProcess)
+{
+    struct Failed {
+        std::string name;
+    };
+    const WriteFailureHandler before =
+        set_write_failure_handler([](const TextWriter& stream) { throw Failed{stream.name()}; });
+    const std::vector<std::pair<const char*, void (*)(TextWriter&)>> ways = {
+        {"a full buffer", [](TextWriter& w) { w.write(std::string(100, 'x')); }},
+        {"a flush", [](TextWriter& w) { w.write("x\n"), w.flush(); }},
+        {"the close", [](TextWriter& w) { w.write("x\n"), w.close(); }},
+    };
+    for (const auto& [way, write] : ways) {
+        SCOPED_TRACE(way);
+        int fd = open("/dev/full", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        TextWriter full(fd, "full", 16);
+        try {
+            write(full);
+            ADD_FAILURE() << "the write went on";
+        } catch (const Failed& failed) {
+            EXPECT_EQ(failed.name, "full");
+        }
+        full.close();
+    }
+    set_write_failure_handler(nullptr);
+    EXPECT_EXIT(
+        {
+            TextWriter full(open("/dev/full", O_WRONLY), "full");
+            full.write("x");
+            full.flush();
+        },
+        testing::ExitedWithCode(1), "");
+    set_write_failure_handler(before);
+}
+
 }  // namespace

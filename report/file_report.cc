@@ -7,6 +7,7 @@
 
 #include "settings/settings.h"
 #include "index/word_index.h"
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
@@ -99,7 +100,7 @@ std::string& replace_extension(std::string& path, std::string_view ext)
 
 namespace {
 
-[[noreturn]] void refuse(const Text& format, std::initializer_list<FmtArg> args)
+[[noreturn]] void refuse(const Message& format, std::initializer_list<FmtArg> args)
 {
     message(format, args);
     fatal_exit(1);

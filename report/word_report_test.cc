@@ -7,8 +7,8 @@
 
 #include "index/word_index.h"
 #include "platform/capture_for_tests.h"
-#include "platform/fatal.h"
 #include "platform/format.h"
+#include "platform/lasting_memory.h"
 #include "platform/messages.h"
 #include "settings/settings.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/fatal.h"
+#include "platform/descriptors.h"
 #include "platform/ordered_work.h"
 #include "scan/scanner.h"
 

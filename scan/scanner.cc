@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
+#include "platform/lasting_memory.h"
 #include "platform/messages.h"
 #include "scan/classify.h"
 

@@ -10,8 +10,6 @@ constexpr unsigned char classify(int c)
         return WORD_CHAR | DIGIT;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
         return WORD_CHAR;
-    if (c >= 0x01 && c <= 0x20 && c != '\n')
-        return BLANK;
     return 0;
 }
 

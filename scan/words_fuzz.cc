@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/textio.h"
-#include "scan/words.h"
+#include "scan/word_cutting_for_tests.h"
 
 #include "platform/capture_for_tests.h"
 #include "platform/reference_lines_for_tests.h"

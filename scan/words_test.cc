@@ -1,6 +1,7 @@
 #include "scan/words.h"
 
 #include "scan/reference_words_for_tests.h"
+#include "scan/word_cutting_for_tests.h"
 
 #include <random>
 #include <string>
@@ -71,8 +72,7 @@ TEST(Words, AgreeWithByteAtATimeReadingAcrossBlockEdges)
 
 // Every byte value, as the word cutting sees it, against the literal rule:
 // a byte between two letters either joins them into one word or splits
-// them; alone it is a word or not (a digit, a separator); and it is a
-// blank between names or not.
+// them; alone it is a word or not (a digit, a separator).
 TEST(Words, EveryByteValueIsClassedAsTheLiteralRuleSays)
 {
     for (int b = 0; b < 256; b++) {
@@ -83,21 +83,7 @@ TEST(Words, EveryByteValueIsClassedAsTheLiteralRuleSays)
         EXPECT_EQ(words_of("a" + alone + "a"), reference_word_char(c) ? joined : (Words{"a", "a"}));
         EXPECT_EQ(words_of(alone),
             reference_word_char(c) && !reference_digit(c) ? Words{alone} : Words{});
-        EXPECT_EQ(
-            skip_blanks(alone.data(), alone.data() + 1) - alone.data(), reference_blank(c) ? 1 : 0);
     }
-}
-
-TEST(Words, BlanksStopAtNewlineNulAndVisibleBytes)
-{
-    const std::string line = std::string(" \t\x01\x20", 4) + "x";
-    EXPECT_EQ(skip_blanks(line.data(), line.data() + line.size()), line.data() + 4);
-    for (const char* stop : {"\n", "\x80", "!"}) {
-        std::string s = std::string("  ") + stop;
-        EXPECT_EQ(skip_blanks(s.data(), s.data() + s.size()), s.data() + 2);
-    }
-    std::string nul("  \0", 3);
-    EXPECT_EQ(skip_blanks(nul.data(), nul.data() + 3), nul.data() + 2);
 }
 
 }  // namespace

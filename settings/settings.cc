@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/fatal.h"
+#include "platform/lasting_memory.h"
 
 int opt_quiet = 0;
 int opt_names_only = 0;

@@ -19,13 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -112,61 +107,23 @@ void set_up(const Scratch& dir, const Input& input)
     dir.write("x.\x95\x5C", "foo\n");
 }
 
-std::string read_file(const std::string& path)
+// How the input says the run starts: standard output and the thread count.
+RunSetup setup_for(const Input& input)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Starts kovra in the folder, standard input on /dev/null, standard output
-// as the input says and standard error into err_path.  posix_spawn, as it
-// need not copy the fuzzer's large address space the way fork does.
-pid_t spawn_kovra(const Scratch& dir, const Input& input, const std::string& err_path)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (input.output == Output::closed)
-        posix_spawn_file_actions_addclose(&actions, 1);
+    RunSetup setup;
+    if (input.output == Output::null)
+        setup.stdout_to = "/dev/null";
+    else if (input.output == Output::closed)
+        setup.stdout_closed = true;
     else if (input.output == Output::full)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    else if (input.output == Output::limited_file)
-        posix_spawn_file_actions_addopen(
-            &actions, 1, (dir.path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        setup.stdout_to = "/dev/full";
     else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(KOVRA_BINARY));
-    for (const std::string& a : input.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = {"ASAN_OPTIONS=exitcode=86:detect_leaks=1",
+        setup.file_size = input.file_size_limit;  // into the folder's .out file
+    setup.environment = {"ASAN_OPTIONS=exitcode=86:detect_leaks=1",
         "UBSAN_OPTIONS=halt_on_error=1:exitcode=87:print_stacktrace=1"};
     if (!input.threads.empty())
-        env_text.push_back("KOVRA_THREADS=" + input.threads);
-    std::vector<char*> env;
-    for (std::string& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    // The child inherits the limit; the fuzzer writes nothing meanwhile.
-    struct rlimit unlimited;
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    if (input.output == Output::limited_file) {
-        struct rlimit limit = {input.file_size_limit, unlimited.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    pid_t pid;
-    int spawned = posix_spawn(&pid, KOVRA_BINARY, &actions, nullptr, argv.data(), env.data());
-    setrlimit(RLIMIT_FSIZE, &unlimited);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        abort();
-    return pid;
+        setup.environment.push_back("KOVRA_THREADS=" + input.threads);
+    return setup;
 }
 
 // Waits for the child; kills it and returns false when it takes longer
@@ -212,11 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input input = parse(data, size);
     Scratch dir;
     set_up(dir, input);
-    std::string err_path = dir.path() + ".err";
     int status = 0;
-    bool in_time = wait_in_time(spawn_kovra(dir, input, err_path), status);
-    std::string err = read_file(err_path);
-    unlink(err_path.c_str());
+    bool in_time = wait_in_time(start_kovra(dir.path(), input.args, setup_for(input)), status);
+    std::string err = file_bytes(dir.path() + ".err");
+    unlink((dir.path() + ".err").c_str());
     unlink((dir.path() + ".out").c_str());
     if (!in_time)
         report_and_abort(input, "took longer than " + std::to_string(timeout_seconds) + " s", err);

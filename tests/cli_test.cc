@@ -11,27 +11,6 @@ using namespace std::string_literals;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string out;  // exact bytes on standard output
-    int status;
-    std::vector<std::string> absent = {};  // files that must not exist afterwards
-};
-
-void run_cases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scratch dir;
-        RunResult r = dir.run(c.args);
-        EXPECT_BYTES(r.out, c.out);
-        EXPECT_EQ(r.status, c.status);
-        for (const std::string& name : c.absent)
-            EXPECT_FALSE(dir.exists(name)) << name;
-    }
-}
-
 TEST(Cli, UsageTextWithoutArguments)
 {
     Scratch dir;

@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
-#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/shift_jis_for_tests.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +44,7 @@ void Scratch::write(const std::string& name, const std::string& bytes) const
 
 std::string Scratch::read(const std::string& name) const
 {
-    std::ifstream in(file(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return file_bytes(file(name));
 }
 
 bool Scratch::exists(const std::string& name) const
@@ -55,13 +53,109 @@ bool Scratch::exists(const std::string& name) const
     return lstat(file(name).c_str(), &st) == 0;
 }
 
-static std::string slurp_and_remove(const std::string& path)
+std::string file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    unlink(path.c_str());
     return bytes.str();
+}
+
+namespace {
+
+// The test's own environment without its KOVRA_ variables, then the
+// setup's, each replacing one of the same name.
+std::vector<std::string> environment_for(const RunSetup& setup)
+{
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; v++) {
+        if (!std::string_view(*v).starts_with("KOVRA_"))
+            variables.emplace_back(*v);
+    }
+    for (const std::string& set : setup.environment) {
+        const std::string name = set.substr(0, set.find('=') + 1);
+        std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
+        variables.push_back(set);
+    }
+    return variables;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits for the process; its exit status, or 128 + the signal that ended it.
+int wait_for_exit(pid_t pid)
+{
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+}  // namespace
+
+namespace {
+
+void set_limit(int resource, std::optional<rlim_t> value)
+{
+    if (value) {
+        const struct rlimit limit = {*value, *value};
+        setrlimit(resource, &limit);
+    }
+}
+
+// The child's part of start_kovra: sets up its streams, folder and limits,
+// then becomes kovra.
+[[noreturn]] void exec_kovra(const std::string& folder, const RunSetup& setup,
+    const std::string& out_path, const std::string& err_path, char* const* argv, char* const* envp)
+{
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
+        _exit(126);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+    for (int fd : {in, out, err})
+        if (fd > 2)
+            close(fd);
+    if (setup.stdout_closed)
+        close(1);
+    set_limit(RLIMIT_AS, setup.address_space);
+    set_limit(RLIMIT_FSIZE, setup.file_size);
+    signal(SIGXFSZ, SIG_DFL);
+    execve(KOVRA_BINARY, argv, envp);
+    _exit(127);
+}
+
+}  // namespace
+
+// With vfork, as posix_spawn does, the child shares this process's memory
+// until exec, so starting it costs little however large this process is
+// (a fuzzer's is); unlike posix_spawn, the child can set limits of its own
+// before exec.  Everything it uses is made before it starts, and it only
+// makes system calls.
+pid_t start_kovra(
+    const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
+{
+    const std::string out_path = setup.stdout_to.empty() ? folder + ".out" : setup.stdout_to;
+    const std::string err_path = folder + ".err";
+    std::vector<std::string> arg_texts = {KOVRA_BINARY};
+    arg_texts.insert(arg_texts.end(), args.begin(), args.end());
+    std::vector<std::string> env_texts = environment_for(setup);
+    const std::vector<char*> argv = pointers_to(arg_texts);
+    const std::vector<char*> envp = pointers_to(env_texts);
+    pid_t pid = vfork();
+    if (pid == 0)
+        exec_kovra(folder, setup, out_path, err_path, argv.data(), envp.data());
+    if (pid < 0)
+        throw std::runtime_error("vfork failed");
+    return pid;
 }
 
 RunResult Scratch::run(
@@ -69,66 +163,26 @@ RunResult Scratch::run(
 {
     RunSetup setup;
     setup.stdout_to = stdout_to;
-    setup.address_space = address_space;
+    if (address_space != 0)
+        setup.address_space = address_space;
     return run(args, setup);
 }
 
-static void set_limit(int resource, rlim_t value)
-{
-    if (value != 0) {
-        struct rlimit limit = {value, value};
-        setrlimit(resource, &limit);
-    }
-}
+namespace {
 
-static RunResult run_in(
+RunResult run_in(
     const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
 {
-    std::string out_path = folder + ".out";
-    std::string err_path = folder + ".err";
-    const std::string& stdout_to = setup.stdout_to;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(
-            (stdout_to.empty() ? out_path : stdout_to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(in, 0);
-        for (int fd : {out, err, in})
-            if (fd > 2)
-                close(fd);
-        if (setup.stdout_closed)
-            close(1);
-        set_limit(RLIMIT_AS, setup.address_space);
-        set_limit(RLIMIT_FSIZE, setup.file_size);
-        signal(SIGXFSZ, SIG_DFL);
-        // The test's own KOVRA_MESSAGES never reaches a run: the expected
-        // bytes are Shift_JIS unless the setup asks for UTF-8.
-        unsetenv("KOVRA_MESSAGES");
-        for (const std::string& variable : setup.environment)
-            putenv(const_cast<char*>(variable.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KOVRA_BINARY));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KOVRA_BINARY, argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
     RunResult result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
-    result.err = slurp_and_remove(err_path);
+    result.status = wait_for_exit(start_kovra(folder, args, setup));
+    const std::string out_path = folder + ".out", err_path = folder + ".err";
+    if (setup.stdout_to.empty())
+        result.out = file_bytes(out_path);
+    result.err = file_bytes(err_path);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
     return result;
 }
-
-namespace {
 
 bool sets(const RunSetup& setup, std::string_view variable)
 {
@@ -167,14 +221,10 @@ std::string folder_contents(const std::string& folder)
     std::vector<std::string> lines;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         std::string line = fs::relative(entry.path(), folder).string() + ": ";
-        if (entry.is_symlink()) {
+        if (entry.is_symlink())
             line += "-> " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            line += bytes.str();
-        }
+        else if (entry.is_regular_file())
+            line += file_bytes(entry.path().string());
         lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
@@ -192,7 +242,7 @@ std::string folder_contents(const std::string& folder)
 // count, preload a library or limit the address space are made once.
 RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
 {
-    if (setup.address_space != 0 || sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
+    if (setup.address_space || sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
         return run_in(path_, args, setup);
     const std::string twin = path_ + ".twin";
     copy_folder(path_, twin);
@@ -218,27 +268,37 @@ RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& set
     return result;
 }
 
+void run_cases(const std::vector<CliCase>& cases, const Files& files)
+{
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        for (const auto& [name, bytes] : files)
+            dir.write(name, bytes);
+        RunSetup setup;
+        setup.environment = c.environment;
+        RunResult r = dir.run(c.args, setup);
+        EXPECT_BYTES(r.out, c.out);
+        EXPECT_EQ(r.status, c.status);
+        for (const std::string& name : c.absent)
+            EXPECT_FALSE(dir.exists(name)) << name;
+    }
+}
+
+std::string crlf(std::string_view text)
+{
+    std::string with_cr;
+    for (char c : text) {
+        if (c == '\n')
+            with_cr += '\r';
+        with_cr += c;
+    }
+    return with_cr;
+}
+
 std::string dos(std::string_view utf8)
 {
-    iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("no Shift_JIS converter");
-    std::string sjis(utf8.size() * 2 + 1, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t in_left = utf8.size();
-    char* to = sjis.data();
-    size_t to_left = sjis.size();
-    if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1))
-        throw std::runtime_error("text not convertible to Shift_JIS");
-    iconv_close(cd);
-    sjis.resize(sjis.size() - to_left);
-    std::string text;
-    for (char c : sjis) {
-        if (c == '\n')
-            text += '\r';
-        text += c;
-    }
-    return text;
+    return crlf(to_shift_jis(utf8));
 }
 
 std::string shown(const std::string& bytes)
@@ -264,17 +324,24 @@ std::string shown(const std::string& bytes)
     return s;
 }
 
+const std::string& usage_utf8()
+{
+    static const std::string text =
+        "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+        "usage kovra [-option(s)] <file(s)>\n"
+        "  -oNAME    出力ファイル指定\n"
+        "  --        これより後ろの名前はファイル名\n"
+        "  ++        これより後ろの名前は検索単語名\n"
+        "  -q        参照の無い単語は表示しない\n"
+        "  -n        参照は表示せず見つかった単語のみ出力\n"
+        "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
+        "  -v-       メッセージ出力off\n"
+        "  @RESFILE  レスポンス・ファイル入力\n"
+        "\n";
+    return text;
+}
+
 std::string usage_bytes()
 {
-    return dos("[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
-               "usage kovra [-option(s)] <file(s)>\n"
-               "  -oNAME    出力ファイル指定\n"
-               "  --        これより後ろの名前はファイル名\n"
-               "  ++        これより後ろの名前は検索単語名\n"
-               "  -q        参照の無い単語は表示しない\n"
-               "  -n        参照は表示せず見つかった単語のみ出力\n"
-               "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
-               "  -v-       メッセージ出力off\n"
-               "  @RESFILE  レスポンス・ファイル入力\n"
-               "\n");
+    return dos(usage_utf8());
 }

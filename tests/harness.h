@@ -1,9 +1,12 @@
 // Runs the built kovra in a scratch folder and shows the bytes it wrote.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct RunResult {
@@ -16,10 +19,10 @@ struct RunResult {
 struct RunSetup {
     std::string stdout_to;  // a file that takes standard output instead of capturing it
     bool stdout_closed = false;  // start with descriptor 1 closed
-    rlim_t address_space = 0;  // RLIMIT_AS in bytes; 0 for none
-    rlim_t file_size = 0;  // RLIMIT_FSIZE in bytes; 0 for none
+    std::optional<rlim_t> address_space;  // RLIMIT_AS in bytes
+    std::optional<rlim_t> file_size;  // RLIMIT_FSIZE in bytes
     // NAME=VALUE, set on top of the test's own environment, from which
-    // KOVRA_MESSAGES is removed.
+    // every KOVRA_ variable is removed.
     std::vector<std::string> environment;
 };
 
@@ -45,9 +48,43 @@ private:
     std::string path_;
 };
 
+// Starts kovra with args in folder, standard input on /dev/null, standard
+// output into setup.stdout_to or else folder + ".out", standard error into
+// folder + ".err", and the limits and environment of setup.  Returns the
+// process id; the caller waits for it.
+pid_t start_kovra(
+    const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup);
+
+// The bytes of the file at path; empty when there is none.
+std::string file_bytes(const std::string& path);
+
+// A whole-program case: a run in a fresh scratch folder and what it gives.
+struct CliCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out;  // exact bytes on standard output
+    int status = 0;
+    std::vector<std::string> absent = {};  // files that must not exist afterwards
+    std::vector<std::string> environment = {};  // NAME=VALUE for the run
+};
+
+// Files (name and bytes) written into a case's folder before it runs.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Runs every case in a scratch folder of its own holding the fixtures and
+// files, and checks its output, status and absent files.
+void run_cases(const std::vector<CliCase>& cases, const Files& files = {});
+
+// The text with every "\n" as CR LF.
+std::string crlf(std::string_view text);
+
 // The Shift_JIS bytes of UTF-8 text, with every "\n" as CR LF: what the
 // tool writes for that text.
 std::string dos(std::string_view utf8);
+
+// The usage text and the empty line after it, in UTF-8 with "\n" line
+// ends: what the tool's usage must say.
+const std::string& usage_utf8();
 
 // The usage text and the empty line after it, as the tool writes them.
 std::string usage_bytes();

@@ -11,19 +11,6 @@
 
 namespace {
 
-// UTF-8 text with every "\n" as CR LF: what the tool writes for that text
-// with KOVRA_MESSAGES=UTF-8.
-std::string crlf(const std::string& utf8)
-{
-    std::string text;
-    for (char c : utf8) {
-        if (c == '\n')
-            text += '\r';
-        text += c;
-    }
-    return text;
-}
-
 // A piece of expected output: one of the tool's own texts, written in the
 // run's encoding, or bytes that come from the input and never change.
 struct Piece {
@@ -44,19 +31,6 @@ std::string expected(const std::vector<Piece>& pieces, bool utf8)
     return out;
 }
 
-const std::string usage =
-    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
-    "usage kovra [-option(s)] <file(s)>\n"
-    "  -oNAME    出力ファイル指定\n"
-    "  --        これより後ろの名前はファイル名\n"
-    "  ++        これより後ろの名前は検索単語名\n"
-    "  -q        参照の無い単語は表示しない\n"
-    "  -n        参照は表示せず見つかった単語のみ出力\n"
-    "  -m        見つかった行の内容を保持(たくさんのメモリ必要)\n"
-    "  -v-       メッセージ出力off\n"
-    "  @RESFILE  レスポンス・ファイル入力\n"
-    "\n";
-
 struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -67,32 +41,28 @@ struct Case {
 
 // Runs every case once without KOVRA_MESSAGES and once with UTF-8, in a
 // scratch folder that also holds files.
-void run_in_both_encodings(
-    const std::vector<Case>& cases, const std::vector<std::pair<std::string, std::string>>& files)
+void run_in_both_encodings(const std::vector<Case>& cases, const Files& files)
 {
+    std::vector<CliCase> runs;
     for (bool utf8 : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (utf8 ? ", UTF-8" : ", Shift_JIS"));
-            Scratch dir;
-            for (const auto& [name, bytes] : files)
-                dir.write(name, bytes);
-            RunSetup setup;
-            setup.environment = c.env;
+            CliCase run = {std::string(c.name) + (utf8 ? ", UTF-8" : ", Shift_JIS"), c.args,
+                expected(c.out, utf8), c.status};
+            run.environment = c.env;
             if (utf8)
-                setup.environment.push_back("KOVRA_MESSAGES=UTF-8");
-            RunResult r = dir.run(c.args, setup);
-            EXPECT_BYTES(r.out, expected(c.out, utf8));
-            EXPECT_EQ(r.status, c.status);
+                run.environment.push_back("KOVRA_MESSAGES=UTF-8");
+            runs.push_back(run);
         }
     }
+    run_cases(runs, files);
 }
 
 TEST(Messages, BothEncodingsOfTheToolsTexts)
 {
     const std::string utf8_name = "データ.c";  // not a fixture: it cannot be opened
     const std::vector<Case> cases = {
-        {"the usage text", {}, {{usage}}, 0},
-        {"the usage text from -?", {"foo", "-?"}, {{usage}}, 0},
+        {"the usage text", {}, {{usage_utf8()}}, 0},
+        {"the usage text from -?", {"foo", "-?"}, {{usage_utf8()}}, 0},
         {"no file named", {"foo"}, {{"ファイル名を指定してください\n"}}, 1},
         {"a name in the open message keeps its bytes", {"foo", "--", utf8_name},
             {raw("[" + utf8_name + "]\n"), {"ファイル "}, raw(utf8_name),

@@ -11,33 +11,18 @@ using namespace std::string_literals;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string out;
-    int status = 0;
+// The response files in the folder of every case.
+const Files response_files = {
+    {"words.rsp", "; search words\n-m foo bar ; rest ignored\n\n   \n"},
+    {"files.rsp", "--\r\na.c\r\n"},
+    {"usage.rsp", "foo -? bar\n"},
+    {"nested.rsp", "@words.rsp main\n"},
 };
-
-// Each case runs in a folder holding the fixtures and these response files.
-void run_cases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scratch dir;
-        dir.write("words.rsp", "; search words\n-m foo bar ; rest ignored\n\n   \n");
-        dir.write("files.rsp", "--\r\na.c\r\n");
-        dir.write("usage.rsp", "foo -? bar\n");
-        dir.write("nested.rsp", "@words.rsp main\n");
-        RunResult r = dir.run(c.args);
-        EXPECT_BYTES(r.out, c.out);
-        EXPECT_EQ(r.status, c.status);
-    }
-}
 
 TEST(Options, TheOptionTable)
 {
     const std::string found = "[tail.c]\r\n; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n";
-    run_cases({
+    const std::vector<CliCase> cases = {
         {"-q, -Q and -quiet all leave out words without references", {"-Q", "nothing", "--", "a.c"},
             "[a.c]\r\n"},
         {"-quiet", {"-quiet", "nothing", "--", "a.c"}, "[a.c]\r\n"},
@@ -72,17 +57,18 @@ TEST(Options, TheOptionTable)
         {"an output file that cannot be created, after the scan",
             {"-onone/r.txt", "main", "--", "a.c"},
             "[a.c]\r\n" + dos("ファイル none/r.txt をオープンできません\n"), 1},
-    });
+    };
+    run_cases(cases, response_files);
 }
 
 TEST(Options, IncorrectOptions)
 {
-    std::vector<Case> cases;
+    std::vector<CliCase> cases;
     for (const char* option : {"---", "--x", "-+", "-z", "-\x95\x5C"}) {
         cases.push_back({option, {"foo", option, "--", "a.c"},
             "Incorrect command line option : "s + option + "\r\n", 1});
     }
-    run_cases(cases);
+    run_cases(cases, response_files);
 }
 
 TEST(Options, ReportGoesToTheOutputFileInTextMode)
@@ -114,7 +100,7 @@ TEST(Options, OutputNameIsKeptWhole)
 TEST(ResponseFiles, NamesAsIfOnTheCommandLine)
 {
     const std::string usage = usage_bytes();
-    run_cases({
+    const std::vector<CliCase> cases = {
         {"options and words, a comment, empty lines", {"@words.rsp", "--", "tail.c"},
             "[tail.c]\r\n; bar\r\n; foo\r\n\ttail.c\t     1 : first foo\r\n"
             "\ttail.c\t     2 : last foo\r\n"},
@@ -129,7 +115,8 @@ TEST(ResponseFiles, NamesAsIfOnTheCommandLine)
             dos("ファイル missing.rsp をオープンできません\n"), 1},
         {"a lone @ names the empty name", {"foo", "@"}, dos("ファイル  をオープンできません\n"), 1},
         {"a directory after @ reads as an error", {"foo", "@."}, dos(". 0 : リードエラー\n"), 1},
-    });
+    };
+    run_cases(cases, response_files);
 }
 
 TEST(ResponseFiles, LongLinesAndNamesAreReadWhole)

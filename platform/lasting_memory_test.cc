@@ -1,4 +1,4 @@
-#include "platform/fatal.h"
+#include "platform/lasting_memory.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scan/thread_count.h"
+#include "platform/thread_count.h"
 
 #include <cstdlib>
 #include <sched.h>

@@ -1,0 +1,10 @@
+// The routing of names: every argument and every name of a response file
+// is a search word, a file name, an option or a switch between the first
+// two.
+#pragma once
+
+// Routes argv[1] to argv[argc - 1] in order: "@NAME" reads the response
+// file NAME, whose names are routed as if they stood there; "--" and "++"
+// switch between file names and search words; while names are words, one
+// beginning with "-" is an option.
+void route_arguments(int argc, char** argv);
