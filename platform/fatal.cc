@@ -11,6 +11,7 @@
 
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/replace_file.h"
 #include "platform/textio.h"
 
 TextWriter& std_out()
@@ -25,6 +26,8 @@ TextWriter& std_out()
 
 void fatal_exit(int status)
 {
+    // First, so that a failing flush cannot keep a half-written report.
+    remove_pending_replacements();
     std_out().flush();
     _exit(status);
 }
@@ -165,8 +168,10 @@ void write_failed(const TextWriter& stream)
     // A second failure while reporting the first (standard error gone as
     // well) must not loop.
     static bool reporting = false;
-    if (reporting)
+    if (reporting) {
+        remove_pending_replacements();
         _exit(1);
+    }
     reporting = true;
     message(msg_write_error, {stream.name()});
     if (&stream == &std_out()) {

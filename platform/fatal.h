@@ -12,7 +12,9 @@ class TextWriter;
 // to when memory has run out.
 TextWriter& std_out();
 
-// Flushes standard output and ends the process with status.
+// Removes the temporary files of replacements not yet committed
+// (replace_file.h), flushes standard output and ends the process with
+// status.
 [[noreturn]] void fatal_exit(int status);
 
 // Prints the out-of-memory message and ends with status 1.  Also installed

@@ -357,6 +357,14 @@ TEST_F(ReplaceDeathTest, AnEndBeforeTheCommitRemovesTheTemporaryFile)
         EXPECT_EQ(read_file(name), "old report\n");
         EXPECT_EQ(entries(dir_), std::vector<std::string>{"report"});
     }
+    EXPECT_EXIT(
+        {
+            write_half();
+            fatal_exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file(name), "old report\n");
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"report"});
 }
 
 // Root may write anywhere: drop to nobody so the permissions count.
