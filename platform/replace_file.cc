@@ -169,6 +169,22 @@ void copy_owner_and_mode(int fd, const struct stat& old)
     }
 }
 
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Standard output or standard error: what the run writes there would be
+// lost with the old file if it were replaced.
+bool is_standard_output(const struct stat& file)
+{
+    struct stat st;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (fstat(fd, &st) == 0 && same_file(st, file))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void remove_pending_replacements()
@@ -194,7 +210,7 @@ int FileReplacement::open()
     bool exists = stat(name_.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
         return -1;
-    if (exists && !S_ISREG(old.st_mode))
+    if (exists && (!S_ISREG(old.st_mode) || is_standard_output(old)))
         return open_in_place();
     if (exists) {
         // The old file must be writable, as writing it in place would need.
@@ -204,9 +220,15 @@ int FileReplacement::open()
         ::close(probe);
     }
     std::string path;
-    int fd = -1;
-    if (follow_links(name_, path) && open_folder(path))
-        fd = create_temporary();
+    if (!follow_links(name_, path))
+        return -1;
+    struct stat reached;
+    if (exists && (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
+        // No name leads to the file (a link of /proc/self/fd to a deleted
+        // one): there is no name to replace.
+        return open_in_place();
+    }
+    int fd = open_folder(path) ? create_temporary() : -1;
     if (fd < 0) {
         int error = errno;
         finish(true);

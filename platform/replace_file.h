@@ -37,7 +37,10 @@ public:
     // the process may give it, its owner; for a new file 0666 less the
     // umask.  The old file must be writable, as it would be to write it in
     // place.  Anything else (a device such as /dev/null, a FIFO, a
-    // terminal) is opened and truncated as it is.
+    // terminal) is opened and truncated as it is, and so is a regular
+    // file that is the process's standard output or standard error
+    // (replacing it would lose what is written there) or that the name
+    // reaches only through a link of /proc (a file already deleted).
     //
     // Returns -1 with errno when the file cannot be written; nothing was
     // changed then.  Allocates only before it creates anything, so running

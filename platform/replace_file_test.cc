@@ -263,6 +263,28 @@ TEST_F(Replace, ADeviceOrAFifoIsWrittenInPlace)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A file no name leads to any more can only be written in place.
+TEST_F(Replace, AFileReachedOnlyThroughProcIsWrittenInPlace)
+{
+    const std::string gone = dir_ + "gone";
+    write_file(gone, "old report\n");
+    int held = open(gone.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(unlink(gone.c_str()), 0);
+    FileReplacement replacement("/proc/self/fd/" + std::to_string(held));
+    int fd = replacement.open();
+    ASSERT_GE(fd, 3);
+    EXPECT_TRUE(replacement.in_place());
+    write_all(fd, "new report\n");
+    ASSERT_EQ(close(fd), 0);
+    EXPECT_TRUE(replacement.commit());
+    EXPECT_TRUE(entries(dir_).empty());
+    char buf[64] = {};
+    EXPECT_EQ(pread(held, buf, sizeof buf - 1, 0), 11);
+    EXPECT_STREQ(buf, "new report\n");
+    close(held);
+}
+
 TEST_F(Replace, AReplacementNotCommittedLeavesTheOldBytesAndNoTemporaryFile)
 {
     const std::string name = dir_ + "report";
@@ -365,6 +387,37 @@ TEST_F(ReplaceDeathTest, AnEndBeforeTheCommitRemovesTheTemporaryFile)
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(read_file(name), "old report\n");
     EXPECT_EQ(entries(dir_), std::vector<std::string>{"report"});
+}
+
+// Replacing the file that standard output or standard error goes to would
+// lose what the run writes there.
+TEST_F(ReplaceDeathTest, TheRunsOwnStandardOutputIsWrittenInPlace)
+{
+    const std::string out = dir_ + "out";
+    struct Case {
+        std::string name;
+        int stream;
+    };
+    const std::vector<Case> cases = {
+        {out, STDOUT_FILENO},
+        {"/dev/stdout", STDOUT_FILENO},
+        {"/dev/stderr", STDERR_FILENO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                int stream = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(stream, c.stream);
+                FileReplacement replacement(c.name);
+                int fd = replacement.open();
+                bool in_place = fd >= 3 && replacement.in_place() && write(fd, "report\n", 7) == 7;
+                _exit(in_place && close(fd) == 0 && replacement.commit() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EQ(read_file(out), "report\n");
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"out"});
+    }
 }
 
 // Root may write anywhere: drop to nobody so the permissions count.
