@@ -223,7 +223,8 @@ int FileReplacement::open()
     if (!follow_links(name_, path))
         return -1;
     struct stat reached;
-    if (exists && (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
+    if (exists && path != name_ &&
+        (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
         // No name leads to the file (a link of /proc/self/fd to a deleted
         // one): there is no name to replace.
         return open_in_place();
