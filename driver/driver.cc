@@ -14,6 +14,7 @@
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
+#include "platform/replace_file.h"
 #include "platform/std_out.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
@@ -89,24 +90,38 @@ void scan_files()
     scan_file_list(table, opt_keep_lines, worker_threads, show_progress);
 }
 
+void print_report()
+{
+    if (opt_layout == 3)
+        print_file_order_report();
+    else
+        print_word_order_report(*out, worker_threads);
+}
+
 void write_report()
 {
     if (opt_layout == 4) {
         write_report_files();
         return;
     }
-    std::unique_ptr<TextWriter> file;
-    if (!output_name.empty())
-        file = std::make_unique<TextWriter>(must_fopen(output_name.c_str(), "wt"), output_name);
-    out = file ? file.get() : &std_out();
-    out->set_line_flush(false);
-    out->set_buffer_size(report_buffer_size);
-    if (opt_layout == 3)
-        print_file_order_report();
-    else
-        print_word_order_report(*out, worker_threads);
-    if (file)
-        file->close();
+    if (output_name.empty()) {
+        out = &std_out();
+        out->set_line_flush(false);
+        out->set_buffer_size(report_buffer_size);
+        print_report();
+        out = nullptr;
+        return;
+    }
+    // The writer's memory and name first: running out of memory must find
+    // the old report untouched.  It is replaced once the new one is whole.
+    std::unique_ptr<char[]> buffer(new char[report_buffer_size]);
+    std::string name = output_name;
+    FileReplacement target(output_name);
+    TextWriter file(target.must_open(), std::move(name), buffer.get(), report_buffer_size);
+    out = &file;
+    print_report();
+    file.close();
+    target.must_commit();
     out = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/fatal.h"
 
+#include <atomic>
 #include <new>
 #include <unistd.h>
 
@@ -9,8 +10,26 @@
 #include "platform/std_out.h"
 #include "platform/textio.h"
 
+namespace {
+
+std::atomic<void (*)()> exit_cleanup{nullptr};
+
+void run_exit_cleanup()
+{
+    if (void (*cleanup)() = exit_cleanup.load())
+        cleanup();
+}
+
+}  // namespace
+
+void set_exit_cleanup(void (*cleanup)())
+{
+    exit_cleanup.store(cleanup);
+}
+
 void fatal_exit(int status)
 {
+    run_exit_cleanup();
     std_out().flush();
     _exit(status);
 }
@@ -28,8 +47,10 @@ namespace {
     // A second failure while reporting the first (standard error gone as
     // well) must not loop.
     static bool reporting = false;
-    if (reporting)
+    if (reporting) {
+        run_exit_cleanup();
         _exit(1);
+    }
     reporting = true;
     message(msg_write_error, {stream.name()});
     if (&stream == &std_out()) {

@@ -5,8 +5,15 @@
 // the messages and standard output.
 #pragma once
 
-// Flushes standard output and ends the process with status.
+// Runs the exit cleanup (below), flushes standard output and ends the
+// process with status.
 [[noreturn]] void fatal_exit(int status);
+
+// What fatal_exit does first: the replacement of report files
+// (replace_file.h) sets it to remove their temporary files, so that a
+// failing flush cannot keep a half-written report.  It must be
+// async-signal-safe; null for nothing.
+void set_exit_cleanup(void (*cleanup)());
 
 // The first thing a run does: from then on, running out of memory prints
 // the out-of-memory message and ends with status 1 (also for the C++

@@ -1,6 +1,7 @@
 #include "report/file_report.h"
 
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/replace_file.h"
 #include "platform/textio.h"
 #include "report/word_report.h"
 
@@ -147,12 +149,19 @@ void write_report_files()
     }
     check_report_names(reports);
     std::vector<WordList> lists = words_by_file();
+    // One buffer for every report, taken before any report is opened;
+    // each replaces its old file only once it is whole.
+    constexpr size_t buffer_size = 8192;
+    std::unique_ptr<char[]> buffer(new char[buffer_size]);
     size_t i = 0;
     for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
-        TextWriter report(must_fopen(reports[i].c_str(), "wt"), reports[i]);
+        std::string name = reports[i];
+        FileReplacement target(reports[i]);
+        TextWriter report(target.must_open(), std::move(name), buffer.get(), buffer_size);
         out = &report;
         print_words(report, lists[i]);
         report.close();
+        target.must_commit();
         out = nullptr;
     }
 }
