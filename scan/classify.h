@@ -3,9 +3,9 @@
 // or "_"), bit i of its newline mask when byte i is "\n".
 //
 // Three forms give the same masks: a portable one over the class table,
-// one with SSE2 (always there on x86-64) and one with AVX2, taken when the
-// processor has it.  classify_blocks is the fastest form this processor
-// runs.
+// the plain reference, and on x86-64 the vector form of classify_kernel.h
+// with SSE2 (always there) and with AVX2 (taken when the processor has
+// it).  classify_blocks is the fastest form this processor runs.
 #pragma once
 
 #include <cstddef>
@@ -37,16 +37,17 @@ struct FirstBytes {
 using classify_fn = void (*)(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 
-// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  The
-// counts come from the processor's population count where it has one.
-// Only the AVX2 form tests the bytes against first; the others, or a null
-// first, set every bit of the first masks.
+// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  Only
+// the AVX2 form tests the bytes against first (SSE2 has no byte lookup);
+// the others, or a null first, set every bit of the first masks.
 void classify_blocks_portable(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+#if defined(__x86_64__)
 void classify_blocks_sse2(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 void classify_blocks_avx2(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+#endif
 
 // The form for this processor, chosen once; null entries of the list below
 // are forms this build or processor lacks.
