@@ -7,10 +7,11 @@
 #include "platform/messages.h"
 #include "scan/classify.h"
 
-FileScanner::FileScanner(const WordTable& table, bool keep_lines)
+FileScanner::FileScanner(const WordTable& table, bool keep_lines, ScanMethod method)
     : table_(table)
+    , classify_(method.classify)
     , keep_lines_(keep_lines)
-    , reader_(-1)
+    , reader_(-1, method.read_buffer)
 {
     for (int c = 0; c < 0x80; c++)
         if (table.may_begin(static_cast<unsigned char>(c)))
@@ -82,7 +83,7 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
         }
         carry = m.word >> 63;
     };
-    newlines = for_each_block(text, size, classify_blocks, &first_bytes_, scan_block);
+    newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
     if (open_run)
         run_ends(size, nullptr, 0);
     // A last line without a newline counts too.
