@@ -282,25 +282,12 @@ int read_pieces(int count, char** names)
 // the scanner's block masks: what a scan does before any lookup.
 void count_runs(const char* text, size_t size, unsigned long& runs, unsigned long& newlines)
 {
-    constexpr size_t chunk_blocks = 64;
-    BlockMasks masks[chunk_blocks];
     uint64_t carry = 0;
-    for (size_t base = 0; base < size; base += 64 * chunk_blocks) {
-        size_t bytes = std::min(size - base, 64 * chunk_blocks);
-        size_t blocks = bytes / 64;
-        classify_blocks(text + base, blocks, masks, nullptr);
-        if (bytes % 64 != 0) {
-            alignas(64) char tail[64] = {};
-            memcpy(tail, text + base + 64 * blocks, bytes % 64);
-            classify_blocks(tail, 1, masks + blocks++, nullptr);
-        }
-        for (size_t b = 0; b < blocks; b++) {
-            uint64_t mask = masks[b].word;
-            runs += __builtin_popcountll(mask & ~((mask << 1) | carry));
-            newlines += __builtin_popcountll(masks[b].newline);
-            carry = mask >> 63;
-        }
-    }
+    newlines +=
+        for_each_block(text, size, classify_blocks, nullptr, [&](size_t, const BlockMasks& m) {
+            runs += __builtin_popcountll(m.word & ~((m.word << 1) | carry));
+            carry = m.word >> 63;
+        });
 }
 
 // kovra's reader and its classification of the text into runs of word

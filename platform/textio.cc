@@ -21,7 +21,7 @@ TextReader::TextReader(int fd, size_t initial_size)
     : fd_(fd)
     , cap_(std::max<size_t>(initial_size, 1))
 {
-    buf_ = static_cast<char*>(must_malloc(cap_));
+    buf_ = static_cast<char*>(must_malloc(cap_ + slack));
 }
 
 TextReader::~TextReader()
@@ -89,7 +89,8 @@ TextReader::Result TextReader::next_line(TextLine& line)
 }
 
 // Reads more bytes behind the unread text, moving that text to the front
-// of the buffer first and growing the buffer when one line fills it.
+// of the buffer first and growing the buffer when one line fills it.  The
+// slack after new text is cleared, so that no one reads undefined bytes.
 bool TextReader::fill()
 {
     if (begin_ > 0) {
@@ -99,7 +100,7 @@ bool TextReader::fill()
         begin_ = 0;
     }
     if (end_ == cap_) {
-        buf_ = static_cast<char*>(must_realloc(buf_, cap_ * 2));
+        buf_ = static_cast<char*>(must_realloc(buf_, cap_ * 2 + slack));
         cap_ *= 2;
     }
     ssize_t got;
@@ -118,6 +119,7 @@ bool TextReader::fill()
         at_end_ = true;
     }
     end_ = drop_carriage_returns(end_, to);
+    memset(buf_ + end_, 0, slack);
     return true;
 }
 

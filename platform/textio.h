@@ -4,8 +4,9 @@
 // every carriage-return byte (0x0D) is dropped, and a Ctrl-Z byte (0x1A)
 // ends the file; nothing after it is read.  Lines are handed out whole,
 // whatever their length, as a pointer into the reader's buffer and a
-// length; no copy is made.  A read error is told apart from the end of the
-// file.
+// length; no copy is made.  Readable bytes follow the text handed out, so
+// that it can be read in whole blocks.  A read error is told apart from
+// the end of the file.
 //
 // Output turns every "\n" into CR LF.  A failed write, flush or close is
 // never silent: the writer hands itself to the write-failure handler
@@ -29,9 +30,14 @@ class TextReader {
 public:
     enum Result { LINE, END, ERROR };
 
+    // At least this many readable bytes follow every line and piece handed
+    // out, inside the reader's buffer; what they hold is unspecified.
+    static constexpr size_t slack = 64;
+    static constexpr size_t default_size = 256 * 1024;
+
     // Takes ownership of the open descriptor fd.  The buffer starts at
-    // initial_size bytes and grows to hold the longest line.
-    explicit TextReader(int fd, size_t initial_size = 256 * 1024);
+    // initial_size bytes (and the slack) and grows to hold the longest line.
+    explicit TextReader(int fd, size_t initial_size = default_size);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -55,7 +61,7 @@ private:
     size_t drop_carriage_returns(size_t from, size_t to);
 
     int fd_;
-    char* buf_;
+    char* buf_;  // cap_ bytes for the text, then the slack
     size_t cap_;
     size_t begin_ = 0;  // start of the unread text
     size_t end_ = 0;  // end of the text read so far

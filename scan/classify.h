@@ -3,9 +3,9 @@
 // or "_"), bit i of its newline mask when byte i is "\n".
 //
 // Three forms give the same masks: a portable one over the class table,
-// one with SSE2 (always there on x86-64) and one with AVX2, taken when the
-// processor has it.  classify_blocks is the fastest form this processor
-// runs.
+// the plain reference, and on x86-64 the vector form of classify_kernel.h
+// with SSE2 (always there) and with AVX2 (taken when the processor has
+// it).  classify_blocks is the fastest form this processor runs.
 #pragma once
 
 #include <cstddef>
@@ -37,16 +37,17 @@ struct FirstBytes {
 using classify_fn = void (*)(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 
-// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  The
-// counts come from the processor's population count where it has one.
-// Only the AVX2 form tests the bytes against first; the others, or a null
-// first, set every bit of the first masks.
+// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  Only
+// the AVX2 form tests the bytes against first (SSE2 has no byte lookup);
+// the others, or a null first, set every bit of the first masks.
 void classify_blocks_portable(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+#if defined(__x86_64__)
 void classify_blocks_sse2(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
 void classify_blocks_avx2(
     const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+#endif
 
 // The form for this processor, chosen once; null entries of the list below
 // are forms this build or processor lacks.
@@ -58,3 +59,40 @@ struct ClassifyForm {
     classify_fn fn;
 };
 extern const ClassifyForm classify_forms[3];
+
+// Text is classified this many blocks at a time, so that the masks stay in
+// the first-level cache.
+constexpr size_t blocks_per_chunk = 64;
+
+// Classifies the size bytes at text with classify and calls visit(at,
+// masks) for each 64-byte block in order, at its offset from text.  The
+// last block is classified in place: the bytes after the text up to the
+// end of that block must be readable (a TextReader leaves enough), and its
+// masks are cut at the end of the text.  newlines_before counts from the
+// start of the text.  Returns the number of newlines in the text.  Always
+// inlined, so that the state visit keeps stays in registers.
+template <typename F>
+[[gnu::always_inline]] inline uint64_t for_each_block(
+    const char* text, size_t size, classify_fn classify, const FirstBytes* first, F visit)
+{
+    BlockMasks masks[blocks_per_chunk];
+    uint64_t newlines = 0;  // before the chunk
+    for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
+        size_t bytes = size - base < 64 * blocks_per_chunk ? size - base : 64 * blocks_per_chunk;
+        size_t blocks = (bytes + 63) / 64;
+        classify(text + base, blocks, masks, first);
+        BlockMasks& last = masks[blocks - 1];
+        if (bytes % 64 != 0) {
+            uint64_t in_text = (uint64_t{1} << bytes % 64) - 1;
+            last.word &= in_text;
+            last.newline &= in_text;
+            last.first &= in_text;
+        }
+        for (size_t b = 0; b < blocks; b++) {
+            masks[b].newlines_before += newlines;
+            visit(base + 64 * b, masks[b]);
+        }
+        newlines = last.newlines_before + __builtin_popcountll(last.newline);
+    }
+    return newlines;
+}

@@ -1,5 +1,6 @@
 #include "scan/classify.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -30,16 +31,31 @@ FirstBytes test_first_bytes()
     return set;
 }
 
-BlockMasks literal_masks(const char* block)
+// The masks of the first n bytes of a block; no bit for the bytes after.
+BlockMasks literal_masks(const char* block, size_t n = 64)
 {
     BlockMasks m{0, 0, 0, 0};
-    for (unsigned i = 0; i < 64; i++) {
+    for (unsigned i = 0; i < n; i++) {
         auto c = static_cast<unsigned char>(block[i]);
         m.word |= static_cast<uint64_t>(is_word_byte(c)) << i;
         m.newline |= static_cast<uint64_t>(c == '\n') << i;
         m.first |= static_cast<uint64_t>(is_test_first_byte(c)) << i;
     }
     return m;
+}
+
+// got against the masks of the n bytes at block, which follow newlines
+// newlines.
+void expect_masks(
+    const BlockMasks& got, const char* block, size_t n, uint64_t newlines, const std::string& form)
+{
+    BlockMasks want = literal_masks(block, n);
+    EXPECT_EQ(got.word, want.word) << form;
+    EXPECT_EQ(got.newline, want.newline) << form;
+    EXPECT_EQ(got.newlines_before, newlines) << form;
+    // Only the AVX2 form tests first bytes; the others pass all.
+    uint64_t in_block = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    EXPECT_EQ(got.first, form == "avx2" ? want.first : in_block) << form;
 }
 
 void expect_all_forms_agree(const std::string& text)
@@ -53,16 +69,9 @@ void expect_all_forms_agree(const std::string& text)
         form.fn(text.data(), blocks, got.data(), &first);
         uint64_t newlines = 0;
         for (size_t b = 0; b < blocks; b++) {
-            BlockMasks want = literal_masks(text.data() + 64 * b);
-            ASSERT_EQ(got[b].word, want.word) << form.name << " block " << b;
-            ASSERT_EQ(got[b].newline, want.newline) << form.name << " block " << b;
-            ASSERT_EQ(got[b].newlines_before, newlines) << form.name << " block " << b;
-            // Only the AVX2 form tests first bytes; the others pass all.
-            ASSERT_EQ(got[b].first & want.first, want.first) << form.name << " block " << b;
-            if (std::string(form.name) == "avx2") {
-                ASSERT_EQ(got[b].first, want.first) << "block " << b;
-            }
-            newlines += __builtin_popcountll(want.newline);
+            SCOPED_TRACE("block " + std::to_string(b));
+            expect_masks(got[b], text.data() + 64 * b, 64, newlines, form.name);
+            newlines += __builtin_popcountll(got[b].newline);
         }
     }
 }
@@ -89,6 +98,43 @@ TEST(Classify, RandomTextInEveryForm)
     for (char& c : text)
         c = static_cast<char>(rng() % 4 ? rng() % 128 : rng() % 256);
     expect_all_forms_agree(text);
+}
+
+// The chunk loop classifies the last block in place: the word characters
+// and newlines after the text must not show in its masks or its count.
+TEST(Classify, ChunksEndTheLastBlockWhereTheTextEnds)
+{
+    std::mt19937 rng(7);
+    std::string text(3 * 64 * blocks_per_chunk + 100, ' ');
+    for (char& c : text)
+        c = "ab_\n Z9\x80"[rng() % 8];
+    std::vector<size_t> sizes = {text.size()};
+    for (size_t size = 0; size < 200; size++)
+        sizes.push_back(size);
+    for (size_t chunk = 64 * blocks_per_chunk;
+         size_t size : {chunk - 1, chunk, chunk + 1, 2 * chunk + 63})
+        sizes.push_back(size);
+    for (const ClassifyForm& form : classify_forms) {
+        if (form.fn == nullptr)
+            continue;
+        FirstBytes first = test_first_bytes();
+        for (size_t size : sizes) {
+            SCOPED_TRACE("size " + std::to_string(size));
+            std::string bytes = text.substr(0, size) + std::string(32, 'a') + std::string(32, '\n');
+            size_t blocks = 0;
+            uint64_t newlines = 0;
+            auto visit = [&](size_t at, const BlockMasks& m) {
+                EXPECT_EQ(at, 64 * blocks);
+                expect_masks(
+                    m, bytes.data() + at, std::min<size_t>(size - at, 64), newlines, form.name);
+                newlines += __builtin_popcountll(m.newline);
+                blocks++;
+            };
+            EXPECT_EQ(for_each_block(bytes.data(), size, form.fn, &first, visit),
+                std::count(text.begin(), text.begin() + size, '\n'));
+            EXPECT_EQ(blocks, (size + 63) / 64);
+        }
+    }
 }
 
 }  // namespace

@@ -9,18 +9,11 @@
 #include "platform/messages.h"
 #include "scan/classify.h"
 
-namespace {
-
-// Text is classified this many 64-byte blocks at a time, so that the masks
-// stay in the first-level cache.
-constexpr size_t blocks_per_chunk = 64;
-
-}  // namespace
-
-FileScanner::FileScanner(const WordTable& table, bool keep_lines)
+FileScanner::FileScanner(const WordTable& table, bool keep_lines, ScanMethod method)
     : table_(table)
+    , classify_(method.classify)
     , keep_lines_(keep_lines)
-    , reader_(-1)
+    , reader_(-1, method.read_buffer)
 {
     for (int c = 0; c < 0x80; c++)
         if (table.may_begin(static_cast<unsigned char>(c)))
@@ -48,67 +41,51 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
 // The runs of word characters are taken from the places where the word
 // mask changes, only those whose first byte may begin a search word, and a
 // run's line from the newlines before it: a few steps per run instead of a
-// hard-to-predict branch at every byte.
+// hard-to-predict branch at every byte.  The text comes from reader_, so
+// its last block may be classified in place.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
-    BlockMasks masks[blocks_per_chunk];
-    uint64_t newlines = 0;  // newlines before the current chunk
+    static_assert(TextReader::slack >= 64);
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
     bool open_run = false;  // a run that may be a word goes on from there
     size_t start = 0;  // where that run began
-    // A run found in the table gets its line from the newlines before it.
+    uint64_t newlines = 0;  // in the whole text, once it is classified
+    // A run found in the table gets its line from the newlines before it:
+    // those before bit end of block m, or all of them when m is null.  They
+    // are counted only then, as few runs are search words.
     auto run_ends = [&](size_t end, const BlockMasks* m, int bit) {
         WordEntry* entry = table_.find(text + start, end - start);
         if (entry == nullptr)
             return;
-        uint64_t before = m == nullptr ? newlines
-                                       : newlines + m->newlines_before +
-                __builtin_popcountll(m->newline & ((uint64_t{1} << bit) - 1));
+        uint64_t before = m == nullptr
+            ? newlines
+            : m->newlines_before + __builtin_popcountll(m->newline & ((uint64_t{1} << bit) - 1));
         uint64_t line = lines_ + before + 1;
         const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
         found.push_back({entry, line, copy});
     };
-    for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
-        size_t bytes = std::min(size - base, 64 * blocks_per_chunk);
-        size_t blocks = bytes / 64;
-        classify_blocks(text + base, blocks, masks, &first_bytes_);
-        if (bytes % 64 != 0) {
-            // The last block is classified from a copy padded with NUL
-            // bytes, which are neither word characters nor newlines.
-            alignas(64) char tail[64] = {};
-            memcpy(tail, text + base + 64 * blocks, bytes % 64);
-            classify_blocks(tail, 1, masks + blocks, &first_bytes_);
-            masks[blocks].newlines_before = blocks == 0 ? 0
-                                                        : masks[blocks - 1].newlines_before +
-                    __builtin_popcountll(masks[blocks - 1].newline);
-            blocks++;
+    auto scan_block = [&](size_t at, const BlockMasks& m) {
+        uint64_t gaps = ~m.word;
+        if (open_run && gaps != 0) {
+            int end = __builtin_ctzll(gaps);
+            run_ends(at + end, &m, end);
+            open_run = false;
         }
-        for (size_t b = 0; b < blocks; b++) {
-            size_t at = base + 64 * b;
-            uint64_t mask = masks[b].word;
-            uint64_t gaps = ~mask;
-            if (open_run && gaps != 0) {
-                int end = __builtin_ctzll(gaps);
-                run_ends(at + end, &masks[b], end);
-                open_run = false;
+        uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
+        for (; starts != 0; starts &= starts - 1) {
+            int i = __builtin_ctzll(starts);
+            start = at + i;
+            uint64_t after = gaps >> i;
+            if (after == 0) {
+                open_run = true;  // it runs to the end of the block
+                break;
             }
-            uint64_t starts = mask & ~((mask << 1) | carry) & masks[b].first;
-            for (; starts != 0; starts &= starts - 1) {
-                int i = __builtin_ctzll(starts);
-                start = at + i;
-                uint64_t after = gaps >> i;
-                if (after == 0) {
-                    open_run = true;  // it runs to the end of the block
-                    break;
-                }
-                int end = i + __builtin_ctzll(after);
-                run_ends(at + end, &masks[b], end);
-            }
-            carry = mask >> 63;
+            int end = i + __builtin_ctzll(after);
+            run_ends(at + end, &m, end);
         }
-        const BlockMasks& last = masks[blocks - 1];
-        newlines += last.newlines_before + __builtin_popcountll(last.newline);
-    }
+        carry = m.word >> 63;
+    };
+    newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
     if (open_run)
         run_ends(size, nullptr, 0);
     // A last line without a newline counts too.

@@ -23,9 +23,16 @@ struct Occurrence {
     const LineText* text;  // null unless lines are kept
 };
 
+// How a scanner reads and classifies its text.  The defaults are the
+// fastest; the tests try every classifier form and small read buffers.
+struct ScanMethod {
+    classify_fn classify = classify_blocks;
+    size_t read_buffer = TextReader::default_size;  // the reader's first size
+};
+
 class FileScanner {
 public:
-    FileScanner(const WordTable& table, bool keep_lines);
+    FileScanner(const WordTable& table, bool keep_lines, ScanMethod method = {});
 
     // Starts scanning the open descriptor fd, which the scanner takes over.
     void start(int fd);
@@ -45,6 +52,7 @@ private:
 
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
+    classify_fn classify_;
     bool keep_lines_;
     TextReader reader_;
     uint64_t lines_ = 0;

@@ -1,28 +1,23 @@
 // libFuzzer target: the whole scanner (text-mode reading, the word masks,
-// the word table) against a plain reading of the rules.  The first line of
-// the input names the search words, separated by spaces; the rest is the
-// file scanned.  Every occurrence (word, line number, and the line's text
-// when lines are kept) must be the one a line-by-line, byte-at-a-time
-// reading finds, and the line count must match.
+// the word table) against a plain reading of the rules.  The first byte
+// picks whether lines are kept and the read buffer's size; the first line
+// after it names the search words, separated by spaces; the rest is the
+// file scanned.  With every classifier form this machine runs, every
+// occurrence (word, line number, and the line's text when lines are kept)
+// must be the one a line-by-line, byte-at-a-time reading finds, and the
+// line count must match.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <tuple>
-#include <unistd.h>
-#include <vector>
 
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "scan/scanner.h"
 
-#include "platform/capture_for_tests.h"
-#include "platform/reference_lines_for_tests.h"
-#include "scan/reference_words_for_tests.h"
+#include "scan/reference_scan_for_tests.h"
 
 namespace {
-
-using Found = std::tuple<std::string, uint64_t, std::string>;  // word, line, text
 
 std::set<std::string> search_words(const std::string& first_line)
 {
@@ -39,20 +34,6 @@ std::set<std::string> search_words(const std::string& first_line)
     return words;
 }
 
-std::vector<Found> reference_scan(
-    const std::string& bytes, const std::set<std::string>& words, bool keep, uint64_t& lines)
-{
-    std::vector<Found> found;
-    lines = 0;
-    for (const std::string& line : reference_lines(bytes)) {
-        lines++;
-        for (const std::string& w : reference_words(line))
-            if (words.count(w) == 1)
-                found.emplace_back(w, lines, keep ? line : "");
-    }
-    return found;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -61,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Kept lines are never freed: keep them in one run of eight.
     bool keep = (data[0] & 7) == 0;
+    const size_t buffer_sizes[] = {1, 7, 64, 4096, TextReader::default_size};
+    size_t buffer_size = buffer_sizes[(data[0] >> 3) % std::size(buffer_sizes)];
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t nl = std::min(input.find('\n'), input.size());
     std::set<std::string> words = search_words(input.substr(0, nl));
@@ -71,20 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         add_search_word(w.c_str());
     WordTable table;
     table.build(word_index);
-    FileScanner scanner(table, keep);
-    int fd = file_holding(bytes);
-    scanner.start(fd);
-    std::vector<Occurrence> all;
-    TextReader::Result result;
-    while ((result = scanner.scan_next(all)) == TextReader::LINE) { }
-    std::vector<Found> got;
-    for (const Occurrence& o : all)
-        got.emplace_back(std::string(o.entry->word, o.entry->word_len), o.line,
-            o.text != nullptr ? std::string(o.text->bytes, o.text->size) : "");
-    uint64_t lines = 0;
-    if (result != TextReader::END || got != reference_scan(bytes, words, keep, lines) ||
-        scanner.lines() != lines)
-        abort();
+    ScanResult want = reference_scan(
+        bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep);
+    for (const ClassifyForm& form : classify_forms) {
+        if (form.fn == nullptr)
+            continue;
+        FileScanner scanner(table, keep, {form.fn, buffer_size});
+        if (scanner_scan(scanner, bytes) != want)
+            abort();
+    }
     destroy_word_index();
     return 0;
 }

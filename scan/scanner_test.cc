@@ -1,47 +1,15 @@
 #include "scan/scanner.h"
 
+#include <memory>
 #include <random>
 #include <string>
-#include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/capture_for_tests.h"
-#include "platform/reference_lines_for_tests.h"
-#include "scan/reference_words_for_tests.h"
+#include "scan/reference_scan_for_tests.h"
 
 namespace {
-
-using Found = std::tuple<std::string, uint64_t, std::string>;  // word, line, text
-
-std::vector<Found> scanned(FileScanner& scanner, const std::string& bytes, uint64_t* lines)
-{
-    scanner.start(file_holding(bytes));
-    std::vector<Occurrence> all;
-    while (scanner.scan_next(all) == TextReader::LINE) { }
-    *lines = scanner.lines();
-    std::vector<Found> found;
-    for (const Occurrence& o : all)
-        found.emplace_back(std::string(o.entry->word, o.entry->word_len), o.line,
-            o.text ? std::string(o.text->bytes, o.text->size) : "");
-    return found;
-}
-
-// Line by line, word by word, as the rules say.
-std::vector<Found> expected(const std::string& bytes, bool keep, uint64_t* lines)
-{
-    std::vector<Found> found;
-    *lines = 0;
-    for (const std::string& line : reference_lines(bytes)) {
-        ++*lines;
-        for (const std::string& w : reference_words(line))
-            if (find_word(w.data(), w.size()) != nullptr)
-                found.emplace_back(w, *lines, keep ? line : "");
-    }
-    return found;
-}
 
 class ScannerTest : public ::testing::Test {
 protected:
@@ -53,8 +21,14 @@ protected:
     }
 };
 
+bool in_index(const std::string& word)
+{
+    return find_word(word.data(), word.size()) != nullptr;
+}
+
 // Random files (CR LF, Ctrl-Z, NUL, high bytes, lines short and far longer
-// than a read) give the occurrences a plain line-by-line reading gives.
+// than a read) give the occurrences a plain line-by-line reading gives,
+// with every classifier form and read buffers of every size.
 TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 {
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
@@ -63,8 +37,11 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     table.build(word_index);
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
+    const std::vector<NamedScanMethod> methods = every_scan_method();
     for (bool keep : {false, true}) {
-        FileScanner scanner(table, keep);
+        std::vector<std::unique_ptr<FileScanner>> scanners;
+        for (const NamedScanMethod& m : methods)
+            scanners.push_back(std::make_unique<FileScanner>(table, keep, m.method));
         for (int round = 0; round < 400; round++) {
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
             std::string bytes(size, ' ');
@@ -76,11 +53,13 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
                 if (c == '\n' && round % 7 == 0)
                     c = 'b';  // long lines
             }
-            uint64_t lines = 0;
-            uint64_t want_lines = 0;
-            std::vector<Found> got = scanned(scanner, bytes, &lines);
-            ASSERT_EQ(got, expected(bytes, keep, &want_lines)) << "round " << round;
-            ASSERT_EQ(lines, want_lines) << "round " << round;
+            ScanResult want = reference_scan(bytes, in_index, keep);
+            for (size_t m = 0; m < methods.size(); m++) {
+                ScanResult got = scanner_scan(*scanners[m], bytes);
+                ASSERT_EQ(got.found, want.found) << "round " << round << ", " << methods[m].name;
+                ASSERT_EQ(got.lines, want.lines) << "round " << round << ", " << methods[m].name;
+                ASSERT_TRUE(got.read_to_end);
+            }
         }
     }
 }
@@ -89,14 +68,14 @@ TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
     WordTable table;
     table.build(word_index);
-    FileScanner scanner(table, false);
     const std::vector<std::pair<std::string, uint64_t>> cases = {{"", 0}, {"\n", 1}, {"a", 1},
         {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2}, {"a\x1A\nb\n", 1}, {"\x1A", 0},
         {std::string(100000, '\n'), 100000}};
-    for (const auto& [bytes, lines] : cases) {
-        uint64_t got = 0;
-        scanned(scanner, bytes, &got);
-        EXPECT_EQ(got, lines) << bytes.size() << " bytes";
+    for (const NamedScanMethod& m : every_scan_method()) {
+        FileScanner scanner(table, false, m.method);
+        for (const auto& [bytes, lines] : cases)
+            EXPECT_EQ(scanner_scan(scanner, bytes).lines, lines)
+                << bytes.size() << " bytes, " << m.name;
     }
 }
 
