@@ -84,10 +84,12 @@ void refuse_output_that_is_an_input()
 
 void scan_files()
 {
+    // The index is the one place that says whether lines are kept: the
+    // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     WordTable table;
-    table.build(word_index);
-    scan_file_list(table, opt_keep_lines, worker_threads, show_progress);
+    table.build();
+    scan_file_list(table, worker_threads, show_progress);
 }
 
 void write_report()

@@ -18,27 +18,18 @@ namespace {
 
 using WordList = std::vector<const WordEntry*>;
 
-// Filled by the walk in words_by_file: the list of each file, by index.
-std::vector<WordList>* lists_by_file;
-
-void collect_word(void* record)
-{
-    auto* entry = static_cast<const WordEntry*>(record);
-    for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
-        WordList& list = (*lists_by_file)[file];
-        if (list.empty() || list.back() != entry)
-            list.push_back(entry);
-    });
-}
-
 // One walk of the index gives every file its words, in word order; the
 // cost is one step per reference, however many files there are.
 std::vector<WordList> words_by_file()
 {
     std::vector<WordList> lists(file_table.size());
-    lists_by_file = &lists;
-    avl_walk(word_index, collect_word);
-    lists_by_file = nullptr;
+    for_each_entry([&](const WordEntry* entry) {
+        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
+            WordList& list = lists[file];
+            if (list.empty() || list.back() != entry)
+                list.push_back(entry);
+        });
+    });
     return lists;
 }
 

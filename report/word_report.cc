@@ -128,10 +128,10 @@ void print_grouped(TextWriter& w, const ReportPiece& piece)
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
             std::string_view prefix = p.grouped[file];
-            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+            std::string_view shown = keeps_line_texts() ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
                 at = put_line_number(put(at, prefix), line);
-                if (opt_keep_lines)
+                if (keeps_line_texts())
                     at = put(put(at, " : "), shown);
                 return put(at, crlf);
             });
@@ -158,11 +158,11 @@ void print_flat(TextWriter& w, const ReportPiece& piece)
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
             std::string_view prefix = p.flat[file];
-            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
+            std::string_view shown = keeps_line_texts() ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
                 [&](char* at) {
                     at = put_line_number(put(at, prefix), line);
-                    if (opt_keep_lines)
+                    if (keeps_line_texts())
                         at = put(put(put(put(at, " ["), word), "] : "), shown);
                     else
                         at = put(put(at, " : "), word);
@@ -191,24 +191,13 @@ void print_piece(TextWriter& w, const ReportPiece& piece)
 
 using Chunk = std::vector<ReportPiece>;
 
-std::vector<const WordEntry*>* walked_entries;
-
-void collect_entry(void* record)
-{
-    walked_entries->push_back(static_cast<const WordEntry*>(record));
-}
-
 // The report cut into chunks of about cells reference cells each, in
 // report order; a large entry is cut between its blocks.
 std::vector<Chunk> report_chunks(size_t cells)
 {
-    std::vector<const WordEntry*> entries;
-    walked_entries = &entries;
-    avl_walk(word_index, collect_entry);
-    walked_entries = nullptr;
     std::vector<Chunk> chunks(1);
     size_t held = 0;
-    for (const WordEntry* e : entries) {
+    for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
             piece.end = b->next;
@@ -222,7 +211,7 @@ std::vector<Chunk> report_chunks(size_t cells)
         }
         if (piece.head || piece.first != nullptr)
             chunks.back().push_back(piece);
-    }
+    });
     return chunks;
 }
 

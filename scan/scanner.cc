@@ -15,9 +15,9 @@ constexpr size_t blocks_per_chunk = 64;
 
 }  // namespace
 
-FileScanner::FileScanner(const WordTable& table, bool keep_lines)
+FileScanner::FileScanner(const WordTable& table)
     : table_(table)
-    , keep_lines_(keep_lines)
+    , keep_lines_(keeps_line_texts())
     , reader_(-1)
 {
     for (int c = 0; c < 0x80; c++)

@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& w : words)
         add_search_word(w.c_str());
     WordTable table;
-    table.build(word_index);
-    FileScanner scanner(table, keep);
+    table.build();
+    set_keep_line_texts(keep);
+    FileScanner scanner(table);
     int fd = file_holding(bytes);
     scanner.start(fd);
     std::vector<Occurrence> all;

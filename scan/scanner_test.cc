@@ -60,11 +60,12 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
         add_search_word(w);
     WordTable table;
-    table.build(word_index);
+    table.build();
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
     for (bool keep : {false, true}) {
-        FileScanner scanner(table, keep);
+        set_keep_line_texts(keep);
+        FileScanner scanner(table);
         for (int round = 0; round < 400; round++) {
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
             std::string bytes(size, ' ');
@@ -88,8 +89,8 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
     WordTable table;
-    table.build(word_index);
-    FileScanner scanner(table, false);
+    table.build();
+    FileScanner scanner(table);
     const std::vector<std::pair<std::string, uint64_t>> cases = {{"", 0}, {"\n", 1}, {"a", 1},
         {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2}, {"a\x1A\nb\n", 1}, {"\x1A", 0},
         {std::string(100000, '\n'), 100000}};
