@@ -4,11 +4,12 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "settings/settings.h"
 #include "index/word_index.h"
+#include "index/word_table.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
@@ -16,10 +17,10 @@
 #include "platform/ordered_work.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
-#include "report/word_report.h"
-#include "index/word_table.h"
+#include "report/report_printer.h"
 #include "scan/parallel_scan.h"
 #include "scan/thread_count.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ constexpr size_t report_buffer_size = 1 << 20;
 // While 0, plain names are search words; else every name but "--" and
 // "++" is a file name.
 int names_are_files = 0;
-
-void compute_name_width()
-{
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
-        name_width = std::max(name_width, f->name_len);
-}
 
 // Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
 // that suits the processors this process may run on.
@@ -92,25 +87,34 @@ void scan_files()
     scan_file_list(table, worker_threads, show_progress);
 }
 
+ReportStyle report_style()
+{
+    return {.files = file_table,
+        .layout = opt_layout,
+        .quiet = opt_quiet != 0,
+        .names_only = opt_names_only != 0,
+        .name_width = name_width};
+}
+
 void write_report()
 {
+    const ReportPrinter printer(report_style());
     if (opt_layout == 4) {
-        write_report_files();
+        write_report_files(printer);
         return;
     }
     std::unique_ptr<TextWriter> file;
     if (!output_name.empty())
         file = std::make_unique<TextWriter>(must_fopen(output_name.c_str(), "wt"), output_name);
-    out = file ? file.get() : &std_out();
-    out->set_line_flush(false);
-    out->set_buffer_size(report_buffer_size);
+    TextWriter& out = file ? *file : std_out();
+    out.set_line_flush(false);
+    out.set_buffer_size(report_buffer_size);
     if (opt_layout == 3)
-        print_file_order_report();
+        printer.print_file_order(out);
     else
-        print_word_order_report(*out, worker_threads);
+        printer.print_word_order(out, worker_threads);
     if (file)
         file->close();
-    out = nullptr;
 }
 
 }  // namespace
@@ -154,12 +158,11 @@ int kovra_main(int argc, char** argv)
         else
             dispatch_name(argv[i]);
     }
-    if (file_list == nullptr) {
+    if (file_table.empty()) {
         message(msg_no_file);
         fatal_exit(1);
     }
     refuse_output_that_is_an_input();
-    compute_name_width();
     scan_files();
     write_report();
     destroy_word_index();

@@ -1,28 +1,24 @@
 #include "report/file_report.h"
 
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/fatal.h"
 #include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
-#include "report/word_report.h"
-
-namespace {
-
-using WordList = std::vector<const WordEntry*>;
+#include "report/report_printer.h"
 
 // One walk of the index gives every file its words, in word order; the
 // cost is one step per reference, however many files there are.
-std::vector<WordList> words_by_file()
+std::vector<WordList> ReportPrinter::words_by_file() const
 {
-    std::vector<WordList> lists(file_table.size());
+    std::vector<WordList> lists(style_.files.size());
     for_each_entry([&](const WordEntry* entry) {
         for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
             WordList& list = lists[file];
@@ -33,11 +29,22 @@ std::vector<WordList> words_by_file()
     return lists;
 }
 
-void print_words(TextWriter& stream, const WordList& words)
+void ReportPrinter::print_words(TextWriter& w, const WordList& words) const
 {
     for (const WordEntry* entry : words)
-        print(stream, fmt_file_word, {entry->word});
+        print(w, fmt_file_word, {entry->word});
 }
+
+void ReportPrinter::print_file_order(TextWriter& w) const
+{
+    std::vector<WordList> lists = words_by_file();
+    for (const FileEntry* f : style_.files) {
+        print(w, fmt_line, {f->name});
+        print_words(w, lists[f->index]);
+    }
+}
+
+namespace {
 
 bool is_lead_byte(unsigned char c)
 {
@@ -51,16 +58,6 @@ bool is_trail_byte(unsigned char c)
 }
 
 }  // namespace
-
-void print_file_order_report()
-{
-    std::vector<WordList> lists = words_by_file();
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        print(*out, fmt_line, {f->name});
-        print_words(*out, lists[i++]);
-    }
-}
 
 const char* base_name(const char* path)
 {
@@ -99,14 +96,12 @@ namespace {
 // Ends the run before any report file is written when one would replace
 // an input of this run, or when two different inputs would share one.  A
 // file named twice by one name is allowed: its report is written twice.
-void check_report_names(const std::vector<std::string>& reports)
+void check_report_names(
+    const std::vector<FileEntry*>& inputs, const std::vector<std::string>& reports)
 {
-    std::vector<const FileEntry*> inputs;
     std::vector<std::string> input_keys;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        inputs.push_back(f);
+    for (const FileEntry* f : inputs)
         input_keys.push_back(file_identity(f->name));
-    }
     std::unordered_set<std::string> input_names(reports.size());
     std::unordered_set<std::string> input_key_set(input_keys.begin(), input_keys.end());
     for (const FileEntry* f : inputs)
@@ -128,21 +123,19 @@ void check_report_names(const std::vector<std::string>& reports)
 
 }  // namespace
 
-void write_report_files()
+void write_report_files(const ReportPrinter& printer)
 {
+    const std::vector<FileEntry*>& inputs = printer.style().files;
     std::vector<std::string> reports;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+    for (const FileEntry* f : inputs) {
         std::string name = f->name;
         reports.push_back(replace_extension(name, "___"));
     }
-    check_report_names(reports);
-    std::vector<WordList> lists = words_by_file();
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
+    check_report_names(inputs, reports);
+    std::vector<WordList> lists = printer.words_by_file();
+    for (size_t i = 0; i < inputs.size(); i++) {
         TextWriter report(must_fopen(reports[i].c_str(), "wt"), reports[i]);
-        out = &report;
-        print_words(report, lists[i]);
+        printer.print_words(report, lists[i]);
         report.close();
-        out = nullptr;
     }
 }
