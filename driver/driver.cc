@@ -1,6 +1,5 @@
 #include "driver/driver.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -11,15 +10,14 @@
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "platform/fatal.h"
-#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
-#include "platform/ordered_work.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
 #include "report/report_printer.h"
 #include "scan/parallel_scan.h"
 #include "scan/thread_count.h"
+#include "settings/overwrite_guard.h"
 #include "settings/settings.h"
 
 namespace {
@@ -44,36 +42,13 @@ void show_progress(const FileEntry* f)
 
 // A report written over one of the inputs would destroy it: refuse that
 // before scanning.  Layout 4 does not use the -o name.
-void refuse_output_that_is_an_input()
+void refuse_output_that_is_an_input(OverwriteGuard& guard)
 {
     if (output_name.empty() || opt_layout == 4)
         return;
-    const std::string output = file_identity(output_name);
-    // A look at every input on disk: for a long list, a share of it on
-    // each worker thread.
-    constexpr size_t inputs_per_task = 256;
-    const size_t tasks = (file_table.size() + inputs_per_task - 1) / inputs_per_task;
-    std::vector<char> clash(tasks, 0);
-    auto look = [&](size_t task) -> size_t {
-        size_t end = std::min(file_table.size(), (task + 1) * inputs_per_task);
-        for (size_t i = task * inputs_per_task; i < end && !clash[task]; i++)
-            clash[task] = file_identity(file_table[i]->name) == output;
-        return 0;
-    };
-    auto refuse_on_clash = [&](size_t task) {
-        if (clash[task]) {
-            message(msg_output_is_input, {output_name});
-            fatal_exit(1);
-        }
-    };
-    auto make_looker = [&]() -> produce_fn { return look; };
-    if (tasks > 1 && worker_threads > 0 &&
-        run_in_order(tasks, std::min<size_t>(worker_threads, tasks), tasks, make_looker,
-            refuse_on_clash))
-        return;
-    for (size_t task = 0; task < tasks; task++) {
-        look(task);
-        refuse_on_clash(task);
+    if (guard.would_overwrite_an_input(output_name)) {
+        message(msg_output_is_input, {output_name});
+        fatal_exit(1);
     }
 }
 
@@ -96,11 +71,11 @@ ReportStyle report_style()
         .name_width = name_width};
 }
 
-void write_report()
+void write_report(OverwriteGuard& guard)
 {
     const ReportPrinter printer(report_style());
     if (opt_layout == 4) {
-        write_report_files(printer);
+        write_report_files(printer, guard);
         return;
     }
     std::unique_ptr<TextWriter> file;
@@ -152,19 +127,24 @@ int kovra_main(int argc, char** argv)
     if (argc < 2)
         show_usage();
     create_word_index();
+    // A response file is an input of the run too: no report goes over it.
+    std::vector<std::string> response_files;
     for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '@')
+        if (argv[i][0] == '@') {
+            response_files.emplace_back(argv[i] + 1);
             read_response_file(argv[i] + 1);
-        else
+        } else {
             dispatch_name(argv[i]);
+        }
     }
     if (file_table.empty()) {
         message(msg_no_file);
         fatal_exit(1);
     }
-    refuse_output_that_is_an_input();
+    OverwriteGuard guard(file_table, response_files, worker_threads);
+    refuse_output_that_is_an_input(guard);
     scan_files();
-    write_report();
+    write_report(guard);
     destroy_word_index();
     std_out().close();
     return 0;

@@ -3,16 +3,15 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "index/word_index.h"
 #include "platform/fatal.h"
-#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/textio.h"
 #include "report/report_printer.h"
+#include "settings/overwrite_guard.h"
 
 // One walk of the index gives every file its words, in word order; the
 // cost is one step per reference, however many files there are.
@@ -96,34 +95,27 @@ namespace {
 // Ends the run before any report file is written when one would replace
 // an input of this run, or when two different inputs would share one.  A
 // file named twice by one name is allowed: its report is written twice.
-void check_report_names(
-    const std::vector<FileEntry*>& inputs, const std::vector<std::string>& reports)
+void check_report_names(const std::vector<FileEntry*>& inputs,
+    const std::vector<std::string>& reports, OverwriteGuard& guard)
 {
-    std::vector<std::string> input_keys;
-    for (const FileEntry* f : inputs)
-        input_keys.push_back(file_identity(f->name));
-    std::unordered_set<std::string> input_names(reports.size());
-    std::unordered_set<std::string> input_key_set(input_keys.begin(), input_keys.end());
-    for (const FileEntry* f : inputs)
-        input_names.insert(f->name);
+    const std::vector<std::string> keys = guard.identities_of(reports);
+    const std::vector<bool> over_an_input = guard.would_overwrite_inputs(reports, keys);
     // The first input to claim each report file.
-    std::unordered_map<std::string, size_t> owner;
+    std::unordered_map<std::string_view, size_t> owner;
     for (size_t i = 0; i < inputs.size(); i++) {
-        const std::string& report = reports[i];
-        std::string key = file_identity(report);
-        if (input_names.count(report) || input_key_set.count(key))
-            refuse(msg_report_is_input, {inputs[i]->name, report});
-        auto [it, fresh] = owner.emplace(key, i);
+        if (over_an_input[i])
+            refuse(msg_report_is_input, {inputs[i]->name, reports[i]});
+        auto [it, fresh] = owner.emplace(keys[i], i);
         size_t first = it->second;
         if (!fresh && strcmp(inputs[first]->name, inputs[i]->name) != 0 &&
-            input_keys[first] != input_keys[i])
-            refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, report});
+            guard.identity_of_file(first) != guard.identity_of_file(i))
+            refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, reports[i]});
     }
 }
 
 }  // namespace
 
-void write_report_files(const ReportPrinter& printer)
+void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
 {
     const std::vector<FileEntry*>& inputs = printer.style().files;
     std::vector<std::string> reports;
@@ -131,7 +123,7 @@ void write_report_files(const ReportPrinter& printer)
         std::string name = f->name;
         reports.push_back(replace_extension(name, "___"));
     }
-    check_report_names(inputs, reports);
+    check_report_names(inputs, reports, guard);
     std::vector<WordList> lists = printer.words_by_file();
     for (size_t i = 0; i < inputs.size(); i++) {
         TextWriter report(must_fopen(reports[i].c_str(), "wt"), reports[i]);

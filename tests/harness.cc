@@ -101,6 +101,13 @@ static RunResult run_in(
         for (int fd : {out, err, in})
             if (fd > 2)
                 close(fd);
+        if (!setup.stdin_from.empty()) {
+            in = open(setup.stdin_from.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0)
+                _exit(126);
+            if (in > 2)
+                close(in);
+        }
         if (setup.stdout_closed)
             close(1);
         set_limit(RLIMIT_AS, setup.address_space);

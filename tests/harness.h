@@ -16,6 +16,7 @@ struct RunResult {
 struct RunSetup {
     std::string stdout_to;  // a file that takes standard output instead of capturing it
     bool stdout_closed = false;  // start with descriptor 1 closed
+    std::string stdin_from;  // a file of the run's folder for standard input; else /dev/null
     rlim_t address_space = 0;  // RLIMIT_AS in bytes; 0 for none
     rlim_t file_size = 0;  // RLIMIT_FSIZE in bytes; 0 for none
     // NAME=VALUE, set on top of the test's own environment, from which
