@@ -26,8 +26,8 @@ struct ReportStyle {
     bool quiet = false;  // -q: leave out the words that were not found
     bool names_only = false;  // -n: only the words found, one a line
     size_t name_width = 4;  // the file-name column of layouts 0, 1 and 2
-    // What ends a reference line, and what a newline in a file name
-    // becomes in one.  The lines written through print (word lines, -n,
+    // What ends a reference line (one or two bytes), and what a newline
+    // in a file name becomes in one.  The lines written through print (word lines, -n,
     // layouts 3 and 4) end as the writer writes "\n".
     std::string_view line_end = "\r\n";
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,7 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     : style_(style)
     , keep_lines_(keeps_line_texts())
 {
+    // Only the reference lines of the word order use the prefixes.
     bool word_order = style.layout != 3 && style.layout != 4 && !style.names_only;
     if (!word_order)
         return;
@@ -79,6 +81,28 @@ char* put_line_number(char* p, uint64_t line)
     }
     return put(p, std::string_view(digits, len));
 }
+
+// A line end of one or two bytes ("\r\n", "\n"), put by one copy of a
+// fixed size: a reference line reserves room for two.
+class LineEnd {
+public:
+    explicit LineEnd(std::string_view end)
+        : size_(end.size())
+    {
+        assert(size_ >= 1 && size_ <= room && "a line end is one or two bytes");
+        memcpy(bytes_, end.data(), size_);
+    }
+    char* put(char* p) const
+    {
+        memcpy(p, bytes_, room);
+        return p + size_;
+    }
+    static constexpr size_t room = 2;
+
+private:
+    char bytes_[room] = {};
+    size_t size_;
+};
 
 constexpr size_t line_number_room = 24;
 
@@ -141,17 +165,17 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
     const WordEntry* entry = piece.entry;
     if (piece.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
-    const std::string_view end = style_.line_end;
+    const LineEnd end(style_.line_end);
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
             std::string_view prefix = grouped_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
-            write_line(
-                w, prefix.size() + line_number_room + 3 + shown.size() + end.size(), [&](char* at) {
+            write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
+                [&](char* at) {
                     at = put_line_number(put(at, prefix), line);
                     if (keep_lines_)
                         at = put(put(at, " : "), shown);
-                    return put(at, end);
+                    return end.put(at);
                 });
         });
 }
@@ -160,11 +184,11 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
 void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
-    const std::string_view end = style_.line_end;
+    const LineEnd end(style_.line_end);
     for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
         std::string_view prefix = pair_[file];
-        write_line(w, prefix.size() + word.size() + end.size(),
-            [&](char* at) { return put(put(put(at, prefix), word), end); });
+        write_line(w, prefix.size() + word.size() + LineEnd::room,
+            [&](char* at) { return end.put(put(put(at, prefix), word)); });
     });
 }
 
@@ -172,20 +196,20 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
-    const std::string_view end = style_.line_end;
+    const LineEnd end(style_.line_end);
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
             std::string_view prefix = flat_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
-                prefix.size() + line_number_room + word.size() + 6 + shown.size() + end.size(),
+                prefix.size() + line_number_room + word.size() + 6 + shown.size() + LineEnd::room,
                 [&](char* at) {
                     at = put_line_number(put(at, prefix), line);
                     if (keep_lines_)
                         at = put(put(put(put(at, " ["), word), "] : "), shown);
                     else
                         at = put(put(at, " : "), word);
-                    return put(at, end);
+                    return end.put(at);
                 });
         });
 }
@@ -200,6 +224,7 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
+    assert(flat_.size() == style_.files.size() && "a word-order printer has every prefix");
     if (style_.layout == 0)
         print_grouped(w, piece);
     else if (style_.layout == 2)
