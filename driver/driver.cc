@@ -1,29 +1,28 @@
 #include "driver/driver.h"
 
-#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
-#include "settings/settings.h"
 #include "index/word_index.h"
+#include "index/word_table.h"
 #include "platform/descriptors.h"
 #include "platform/fatal.h"
-#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
-#include "platform/ordered_work.h"
 #include "platform/replace_file.h"
 #include "platform/std_out.h"
 #include "platform/textio.h"
 #include "report/file_report.h"
-#include "report/word_report.h"
-#include "index/word_table.h"
+#include "report/report_printer.h"
 #include "scan/parallel_scan.h"
 #include "platform/thread_count.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
+#include "settings/overwrite_guard.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -31,11 +30,6 @@ namespace {
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
 
-void compute_name_width()
-{
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next)
-        name_width = std::max(name_width, f->name_len);
-}
 
 // Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
 // that suits the processors this process may run on.
@@ -49,80 +43,67 @@ void show_progress(const FileEntry* f)
 
 // A report written over one of the inputs would destroy it: refuse that
 // before scanning.  Layout 4 does not use the -o name.
-void refuse_output_that_is_an_input()
+void refuse_output_that_is_an_input(OverwriteGuard& guard)
 {
     if (output_name.empty() || opt_layout == 4)
         return;
-    const std::string output = file_identity(output_name);
-    // A look at every input on disk: for a long list, a share of it on
-    // each worker thread.
-    constexpr size_t inputs_per_task = 256;
-    const size_t tasks = (file_table.size() + inputs_per_task - 1) / inputs_per_task;
-    std::vector<char> clash(tasks, 0);
-    auto look = [&](size_t task) -> size_t {
-        size_t end = std::min(file_table.size(), (task + 1) * inputs_per_task);
-        for (size_t i = task * inputs_per_task; i < end && !clash[task]; i++)
-            clash[task] = file_identity(file_table[i]->name) == output;
-        return 0;
-    };
-    auto refuse_on_clash = [&](size_t task) {
-        if (clash[task]) {
-            message(msg_output_is_input, {output_name});
-            fatal_exit(1);
-        }
-    };
-    auto make_looker = [&]() -> produce_fn { return look; };
-    if (tasks > 1 && worker_threads > 0 &&
-        run_in_order(tasks, std::min<size_t>(worker_threads, tasks), tasks, make_looker,
-            refuse_on_clash))
-        return;
-    for (size_t task = 0; task < tasks; task++) {
-        look(task);
-        refuse_on_clash(task);
+    if (guard.would_overwrite_an_input(output_name)) {
+        message(msg_output_is_input, {output_name});
+        fatal_exit(1);
     }
 }
 
 void scan_files()
 {
+    // The index is the one place that says whether lines are kept: the
+    // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     WordTable table;
-    table.build(word_index);
-    scan_file_list(table, opt_keep_lines, worker_threads, show_progress);
+    table.build();
+    scan_file_list(table, worker_threads, show_progress);
 }
 
-void print_report()
+ReportStyle report_style()
 {
-    if (opt_layout == 3)
-        print_file_order_report();
-    else
-        print_word_order_report(*out, worker_threads);
+    return {.files = file_table,
+        .layout = opt_layout,
+        .quiet = opt_quiet != 0,
+        .names_only = opt_names_only != 0,
+        .name_width = name_width};
 }
 
-void write_report()
+void write_report(OverwriteGuard& guard)
 {
+    const ReportPrinter printer(report_style());
     if (opt_layout == 4) {
-        write_report_files();
-        return;
-    }
-    if (output_name.empty()) {
-        out = &std_out();
-        out->set_line_flush(false);
-        out->set_buffer_size(report_buffer_size);
-        print_report();
-        out = nullptr;
+        write_report_files(printer, guard);
         return;
     }
     // The writer's memory and name first: running out of memory must find
     // the old report untouched.  It is replaced once the new one is whole.
-    std::unique_ptr<char[]> buffer(new char[report_buffer_size]);
-    std::string name = output_name;
-    FileReplacement target(output_name);
-    TextWriter file(target.must_open(), std::move(name), buffer.get(), report_buffer_size);
-    out = &file;
-    print_report();
-    file.close();
-    target.must_commit();
-    out = nullptr;
+    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<FileReplacement> target;
+    std::unique_ptr<TextWriter> file;
+    if (!output_name.empty()) {
+        buffer.reset(new char[report_buffer_size]);
+        std::string name = output_name;
+        target = std::make_unique<FileReplacement>(output_name);
+        file = std::make_unique<TextWriter>(
+            target->must_open(), std::move(name), buffer.get(), report_buffer_size);
+    }
+    TextWriter& out = file ? *file : std_out();
+    if (!file) {
+        out.set_line_flush(false);
+        out.set_buffer_size(report_buffer_size);
+    }
+    if (opt_layout == 3)
+        printer.print_file_order(out);
+    else
+        printer.print_word_order(out, worker_threads);
+    if (file) {
+        file->close();
+        target->must_commit();
+    }
 }
 
 }  // namespace
@@ -139,15 +120,16 @@ int kovra_main(int argc, char** argv)
     if (argc < 2)
         show_usage();
     create_word_index();
-    route_arguments(argc, argv);
-    if (file_list == nullptr) {
+    // A response file is an input of the run too: no report goes over it.
+    const std::vector<std::string> response_files = route_arguments(argc, argv);
+    if (file_table.empty()) {
         message(msg_no_file);
         fatal_exit(1);
     }
-    refuse_output_that_is_an_input();
-    compute_name_width();
+    OverwriteGuard guard(file_table, response_files, worker_threads);
+    refuse_output_that_is_an_input(guard);
     scan_files();
-    write_report();
+    write_report(guard);
     destroy_word_index();
     std_out().close();
     return 0;

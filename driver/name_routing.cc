@@ -31,13 +31,17 @@ private:
 
 }  // namespace
 
-void route_arguments(int argc, char** argv)
+std::vector<std::string> route_arguments(int argc, char** argv)
 {
     NameRouter router;
+    std::vector<std::string> response_files;
     for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '@')
+        if (argv[i][0] == '@') {
+            response_files.emplace_back(argv[i] + 1);
             read_response_file(argv[i] + 1, [&](const char* name) { router.route(name); });
-        else
+        } else {
             router.route(argv[i]);
+        }
     }
+    return response_files;
 }

@@ -3,8 +3,12 @@
 // two.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Routes argv[1] to argv[argc - 1] in order: "@NAME" reads the response
 // file NAME, whose names are routed as if they stood there; "--" and "++"
 // switch between file names and search words; while names are words, one
-// beginning with "-" is an option.
-void route_arguments(int argc, char** argv);
+// beginning with "-" is an option.  Returns the names of the response
+// files read, in order: they are inputs of the run too.
+std::vector<std::string> route_arguments(int argc, char** argv);

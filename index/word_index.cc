@@ -1,6 +1,7 @@
 #include "index/word_index.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,15 +14,55 @@ AvlTree* word_index;
 
 bool keep_line_texts = false;
 
+namespace {
+
 // A key for the tree: a record with no references that points at the
 // caller's text.
-static WordEntry search_key(const char* word, size_t len)
+WordEntry search_key(const char* word, size_t len)
 {
     WordEntry key{};
     key.word = word;
     key.word_len = len;
     return key;
 }
+
+// The tree's callbacks.  Keys are WordEntry values that point at the
+// caller's text.
+void* word_dup(const void* key)
+{
+    auto* entry = static_cast<WordEntry*>(must_calloc(1, sizeof(WordEntry)));
+    *entry = *static_cast<const WordEntry*>(key);
+    // The text outlives the entry: references and reports may hold it.
+    entry->word = lasting_strdup(entry->word, entry->word_len);
+    return entry;
+}
+
+void word_free(void* entry)
+{
+    free(entry);
+}
+
+// Byte by byte as unsigned values, a prefix first: -1, 0 or 1.
+int word_compare(const void* key, const void* entry)
+{
+    auto* a = static_cast<const WordEntry*>(key);
+    auto* b = static_cast<const WordEntry*>(entry);
+    size_t common = a->word_len < b->word_len ? a->word_len : b->word_len;
+    int c = memcmp(a->word, b->word, common);
+    if (c == 0)
+        c = (a->word_len > b->word_len) - (a->word_len < b->word_len);
+    return (c > 0) - (c < 0);
+}
+
+[[maybe_unused]] bool no_reference_recorded()
+{
+    bool none = true;
+    if (word_index != nullptr)
+        for_each_entry([&](const WordEntry* e) { none = none && e->ref_count == 0; });
+    return none;
+}
+
+}  // namespace
 
 void create_word_index()
 {
@@ -38,32 +79,9 @@ void destroy_word_index()
 
 void set_keep_line_texts(bool keep)
 {
+    // Cells already written would be read under the other layout.
+    assert(no_reference_recorded() && "keep-lines is set before the first occurrence");
     keep_line_texts = keep;
-}
-
-void* word_dup(const void* key)
-{
-    auto* entry = static_cast<WordEntry*>(must_calloc(1, sizeof(WordEntry)));
-    *entry = *static_cast<const WordEntry*>(key);
-    // The text outlives the entry: references and reports may hold it.
-    entry->word = lasting_strdup(entry->word, entry->word_len);
-    return entry;
-}
-
-void word_free(void* entry)
-{
-    free(entry);
-}
-
-int word_compare(const void* key, const void* entry)
-{
-    auto* a = static_cast<const WordEntry*>(key);
-    auto* b = static_cast<const WordEntry*>(entry);
-    size_t common = a->word_len < b->word_len ? a->word_len : b->word_len;
-    int c = memcmp(a->word, b->word, common);
-    if (c == 0)
-        c = (a->word_len > b->word_len) - (a->word_len < b->word_len);
-    return (c > 0) - (c < 0);
 }
 
 void add_search_word(const char* name)

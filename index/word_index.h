@@ -7,6 +7,7 @@
 // and never touch the tree.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +23,7 @@ struct LineText {
 
 // A block of reference cells.  A word's cells, read in order, hold for
 // each file it was found in a file cell (file_cell_flag | the file's index
-// in the file list), then one cell per occurrence with the line number,
+// in the file table), then one cell per occurrence with the line number,
 // each followed by a cell with its LineText pointer when the index keeps
 // lines.  A file's occurrences are never interleaved with another's, since
 // files are recorded one after the other.  An occurrence's cells never
@@ -55,8 +56,9 @@ void create_word_index();
 // Releases the index's entries and nodes; words and references stay.
 void destroy_word_index();
 
-// Whether every occurrence carries its line's text (-m).  Set before the
-// first occurrence is recorded.
+// Whether every occurrence carries its line's text (-m): the one place
+// that says so, for the cells written, the cells read, the scanner's line
+// copies and the report.  Set before the first occurrence is recorded.
 void set_keep_line_texts(bool keep);
 extern bool keep_line_texts;
 inline bool keeps_line_texts()
@@ -64,12 +66,17 @@ inline bool keeps_line_texts()
     return keep_line_texts;
 }
 
-// The tree's callbacks.  Keys are WordEntry values that point at the
-// caller's text.
-void* word_dup(const void* key);
-void word_free(void* entry);
-// Byte by byte as unsigned values, a prefix first: -1, 0 or 1.
-int word_compare(const void* key, const void* entry);
+// Calls visit(entry) with every WordEntry of the index, in word order.
+// visit may look words up but must not add any.
+template <typename F> void for_each_entry(F visit)
+{
+    avl_walk(
+        word_index,
+        [](void* record, void* context) {
+            (*static_cast<F*>(context))(static_cast<WordEntry*>(record));
+        },
+        &visit);
+}
 
 // Adds name as a search word; a word already held gets a warning on
 // standard output and is otherwise left as it is.
@@ -102,6 +109,8 @@ inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, const LineText* text)
 {
     uint64_t file_cell = file_cell_flag | file;
+    assert(entry->last_file <= file_cell && "occurrences of one word come in file order");
+    assert((text != nullptr || !keeps_line_texts()) && "a kept line comes with every occurrence");
     RefBlock* b = entry->last_block;
     if (b == nullptr || b->size - b->used < max_occurrence_cells)
         grow_references(entry);

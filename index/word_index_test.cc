@@ -8,20 +8,18 @@
 
 namespace {
 
-std::vector<std::string> walked;
-void collect(void* record)
-{
-    walked.emplace_back(static_cast<WordEntry*>(record)->word);
-}
-
 class WordIndexTest : public ::testing::Test {
 protected:
     void SetUp() override { create_word_index(); }
-    void TearDown() override { destroy_word_index(); }
+    void TearDown() override
+    {
+        destroy_word_index();
+        set_keep_line_texts(false);
+    }
     std::vector<std::string> words()
     {
-        walked.clear();
-        avl_walk(word_index, collect);
+        std::vector<std::string> walked;
+        for_each_entry([&](const WordEntry* e) { walked.emplace_back(e->word, e->word_len); });
         return walked;
     }
 };
@@ -92,7 +90,6 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
         EXPECT_EQ(refs_of(bar), bar_refs);
         EXPECT_EQ(foo->ref_count, 20000u);
     }
-    set_keep_line_texts(false);
 }
 
 }  // namespace

@@ -1,26 +1,17 @@
 #include "index/word_table.h"
 
 #include <bit>
+#include <cassert>
 
-namespace {
-
-std::vector<WordEntry*>* collecting;
-
-void collect_entry(void* record)
+void WordTable::build()
 {
-    auto* entry = static_cast<WordEntry*>(record);
-    if (is_findable(entry->word, entry->word_len))
-        collecting->push_back(entry);
-}
-
-}  // namespace
-
-void WordTable::build(const AvlTree* index)
-{
+    // Built once, then only read, by any number of threads.
+    assert(mask_ == 0 && "a word table is built once");
     std::vector<WordEntry*> entries;
-    collecting = &entries;
-    avl_walk(index, collect_entry);
-    collecting = nullptr;
+    for_each_entry([&](WordEntry* entry) {
+        if (is_findable(entry->word, entry->word_len))
+            entries.push_back(entry);
+    });
     // At most half full, so that a miss ends after a few slots.
     size_t size = std::bit_ceil(entries.size() * 2 + 2);
     slots_.assign(size, Slot{0, nullptr});

@@ -15,8 +15,9 @@
 
 class WordTable {
 public:
-    // Holds every findable word of the index (see is_findable).
-    void build(const AvlTree* index);
+    // Holds every findable word of the index (see is_findable); called
+    // once, when every search word is in the index.
+    void build();
 
     // The entry whose word is exactly the len bytes at word, or null; a run
     // that begins with a digit is never found.

@@ -31,7 +31,7 @@ TEST_F(WordTableTest, FindsExactlyWhatTheTreeFinds)
     for (int i = 0; i < 3000; i++)
         add_search_word(random_word(rng, i % 2 ? 6 : 40).c_str());
     WordTable table;
-    table.build(word_index);
+    table.build();
     size_t found = 0;
     for (int i = 0; i < 200000; i++) {
         std::string w = random_word(rng, i % 2 ? 6 : 40);
@@ -47,7 +47,7 @@ TEST_F(WordTableTest, NeverFindsWordsThatBeginWithADigit)
     for (const char* w : {"1st", "0x1F", "9", "x1"})
         add_search_word(w);
     WordTable table;
-    table.build(word_index);
+    table.build();
     for (const char* w : {"1st", "0x1F", "9"})
         EXPECT_EQ(table.find(w, strlen(w)), nullptr) << w;
     EXPECT_NE(table.find("x1", 2), nullptr);
@@ -57,7 +57,7 @@ TEST_F(WordTableTest, WorksEmpty)
 {
     WordTable table;
     EXPECT_EQ(table.find("a", 1), nullptr);
-    table.build(word_index);
+    table.build();
     EXPECT_EQ(table.find("a", 1), nullptr);
 }
 
@@ -73,7 +73,7 @@ TEST_F(WordTableTest, TellsApartWordsThatDifferOnlyInTheMiddle)
             add_search_word(w.c_str());
     }
     WordTable table;
-    table.build(word_index);
+    table.build();
     for (size_t i = 0; i < words.size(); i++) {
         WordEntry* e = table.find(words[i].data(), words[i].size());
         ASSERT_EQ(e != nullptr, i % 2 == 0) << words[i];

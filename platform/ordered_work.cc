@@ -1,6 +1,7 @@
 #include "platform/ordered_work.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,7 +45,9 @@ public:
         for (size_t i = 0; i < count_; i++) {
             wait_until_ready(i);
             consume(i);
-            held_.fetch_sub(held_by_[i]);
+            [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
+            // Task i added its bytes before it was marked ready.
+            assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
             if (workers_waiting_.load() > 0) {
                 std::lock_guard<std::mutex> hold(lock_);

@@ -2,54 +2,51 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "settings/settings.h"
 #include "index/word_index.h"
 #include "platform/descriptors.h"
 #include "platform/fatal.h"
-#include "platform/file_identity.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/replace_file.h"
 #include "platform/textio.h"
-#include "report/word_report.h"
-
-namespace {
-
-using WordList = std::vector<const WordEntry*>;
-
-// Filled by the walk in words_by_file: the list of each file, by index.
-std::vector<WordList>* lists_by_file;
-
-void collect_word(void* record)
-{
-    auto* entry = static_cast<const WordEntry*>(record);
-    for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
-        WordList& list = (*lists_by_file)[file];
-        if (list.empty() || list.back() != entry)
-            list.push_back(entry);
-    });
-}
+#include "report/report_printer.h"
+#include "settings/overwrite_guard.h"
 
 // One walk of the index gives every file its words, in word order; the
 // cost is one step per reference, however many files there are.
-std::vector<WordList> words_by_file()
+std::vector<WordList> ReportPrinter::words_by_file() const
 {
-    std::vector<WordList> lists(file_table.size());
-    lists_by_file = &lists;
-    avl_walk(word_index, collect_word);
-    lists_by_file = nullptr;
+    std::vector<WordList> lists(style_.files.size());
+    for_each_entry([&](const WordEntry* entry) {
+        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
+            WordList& list = lists[file];
+            if (list.empty() || list.back() != entry)
+                list.push_back(entry);
+        });
+    });
     return lists;
 }
 
-void print_words(TextWriter& stream, const WordList& words)
+void ReportPrinter::print_words(TextWriter& w, const WordList& words) const
 {
     for (const WordEntry* entry : words)
-        print(stream, fmt_file_word, {entry->word});
+        print(w, fmt_file_word, {entry->word});
 }
+
+void ReportPrinter::print_file_order(TextWriter& w) const
+{
+    std::vector<WordList> lists = words_by_file();
+    for (const FileEntry* f : style_.files) {
+        print(w, fmt_line, {f->name});
+        print_words(w, lists[f->index]);
+    }
+}
+
+namespace {
 
 bool is_lead_byte(unsigned char c)
 {
@@ -63,16 +60,6 @@ bool is_trail_byte(unsigned char c)
 }
 
 }  // namespace
-
-void print_file_order_report()
-{
-    std::vector<WordList> lists = words_by_file();
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        print(*out, fmt_line, {f->name});
-        print_words(*out, lists[i++]);
-    }
-}
 
 const char* base_name(const char* path)
 {
@@ -111,57 +98,46 @@ namespace {
 // Ends the run before any report file is written when one would replace
 // an input of this run, or when two different inputs would share one.  A
 // file named twice by one name is allowed: its report is written twice.
-void check_report_names(const std::vector<std::string>& reports)
+void check_report_names(const std::vector<FileEntry*>& inputs,
+    const std::vector<std::string>& reports, OverwriteGuard& guard)
 {
-    std::vector<const FileEntry*> inputs;
-    std::vector<std::string> input_keys;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
-        inputs.push_back(f);
-        input_keys.push_back(file_identity(f->name));
-    }
-    std::unordered_set<std::string> input_names(reports.size());
-    std::unordered_set<std::string> input_key_set(input_keys.begin(), input_keys.end());
-    for (const FileEntry* f : inputs)
-        input_names.insert(f->name);
+    const std::vector<std::string> keys = guard.identities_of(reports);
+    const std::vector<bool> over_an_input = guard.would_overwrite_inputs(reports, keys);
     // The first input to claim each report file.
-    std::unordered_map<std::string, size_t> owner;
+    std::unordered_map<std::string_view, size_t> owner;
     for (size_t i = 0; i < inputs.size(); i++) {
-        const std::string& report = reports[i];
-        std::string key = file_identity(report);
-        if (input_names.count(report) || input_key_set.count(key))
-            refuse(msg_report_is_input, {inputs[i]->name, report});
-        auto [it, fresh] = owner.emplace(key, i);
+        if (over_an_input[i])
+            refuse(msg_report_is_input, {inputs[i]->name, reports[i]});
+        auto [it, fresh] = owner.emplace(keys[i], i);
         size_t first = it->second;
         if (!fresh && strcmp(inputs[first]->name, inputs[i]->name) != 0 &&
-            input_keys[first] != input_keys[i])
-            refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, report});
+            guard.identity_of_file(first) != guard.identity_of_file(i))
+            refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, reports[i]});
     }
 }
 
 }  // namespace
 
-void write_report_files()
+void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
 {
+    const std::vector<FileEntry*>& inputs = printer.style().files;
     std::vector<std::string> reports;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next) {
+    for (const FileEntry* f : inputs) {
         std::string name = f->name;
         reports.push_back(replace_extension(name, "___"));
     }
-    check_report_names(reports);
-    std::vector<WordList> lists = words_by_file();
+    check_report_names(inputs, reports, guard);
+    std::vector<WordList> lists = printer.words_by_file();
     // One buffer for every report, taken before any report is opened;
     // each replaces its old file only once it is whole.
     constexpr size_t buffer_size = 8192;
     std::unique_ptr<char[]> buffer(new char[buffer_size]);
-    size_t i = 0;
-    for (const FileEntry* f = file_list; f != nullptr; f = f->next, i++) {
+    for (size_t i = 0; i < inputs.size(); i++) {
         std::string name = reports[i];
         FileReplacement target(reports[i]);
         TextWriter report(target.must_open(), std::move(name), buffer.get(), buffer_size);
-        out = &report;
-        print_words(report, lists[i]);
+        printer.print_words(report, lists[i]);
         report.close();
         target.must_commit();
-        out = nullptr;
     }
 }

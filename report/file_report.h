@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-// Layout 3: every file's name, then its words, all onto out.
-void print_file_order_report();
+class OverwriteGuard;
+class ReportPrinter;
 
-// Layout 4: one report file per input, named by replace_extension(name,
-// "___"), beside it.  Refuses, before writing any, a run in which a report
-// would replace an input or two different inputs would share a report.
-void write_report_files();
+// Layout 4: one report file per input of the printer's style, named by
+// replace_extension(name, "___"), beside it.  Refuses, before writing any,
+// a run in which a report would replace an input (as guard tells) or two
+// different inputs would share a report.
+void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard);
 
 // The part of path after its last ":", "/" or "\".  A Shift_JIS lead byte
 // (0x81-0x9F, 0xE0-0xFC) followed by a second byte (0x40-0x7E, 0x80-0xFC)

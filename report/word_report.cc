@@ -1,6 +1,5 @@
-#include "report/word_report.h"
-
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -13,58 +12,56 @@
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
 #include "platform/textio.h"
-#include "settings/settings.h"
-
-TextWriter* out;
-
-namespace {
+#include "report/report_printer.h"
 
 // The reference lines are written by hand rather than through print: the
 // formats are fixed, and a large report has millions of them.  What they
 // hold is written as print would write it: a file name's own newlines as
-// CR LF, and the padding counted in the name's bytes.  The words of
+// line ends, and the padding counted in the name's bytes.  The words of
 // reference lines are identifiers and the kept lines hold no newline, so
 // they are written as they are.
 
-// A file name padded to name_width, in the bytes the writer would give.
-std::string padded_name(const FileEntry* f)
+// A part of the report: the lines of the references in a run of one
+// entry's blocks, after the entry's own line when head is set.
+struct ReportPiece {
+    const WordEntry* entry;
+    const RefBlock* first;
+    const RefBlock* end;
+    bool head;
+};
+
+ReportPrinter::ReportPrinter(const ReportStyle& style)
+    : style_(style)
+    , keep_lines_(keeps_line_texts())
+{
+    // Only the reference lines of the word order use the prefixes.
+    bool word_order = style.layout != 3 && style.layout != 4 && !style.names_only;
+    if (!word_order)
+        return;
+    for (const FileEntry* f : style.files) {
+        std::string name = padded_name(f);
+        grouped_.push_back("\t" + name + "\t");
+        flat_.push_back(name + "\t");
+        pair_.push_back(name + " : ");
+    }
+}
+
+// A file name padded to the column, in the bytes the writer would give.
+std::string ReportPrinter::padded_name(const FileEntry* f) const
 {
     std::string s;
     for (size_t i = 0; i < f->name_len; i++) {
         if (f->name[i] == '\n')
-            s += '\r';
-        s += f->name[i];
+            s += style_.line_end;
+        else
+            s += f->name[i];
     }
-    if (f->name_len < name_width)
-        s.append(name_width - f->name_len, ' ');
+    if (f->name_len < style_.name_width)
+        s.append(style_.name_width - f->name_len, ' ');
     return s;
 }
 
-// For every file, what its reference lines begin with.
-struct Prefixes {
-    std::vector<std::string> grouped;  // "\t%-*s\t"
-    std::vector<std::string> flat;  // "%-*s\t"
-    std::vector<std::string> pair;  // "%-*s : "
-};
-
-// Built for the file list and name_width of the run; the report calls it
-// first on its own thread, so that the workers only read it.
-const Prefixes& prefixes()
-{
-    static Prefixes p;
-    static size_t width = 0;
-    if (p.flat.size() != file_table.size() || width != name_width) {
-        p = {};
-        width = name_width;
-        for (const FileEntry* f : file_table) {
-            std::string name = padded_name(f);
-            p.grouped.push_back("\t" + name + "\t");
-            p.flat.push_back(name + "\t");
-            p.pair.push_back(name + " : ");
-        }
-    }
-    return p;
-}
+namespace {
 
 char* put(char* p, std::string_view s)
 {
@@ -85,6 +82,28 @@ char* put_line_number(char* p, uint64_t line)
     return put(p, std::string_view(digits, len));
 }
 
+// A line end of one or two bytes ("\r\n", "\n"), put by one copy of a
+// fixed size: a reference line reserves room for two.
+class LineEnd {
+public:
+    explicit LineEnd(std::string_view end)
+        : size_(end.size())
+    {
+        assert(size_ >= 1 && size_ <= room && "a line end is one or two bytes");
+        memcpy(bytes_, end.data(), size_);
+    }
+    char* put(char* p) const
+    {
+        memcpy(p, bytes_, room);
+        return p + size_;
+    }
+    static constexpr size_t room = 2;
+
+private:
+    char bytes_[room] = {};
+    size_t size_;
+};
+
 constexpr size_t line_number_room = 24;
 
 // Writes one line of at most room bytes, which fill(p) puts at p and
@@ -102,113 +121,20 @@ template <typename F> void write_line(TextWriter& w, size_t room, F fill)
     w.write_raw(line);
 }
 
-constexpr std::string_view crlf = "\r\n";
-
 std::string_view text_of(const LineText* t)
 {
     return t == nullptr ? std::string_view() : std::string_view(t->bytes, t->size);
 }
 
-// A part of the report: the lines of the references in a run of one
-// entry's blocks, after the entry's own line when head is set.
-struct ReportPiece {
-    const WordEntry* entry;
-    const RefBlock* first;
-    const RefBlock* end;
-    bool head;
-};
-
-// Layout 0: a word line, then an indented line per reference.
-void print_grouped(TextWriter& w, const ReportPiece& piece)
-{
-    const WordEntry* entry = piece.entry;
-    if (piece.head)
-        print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
-    const Prefixes& p = prefixes();
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
-            std::string_view prefix = p.grouped[file];
-            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
-            write_line(w, prefix.size() + line_number_room + 3 + shown.size() + 2, [&](char* at) {
-                at = put_line_number(put(at, prefix), line);
-                if (opt_keep_lines)
-                    at = put(put(at, " : "), shown);
-                return put(at, crlf);
-            });
-        });
-}
-
-// Layout 2: file and word, once per reference.
-void print_pairs(TextWriter& w, const ReportPiece& piece)
-{
-    const Prefixes& p = prefixes();
-    std::string_view word(piece.entry->word, piece.entry->word_len);
-    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
-        std::string_view prefix = p.pair[file];
-        write_line(w, prefix.size() + word.size() + 2,
-            [&](char* at) { return put(put(put(at, prefix), word), crlf); });
-    });
-}
-
-// Layout 1 and every other number: file, line number and word.
-void print_flat(TextWriter& w, const ReportPiece& piece)
-{
-    const Prefixes& p = prefixes();
-    std::string_view word(piece.entry->word, piece.entry->word_len);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
-            std::string_view prefix = p.flat[file];
-            std::string_view shown = opt_keep_lines ? text_of(text) : std::string_view();
-            write_line(w, prefix.size() + line_number_room + word.size() + 6 + shown.size() + 2,
-                [&](char* at) {
-                    at = put_line_number(put(at, prefix), line);
-                    if (opt_keep_lines)
-                        at = put(put(put(put(at, " ["), word), "] : "), shown);
-                    else
-                        at = put(put(at, " : "), word);
-                    return put(at, crlf);
-                });
-        });
-}
-
-void print_piece(TextWriter& w, const ReportPiece& piece)
-{
-    const WordEntry* entry = piece.entry;
-    if (opt_names_only) {
-        if (piece.head && entry->ref_count != 0)
-            print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
-        return;
-    }
-    if (opt_quiet && entry->ref_count == 0)
-        return;
-    if (opt_layout == 0)
-        print_grouped(w, piece);
-    else if (opt_layout == 2)
-        print_pairs(w, piece);
-    else
-        print_flat(w, piece);
-}
-
 using Chunk = std::vector<ReportPiece>;
-
-std::vector<const WordEntry*>* walked_entries;
-
-void collect_entry(void* record)
-{
-    walked_entries->push_back(static_cast<const WordEntry*>(record));
-}
 
 // The report cut into chunks of about cells reference cells each, in
 // report order; a large entry is cut between its blocks.
 std::vector<Chunk> report_chunks(size_t cells)
 {
-    std::vector<const WordEntry*> entries;
-    walked_entries = &entries;
-    avl_walk(word_index, collect_entry);
-    walked_entries = nullptr;
     std::vector<Chunk> chunks(1);
     size_t held = 0;
-    for (const WordEntry* e : entries) {
+    for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
             piece.end = b->next;
@@ -222,7 +148,7 @@ std::vector<Chunk> report_chunks(size_t cells)
         }
         if (piece.head || piece.first != nullptr)
             chunks.back().push_back(piece);
-    }
+    });
     return chunks;
 }
 
@@ -233,22 +159,95 @@ constexpr size_t cells_per_chunk = 1 << 14;
 
 }  // namespace
 
-void print_word_entry(TextWriter& w, const WordEntry* entry)
+// Layout 0: a word line, then an indented line per reference.
+void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
+{
+    const WordEntry* entry = piece.entry;
+    if (piece.head)
+        print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
+    const LineEnd end(style_.line_end);
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+            std::string_view prefix = grouped_[file];
+            std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
+            write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
+                [&](char* at) {
+                    at = put_line_number(put(at, prefix), line);
+                    if (keep_lines_)
+                        at = put(put(at, " : "), shown);
+                    return end.put(at);
+                });
+        });
+}
+
+// Layout 2: file and word, once per reference.
+void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
+{
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    const LineEnd end(style_.line_end);
+    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
+        std::string_view prefix = pair_[file];
+        write_line(w, prefix.size() + word.size() + LineEnd::room,
+            [&](char* at) { return end.put(put(put(at, prefix), word)); });
+    });
+}
+
+// Layout 1 and every other number: file, line number and word.
+void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
+{
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    const LineEnd end(style_.line_end);
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+            std::string_view prefix = flat_[file];
+            std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
+            write_line(w,
+                prefix.size() + line_number_room + word.size() + 6 + shown.size() + LineEnd::room,
+                [&](char* at) {
+                    at = put_line_number(put(at, prefix), line);
+                    if (keep_lines_)
+                        at = put(put(put(put(at, " ["), word), "] : "), shown);
+                    else
+                        at = put(put(at, " : "), word);
+                    return end.put(at);
+                });
+        });
+}
+
+void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
+{
+    const WordEntry* entry = piece.entry;
+    if (style_.names_only) {
+        if (piece.head && entry->ref_count != 0)
+            print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
+        return;
+    }
+    if (style_.quiet && entry->ref_count == 0)
+        return;
+    assert(flat_.size() == style_.files.size() && "a word-order printer has every prefix");
+    if (style_.layout == 0)
+        print_grouped(w, piece);
+    else if (style_.layout == 2)
+        print_pairs(w, piece);
+    else
+        print_flat(w, piece);
+}
+
+void ReportPrinter::print_entry(TextWriter& w, const WordEntry* entry) const
 {
     print_piece(w, {entry, entry->first_block, nullptr, true});
 }
 
-void print_word_order_report(TextWriter& w, unsigned workers)
+void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
 {
-    prefixes();  // built here, read by the workers
     std::vector<Chunk> chunks = report_chunks(cells_per_chunk);
     size_t cells = chunks.size() * cells_per_chunk;
-    auto print_chunk = [](TextWriter& to, const Chunk& chunk) {
+    auto print_chunk = [this](TextWriter& to, const Chunk& chunk) {
         for (const ReportPiece& piece : chunk)
             print_piece(to, piece);
     };
     workers = std::min<size_t>(workers, chunks.size());
-    if (workers > 0 && cells >= cells_for_threads && !opt_names_only) {
+    if (workers > 0 && cells >= cells_for_threads && !style_.names_only) {
         std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
         auto make_formatter = [&]() -> produce_fn {
             return [&](size_t i) {

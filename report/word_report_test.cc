@@ -1,4 +1,4 @@
-#include "report/word_report.h"
+#include "report/report_printer.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +22,13 @@ LineText* line_text(const std::string& text)
     return t;
 }
 
+std::string with_lf(std::string text)
+{
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at++)
+        text.erase(at, 1);
+    return text;
+}
+
 struct Ref {
     uint32_t file;
     uint64_t line;
@@ -37,7 +44,7 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
     const auto first = static_cast<uint32_t>(file_table.size());
     for (const char* name : {"a.c", "a much longer name.c", "new\nline.c", "x"})
         add_file_name(name);
-    name_width = 20;
+    const size_t width = 20;
     const std::vector<Ref> refs = {{first, 1, line_text("int main(void)")},
         {first, 1, line_text("int main(void)")}, {first + 1, 99999, line_text("")},
         {first + 2, 123456, line_text(std::string("nul\0byte", 8))},
@@ -45,15 +52,15 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
     for (bool keep : {false, true}) {
         create_word_index();
         set_keep_line_texts(keep);
-        opt_keep_lines = keep;
         add_search_word("main");
         WordEntry* entry = find_word("main", 4);
         for (const Ref& r : refs)
             append_reference(entry, r.file, r.line, r.text);
         for (int16_t layout : {0, 1, 2, 7}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
-            opt_layout = layout;
-            std::string got = captured([&](TextWriter& w) { print_word_entry(w, entry); });
+            const ReportPrinter printer(
+                {.files = file_table, .layout = layout, .name_width = width});
+            std::string got = captured([&](TextWriter& w) { printer.print_entry(w, entry); });
             std::string want = captured([&](TextWriter& w) {
                 if (layout == 0)
                     print(w, fmt_word, {"main"});
@@ -61,23 +68,28 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
                     const char* file = file_table[r.file]->name;
                     std::string_view text(r.text->bytes, r.text->size);
                     if (layout == 2)
-                        print(w, fmt_pair, {name_width, file, "main"});
+                        print(w, fmt_pair, {width, file, "main"});
                     else if (layout == 0 && keep)
-                        print(w, fmt_grouped_ref_line, {name_width, file, r.line, text});
+                        print(w, fmt_grouped_ref_line, {width, file, r.line, text});
                     else if (layout == 0)
-                        print(w, fmt_grouped_ref, {name_width, file, r.line});
+                        print(w, fmt_grouped_ref, {width, file, r.line});
                     else if (keep)
-                        print(w, fmt_flat_ref_line, {name_width, file, r.line, "main", text});
+                        print(w, fmt_flat_ref_line, {width, file, r.line, "main", text});
                     else
-                        print(w, fmt_flat_ref, {name_width, file, r.line, "main"});
+                        print(w, fmt_flat_ref, {width, file, r.line, "main"});
                 }
             });
             EXPECT_EQ(got, want);
+            // Another line end ends the same lines, and stands for a name's
+            // newline there; the word line is the writer's.
+            const ReportPrinter lf(
+                {.files = file_table, .layout = layout, .name_width = width, .line_end = "\n"});
+            std::string head = layout == 0 ? "; main\r\n" : "";
+            EXPECT_EQ(captured([&](TextWriter& w) { lf.print_entry(w, entry); }),
+                head + with_lf(want.substr(head.size())));
         }
         destroy_word_index();
     }
-    opt_layout = 0;
-    opt_keep_lines = 0;
     set_keep_line_texts(false);
 }
 

@@ -48,9 +48,9 @@ bool scan_whole_file(FileScanner& scanner, const char* name, std::vector<Occurre
     return result == TextReader::END;
 }
 
-void scan_on_this_thread(const WordTable& table, bool keep_lines, before_file_fn before_file)
+void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
 {
-    FileScanner scanner(table, keep_lines);
+    FileScanner scanner(table);
     for (const FileEntry* f : file_table) {
         before_file(f);
         scan_file(scanner, f->name, f->index);
@@ -59,16 +59,15 @@ void scan_on_this_thread(const WordTable& table, bool keep_lines, before_file_fn
 
 }  // namespace
 
-void scan_file_list(
-    const WordTable& table, bool keep_lines, unsigned workers, before_file_fn before_file)
+void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file)
 {
     if (workers > file_table.size())
         workers = static_cast<unsigned>(file_table.size());
     if (workers == 0)
-        return scan_on_this_thread(table, keep_lines, before_file);
+        return scan_on_this_thread(table, before_file);
     std::vector<FileResult> results(file_table.size());
     auto make_scanner = [&]() -> produce_fn {
-        auto scanner = std::make_shared<FileScanner>(table, keep_lines);
+        auto scanner = std::make_shared<FileScanner>(table);
         return [&results, scanner](size_t i) {
             FileResult& r = results[i];
             r.done = scan_whole_file(*scanner, file_table[i]->name, r.found);
@@ -79,7 +78,7 @@ void scan_file_list(
     };
     // What a worker could not finish, the merger scans at the file's turn,
     // as one thread would.
-    FileScanner own(table, keep_lines);
+    FileScanner own(table);
     auto merge = [&](size_t i) {
         const FileEntry* f = file_table[i];
         before_file(f);
@@ -93,5 +92,5 @@ void scan_file_list(
     // worker seldom waits for room.
     size_t window = 64 * static_cast<size_t>(workers) + 256;
     if (!run_in_order(file_table.size(), workers, window, make_scanner, merge))
-        scan_on_this_thread(table, keep_lines, before_file);
+        scan_on_this_thread(table, before_file);
 }

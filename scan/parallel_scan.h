@@ -20,5 +20,4 @@ using before_file_fn = void (*)(const FileEntry* file);
 // Scans every file of the list and records what it finds, on that many
 // worker threads besides the calling one; with 0 workers the calling
 // thread scans alone.  Ends the run on the first failure in list order.
-void scan_file_list(
-    const WordTable& table, bool keep_lines, unsigned workers, before_file_fn before_file);
+void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file);

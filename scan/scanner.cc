@@ -9,10 +9,10 @@
 #include "platform/messages.h"
 #include "scan/classify.h"
 
-FileScanner::FileScanner(const WordTable& table, bool keep_lines, ScanMethod method)
+FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
-    , keep_lines_(keep_lines)
+    , keep_lines_(keeps_line_texts())
     , reader_(-1, method.read_buffer)
 {
     for (int c = 0; c < 0x80; c++)

@@ -32,7 +32,8 @@ struct ScanMethod {
 
 class FileScanner {
 public:
-    FileScanner(const WordTable& table, bool keep_lines, ScanMethod method = {});
+    // Copies the lines of what it finds when the index keeps lines.
+    explicit FileScanner(const WordTable& table, ScanMethod method = {});
 
     // Starts scanning the open descriptor fd, which the scanner takes over.
     void start(int fd);
@@ -53,7 +54,7 @@ private:
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
-    bool keep_lines_;
+    const bool keep_lines_;  // the index's, when the scanner was made
     TextReader reader_;
     uint64_t lines_ = 0;
     // The copy of the latest line that had an occurrence, shared by the

@@ -53,13 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& w : words)
         add_search_word(w.c_str());
     WordTable table;
-    table.build(word_index);
+    table.build();
+    set_keep_line_texts(keep);
     ScanResult want = reference_scan(
         bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep);
     for (const ClassifyForm& form : classify_forms) {
         if (form.fn == nullptr)
             continue;
-        FileScanner scanner(table, keep, {form.fn, buffer_size});
+        FileScanner scanner(table, {form.fn, buffer_size});
         if (scanner_scan(scanner, bytes) != want)
             abort();
     }

@@ -34,14 +34,15 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
         add_search_word(w);
     WordTable table;
-    table.build(word_index);
+    table.build();
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
     const std::vector<NamedScanMethod> methods = every_scan_method();
     for (bool keep : {false, true}) {
+        set_keep_line_texts(keep);
         std::vector<std::unique_ptr<FileScanner>> scanners;
         for (const NamedScanMethod& m : methods)
-            scanners.push_back(std::make_unique<FileScanner>(table, keep, m.method));
+            scanners.push_back(std::make_unique<FileScanner>(table, m.method));
         for (int round = 0; round < 400; round++) {
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
             std::string bytes(size, ' ');
@@ -67,12 +68,12 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
     WordTable table;
-    table.build(word_index);
+    table.build();
     const std::vector<std::pair<std::string, uint64_t>> cases = {{"", 0}, {"\n", 1}, {"a", 1},
         {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2}, {"a\x1A\nb\n", 1}, {"\x1A", 0},
         {std::string(100000, '\n'), 100000}};
     for (const NamedScanMethod& m : every_scan_method()) {
-        FileScanner scanner(table, false, m.method);
+        FileScanner scanner(table, m.method);
         for (const auto& [bytes, lines] : cases)
             EXPECT_EQ(scanner_scan(scanner, bytes).lines, lines)
                 << bytes.size() << " bytes, " << m.name;

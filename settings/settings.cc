@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/lasting_memory.h"
@@ -11,11 +12,8 @@ int opt_verbose = 1;
 int16_t opt_layout = 0;
 std::string output_name;
 
-size_t name_width = 4;
-
-FileEntry* file_list = nullptr;
 std::vector<FileEntry*> file_table;
-static FileEntry* file_list_tail = nullptr;
+size_t name_width = 4;
 
 void add_file_name(const char* name)
 {
@@ -24,9 +22,5 @@ void add_file_name(const char* name)
     entry->name = lasting_strdup(name, entry->name_len);
     entry->index = static_cast<uint32_t>(file_table.size());
     file_table.push_back(entry);
-    if (file_list == nullptr)
-        file_list = entry;
-    else
-        file_list_tail->next = entry;
-    file_list_tail = entry;
+    name_width = std::max(name_width, entry->name_len);
 }

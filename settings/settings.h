@@ -1,5 +1,6 @@
-// The run settings and the file list: set while the command line is read,
-// read by the scanner and the reports.
+// The run settings and the file table: set while the command line is read,
+// read by the driver, which hands the scanner and the reports what they
+// need.
 #pragma once
 
 #include <cstdint>
@@ -13,22 +14,19 @@ extern int opt_verbose;  // -v: progress lines while scanning (default)
 extern int16_t opt_layout;  // -x: report layout, 0 by default
 extern std::string output_name;  // -o: report file; empty for stdout
 
-// Width of the file-name column: the longest file name, at least 4.
-extern size_t name_width;
-
 // One input file name, in command-line order.  The name string is the
 // file's identity for the rest of the run: references hold its index.
 struct FileEntry {
-    FileEntry* next;
     char* name;
     size_t name_len;
-    uint32_t index;  // place in the list, from 0
+    uint32_t index;  // place in the table, from 0
 };
 
-extern FileEntry* file_list;
-
-// The entries by index, and how many there are.
+// The input files in command-line order, by index: the one list of them.
 extern std::vector<FileEntry*> file_table;
 
-// Appends a copy of name to the file list.
+// Width of the file-name column: the longest name of the table, at least 4.
+extern size_t name_width;
+
+// Appends a copy of name to the file table.
 void add_file_name(const char* name);

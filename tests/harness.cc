@@ -112,9 +112,10 @@ void set_limit(int resource, std::optional<rlim_t> value)
 // The child's part of start_kovra: sets up its streams, folder and limits,
 // then becomes kovra.
 [[noreturn]] void exec_kovra(const std::string& folder, const RunSetup& setup,
-    const std::string& out_path, const std::string& err_path, char* const* argv, char* const* envp)
+    const std::string& in_path, const std::string& out_path, const std::string& err_path,
+    char* const* argv, char* const* envp)
 {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
@@ -145,6 +146,8 @@ pid_t start_kovra(
 {
     const std::string out_path = setup.stdout_to.empty() ? folder + ".out" : setup.stdout_to;
     const std::string err_path = folder + ".err";
+    const std::string in_path =
+        setup.stdin_from.empty() ? std::string("/dev/null") : folder + "/" + setup.stdin_from;
     std::vector<std::string> arg_texts = {KOVRA_BINARY};
     arg_texts.insert(arg_texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = environment_for(setup);
@@ -152,7 +155,7 @@ pid_t start_kovra(
     const std::vector<char*> envp = pointers_to(env_texts);
     pid_t pid = vfork();
     if (pid == 0)
-        exec_kovra(folder, setup, out_path, err_path, argv.data(), envp.data());
+        exec_kovra(folder, setup, in_path, out_path, err_path, argv.data(), envp.data());
     if (pid < 0)
         throw std::runtime_error("vfork failed");
     return pid;

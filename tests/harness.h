@@ -21,6 +21,7 @@ struct RunSetup {
     bool stdout_closed = false;  // start with descriptor 1 closed
     std::optional<rlim_t> address_space;  // RLIMIT_AS in bytes
     std::optional<rlim_t> file_size;  // RLIMIT_FSIZE in bytes
+    std::string stdin_from;  // a file of the run's folder for standard input; else /dev/null
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed.
     std::vector<std::string> environment;

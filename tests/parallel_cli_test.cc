@@ -183,8 +183,9 @@ TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
     }
 }
 
-// The look for an -o name among the inputs is shared out between the
-// threads in a long list; it still refuses, before anything is written.
+// The look for an -o name among the inputs (files and response files) is
+// shared out between the threads in a long list; it still refuses, before
+// anything is written.
 TEST(Parallel, AnOutputAmongManyInputsIsRefusedAtEveryThreadCount)
 {
     Scratch dir;
@@ -193,6 +194,12 @@ TEST(Parallel, AnOutputAmongManyInputsIsRefusedAtEveryThreadCount)
         {"1", "2", "8"}, 1, [&] { return dir.read("h650.c"); });
     EXPECT_BYTES(out, dos("出力ファイル ./h650.c は入力ファイルです\n"));
     EXPECT_EQ(dir.read("h650.c"), "main\n");
+    // The response file is an input too, looked at with the others.
+    const std::string list = dir.read("list.rsp");
+    out = same_at_thread_counts(dir, {"-o./list.rsp", "main", "@list.rsp"}, {"1", "2", "8"}, 1,
+        [&] { return dir.read("list.rsp"); });
+    EXPECT_BYTES(out, dos("出力ファイル ./list.rsp は入力ファイルです\n"));
+    EXPECT_EQ(dir.read("list.rsp"), list);
     // Without the clash the run goes through.
     same_at_thread_counts(dir, {"-v-", "-oreport.txt", "main", "@list.rsp"}, {"1", "8"}, 0,
         [&] { return dir.read("report.txt"); });

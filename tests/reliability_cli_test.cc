@@ -208,8 +208,9 @@ TEST(Reliability, ReportBesideAnInputInAUtf8FolderStaysInThatFolder)
 }
 
 // Names that lead to one file by links or other paths: a run that would
-// write its report over an input, or two reports onto one file, stops
-// before scanning or writing anything.  Every input stays as it was.
+// write its report over an input (a file it scans or a response file it
+// reads), or two reports onto one file, stops before scanning or writing
+// anything.  Every input stays as it was.
 TEST(Reliability, AReportOverAnInputOrAnotherReportIsRefusedWhateverThePath)
 {
     struct Case {
@@ -217,6 +218,7 @@ TEST(Reliability, AReportOverAnInputOrAnotherReportIsRefusedWhateverThePath)
         std::vector<std::pair<std::string, std::string>> links;  // name, target
         std::vector<std::string> args;
         std::string out;
+        std::string stdin_from = "";  // a file of the folder; else /dev/null
     };
     const std::vector<Case> cases = {
         // -o naming an input
@@ -229,6 +231,15 @@ TEST(Reliability, AReportOverAnInputOrAnotherReportIsRefusedWhateverThePath)
             dos("出力ファイル link.c は入力ファイルです\n")},
         {"-o names an input through a linked folder", {{"here", "."}},
             {"-ohere/b.c", "main", "--", "b.c"}, dos("出力ファイル here/b.c は入力ファイルです\n")},
+        // -o naming a response file
+        {"-o names a response file", {}, {"-olist", "int", "--", "@list"},
+            dos("出力ファイル list は入力ファイルです\n")},
+        {"-o names a link to a response file", {{"link.rsp", "list"}},
+            {"-olink.rsp", "main", "--", "@list"},
+            dos("出力ファイル link.rsp は入力ファイルです\n")},
+        {"-o and the response file both standard input", {},
+            {"-o/dev/stdin", "main", "--", "@/dev/stdin"},
+            dos("出力ファイル /dev/stdin は入力ファイルです\n"), "list"},
         // layout 4: a dangling link leads a report onto another one
         {"a dangling link to another report", {{"b.___", "a.___"}},
             {"-x4", "-v-", "alpha", "beta", "--", "a.c", "b.c"},
@@ -242,19 +253,26 @@ TEST(Reliability, AReportOverAnInputOrAnotherReportIsRefusedWhateverThePath)
             dos("sub/a.c と sub/b.c のレポートファイル sub/b.___ が同じです\n")},
         {"a link to an input", {{"b.___", "a.c"}}, {"-x4", "-v-", "main", "--", "a.c", "b.c"},
             dos("b.c のレポートファイル b.___ は入力ファイルです\n")},
+        {"a report over a response file", {{"b.___", "list"}},
+            {"-x4", "-v-", "main", "--", "a.c", "@b.___", "b.c"},
+            dos("b.c のレポートファイル b.___ は入力ファイルです\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch dir;
         ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+        dir.write("list", "a.c\n");
         const std::string a = dir.read("a.c"), b = dir.read("b.c");
         for (const auto& [name, target] : c.links)
             ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
-        RunResult r = dir.run(c.args);
+        RunSetup setup;
+        setup.stdin_from = c.stdin_from;
+        RunResult r = dir.run(c.args, setup);
         EXPECT_BYTES(r.out, c.out);
         EXPECT_EQ(r.status, 1);
         EXPECT_BYTES(dir.read("a.c"), a);
         EXPECT_BYTES(dir.read("b.c"), b);
+        EXPECT_BYTES(dir.read("list"), "a.c\n");
         EXPECT_FALSE(dir.exists("a.___"));
         EXPECT_FALSE(dir.exists("sub/a.___"));
     }

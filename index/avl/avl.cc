@@ -103,10 +103,9 @@ void* avl_insert(AvlTree* tree, const void* key)
 
 void* avl_find(AvlTree* tree, const void* key)
 {
-    cur_compare = tree->compare;
     AvlNode* n = tree->root;
     while (n != nullptr) {
-        int c = cur_compare(key, n->data);
+        int c = tree->compare(key, n->data);
         if (c == 0)
             break;
         n = n->link[c > 0];
@@ -216,18 +215,18 @@ int avl_delete(AvlTree* tree, const void* key)
     return delete_from(&tree->root) == -1 ? -1 : 0;
 }
 
-static void walk(const AvlNode* n, avl_visit_fn visit)
+static void walk(const AvlNode* n, avl_visit_fn visit, void* context)
 {
     if (n == nullptr)
         return;
-    walk(n->link[0], visit);
-    visit(n->data);
-    walk(n->link[1], visit);
+    walk(n->link[0], visit, context);
+    visit(n->data, context);
+    walk(n->link[1], visit, context);
 }
 
-void avl_walk(const AvlTree* tree, avl_visit_fn visit)
+void avl_walk(const AvlTree* tree, avl_visit_fn visit, void* context)
 {
-    walk(tree->root, visit);
+    walk(tree->root, visit, context);
 }
 
 static void destroy(AvlNode* n)

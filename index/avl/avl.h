@@ -20,8 +20,8 @@ using avl_compare_fn = int (*)(const void* key, const void* record);
 using avl_alloc_fn = void* (*)(size_t size);
 // Frees what avl_alloc_fn gave.
 using avl_release_fn = void (*)(void* memory);
-// Called with each record by avl_walk.
-using avl_visit_fn = void (*)(void* record);
+// Called by avl_walk with each record and the context the walk was given.
+using avl_visit_fn = void (*)(void* record, void* context);
 
 struct AvlNode {
     AvlNode* link[2];  // link[0]: smaller keys, link[1]: greater keys
@@ -59,8 +59,9 @@ void* avl_find(AvlTree* tree, const void* key);
 // -1 when none is stored.  last may then name released memory.
 int avl_delete(AvlTree* tree, const void* key);
 
-// Calls visit with every record once, in ascending key order.
-void avl_walk(const AvlTree* tree, avl_visit_fn visit);
+// Calls visit(record, context) with every record once, in ascending key
+// order.
+void avl_walk(const AvlTree* tree, avl_visit_fn visit, void* context);
 
 // Releases every record and node (in post-order) and then the header.
 void avl_destroy(AvlTree* tree);

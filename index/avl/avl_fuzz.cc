@@ -62,10 +62,17 @@ void fuzz_release(void* memory)
     free(memory);
 }
 
-std::vector<int> walked;
-void collect(void* record)
+// The keys of the tree, in the order a walk visits them.
+std::vector<int> walked_keys(const AvlTree* tree)
 {
-    walked.push_back(*static_cast<int*>(record));
+    std::vector<int> keys;
+    avl_walk(
+        tree,
+        [](void* record, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(*static_cast<int*>(record));
+        },
+        &keys);
+    return keys;
 }
 
 void check(bool ok)
@@ -138,9 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!shape.fault.empty())
             fprintf(stderr, "%s\n", shape.fault.c_str());
         check(shape.fault.empty() && shape.nodes == model.size());
-        walked.clear();
-        avl_walk(tree, collect);
-        check(walked == std::vector<int>(model.begin(), model.end()));
+        check(walked_keys(tree) == std::vector<int>(model.begin(), model.end()));
     }
     long frees = calls.free_key;
     avl_destroy(tree);

@@ -58,10 +58,17 @@ void test_release(void* memory)
     free(memory);
 }
 
-std::vector<int> walked;
-void collect(void* record)
+// The keys of the tree, in the order a walk visits them.
+std::vector<int> walked_keys(const AvlTree* tree)
 {
-    walked.push_back(*static_cast<int*>(record));
+    std::vector<int> keys;
+    avl_walk(
+        tree,
+        [](void* record, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(*static_cast<int*>(record));
+        },
+        &keys);
+    return keys;
 }
 
 void check_tree(const AvlTree* tree, const std::set<int>& model)
@@ -69,9 +76,7 @@ void check_tree(const AvlTree* tree, const std::set<int>& model)
     AvlShape shape = avl_check(tree);
     EXPECT_EQ(shape.fault, "");
     EXPECT_EQ(shape.nodes, model.size());
-    walked.clear();
-    avl_walk(tree, collect);
-    EXPECT_EQ(walked, std::vector<int>(model.begin(), model.end()));
+    EXPECT_EQ(walked_keys(tree), std::vector<int>(model.begin(), model.end()));
 }
 
 class AvlTest : public ::testing::Test {
@@ -217,9 +222,7 @@ TEST_F(AvlTest, DestroyReleasesEveryRecordNodeAndTheHeader)
 
 TEST_F(AvlTest, EmptyTreeWalksNothingAndDestroysItsHeader)
 {
-    walked.clear();
-    avl_walk(tree, collect);
-    EXPECT_TRUE(walked.empty());
+    EXPECT_TRUE(walked_keys(tree).empty());
     avl_destroy(tree);
     tree = nullptr;
     EXPECT_EQ(counts.release, 1);

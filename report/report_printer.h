@@ -1,0 +1,78 @@
+// The report in every layout, written to the writer it is given, in the
+// style the driver chose for the run.
+//
+// Threads: a printer is built once and then only read, so worker threads
+// format parts of one report with the same printer, each into a writer of
+// its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/settings.h"
+
+class TextWriter;
+struct WordEntry;
+struct ReportPiece;
+
+// What the report looks like, chosen once from the options.
+struct ReportStyle {
+    const std::vector<FileEntry*>& files;  // the input files, by index
+    // -x: 0 grouped, 2 pairs, 3 and 4 by file, any other number flat.
+    int16_t layout = 0;
+    bool quiet = false;  // -q: leave out the words that were not found
+    bool names_only = false;  // -n: only the words found, one a line
+    size_t name_width = 4;  // the file-name column of layouts 0, 1 and 2
+    // What ends a reference line (one or two bytes), and what a newline
+    // in a file name becomes in one.  The lines written through print (word lines, -n,
+    // layouts 3 and 4) end as the writer writes "\n".
+    std::string_view line_end = "\r\n";
+};
+
+using WordList = std::vector<const WordEntry*>;
+
+class ReportPrinter {
+public:
+    // Shows the kept lines when the index keeps them (-m).
+    explicit ReportPrinter(const ReportStyle& style);
+
+    const ReportStyle& style() const { return style_; }
+
+    // The word-order report (layouts 0, 1, 2 and the other numbers, and
+    // -n): the lines of every entry of the index, in word order.  A large
+    // report is formatted in parts on up to workers threads besides this
+    // one; the bytes are the same.
+    void print_word_order(TextWriter& w, unsigned workers) const;
+
+    // The lines of one entry, as print_word_order writes them.
+    void print_entry(TextWriter& w, const WordEntry* entry) const;
+
+    // Layout 3: every file's name, then its words.
+    void print_file_order(TextWriter& w) const;
+
+    // For every input file, by index, the search words found in it, in
+    // word order, each once.
+    std::vector<WordList> words_by_file() const;
+
+    // One file's part of layouts 3 and 4, and the whole of its layout-4
+    // report: its words.
+    void print_words(TextWriter& w, const WordList& words) const;
+
+private:
+    void print_piece(TextWriter& w, const ReportPiece& piece) const;
+    void print_grouped(TextWriter& w, const ReportPiece& piece) const;
+    void print_pairs(TextWriter& w, const ReportPiece& piece) const;
+    void print_flat(TextWriter& w, const ReportPiece& piece) const;
+    std::string padded_name(const FileEntry* f) const;
+
+    const ReportStyle style_;
+    const bool keep_lines_;  // the index's
+    // For every file, what its reference lines begin with: "\t%-*s\t",
+    // "%-*s\t" and "%-*s : ", in the bytes the writer would give.
+    std::vector<std::string> grouped_;
+    std::vector<std::string> flat_;
+    std::vector<std::string> pair_;
+};
