@@ -16,12 +16,6 @@
 
 #include "platform/fatal.h"
 
-namespace {
-
-// Under a limit on the address space, every thread's own malloc arena
-// reserves 64 MB of it up front, so a few workers could exhaust a limit
-// that the work itself fits in many times over.  Then the threads share
-// one arena.
 void share_allocator_arenas_under_address_limit()
 {
 #if defined(__GLIBC__) && defined(M_ARENA_MAX)
@@ -30,6 +24,8 @@ void share_allocator_arenas_under_address_limit()
         mallopt(M_ARENA_MAX, 1);
 #endif
 }
+
+namespace {
 
 class OrderedWork {
 public:

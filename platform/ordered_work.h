@@ -25,3 +25,9 @@ constexpr size_t waiting_bytes_budget = 64 << 20;
 // having run nothing, when no worker thread could be started.
 bool run_in_order(size_t count, unsigned workers, size_t window,
     const std::function<produce_fn()>& make_producer, const std::function<void(size_t)>& consume);
+
+// Under a limit on the address space, every thread's own malloc arena
+// reserves 64 MB of it up front, so a few workers could exhaust a limit
+// that the work itself fits in many times over.  Then the threads share
+// one arena.  Called before worker threads are started.
+void share_allocator_arenas_under_address_limit();
