@@ -35,9 +35,14 @@ bool NamePatterns::match(const char* last_name) const
 {
     if (patterns_.empty())
         return true;
-    for (const std::string& pattern : patterns_)
-        if (fnmatch(pattern.c_str(), last_name, 0) == 0)
+    for (const std::string& pattern : patterns_) {
+        int result = fnmatch(pattern.c_str(), last_name, 0);
+        if (result == 0)
             return true;
+        // The only failure fnmatch has is running out of memory.
+        if (result != FNM_NOMATCH)
+            out_of_memory();
+    }
     return false;
 }
 
@@ -204,7 +209,7 @@ public:
         auto root = std::make_unique<Folder>();
         root->name = name;
         if (!read_on_this_thread(*root, name, true)) {
-            failed_(name, root->error);
+            report_failure(name, root->error);
             return;
         }
         walk_in_order(std::move(root));
@@ -236,14 +241,23 @@ private:
             if (e.kind == Kind::file)
                 found_(name.c_str(), name.size(), true);
             else if (e.kind == Kind::failed)
-                failed_(name.c_str(), e.error);
+                report_failure(name.c_str(), e.error);
             else if (read_sub_folder(*e.folder))
                 levels.push_back({std::move(e.folder)});
             else {
-                failed_(name.c_str(), e.folder->error);
+                report_failure(name.c_str(), e.folder->error);
                 e.folder.reset();
             }
         }
+    }
+
+    // A folder the C library could not find memory for is no failure of
+    // the walk: the run ends as it does wherever memory runs out.
+    void report_failure(const char* name, int error)
+    {
+        if (error == ENOMEM)
+            out_of_memory();
+        failed_(name, error);
     }
 
     // Reads sub, or takes it as a worker read it; false when it cannot be

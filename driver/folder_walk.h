@@ -20,7 +20,8 @@
 // Failures: a folder that cannot be opened or read, the named one too, or
 // an entry whose type cannot be told, is handed to the failure callback
 // with its errno at its place in the order, and the walk goes on without
-// it.  A folder is read in full and closed before the walk enters its
+// it; but ENOMEM ends the run through out_of_memory, as wherever memory
+// runs out.  A folder is read in full and closed before the walk enters its
 // sub-folders, so one thread holds one folder open at a time, however deep
 // the tree; sub-folders are opened by their whole name, so one whose name
 // is longer than the system takes (ENAMETOOLONG) is such a failure, as its
