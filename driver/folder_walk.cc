@@ -19,7 +19,7 @@
 #include "platform/fatal.h"
 #include "platform/ordered_work.h"
 
-bool walk_ignores_entry_types = false;
+WalkTuning walk_tuning;
 
 NamePatterns::NamePatterns(std::string_view list)
 {
@@ -64,7 +64,7 @@ struct Entry {
 
 // The state of a folder's reading, guarded by the walk's lock once
 // workers run.
-enum class State : uint8_t { unread, queued, read, failed_on_worker };
+enum class State : uint8_t { unread, queued, reading, read, failed_on_worker };
 
 struct Folder {
     std::string name;  // as the walk names it: the parent's name, "/", its own
@@ -113,7 +113,7 @@ bool kind_of_mode(mode_t mode, Kind& kind)
 void add_entry(Folder& folder, DIR* dir, const dirent* d, const NamePatterns& patterns)
 {
     Entry e{};
-    unsigned char type = walk_ignores_entry_types ? uint8_t{DT_UNKNOWN} : d->d_type;
+    unsigned char type = walk_tuning.ask_entry_types ? uint8_t{DT_UNKNOWN} : d->d_type;
     if (type == DT_UNKNOWN) {
         struct stat st;
         if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -264,22 +264,35 @@ private:
     // read.
     bool read_sub_folder(Folder& sub)
     {
-        return wait_for_worker(sub) || read_on_this_thread(sub, sub.name.c_str(), false);
+        return take_from_workers(sub) || read_on_this_thread(sub, sub.name.c_str(), false);
     }
 
-    // The workers hold no folder open meanwhile, so that the calling thread
-    // meets the limit on descriptors that it would meet alone.
+    // While workers run, what this thread fails to read it reads again
+    // with the workers paused, holding no folder open, so that a failure
+    // is one this thread meets alone (such as the limit on descriptors).
     bool read_on_this_thread(Folder& folder, const char* open_name, bool follow_link)
     {
-        pause_workers();
         folder.error = read_folder(open_name, follow_link, patterns_, folder);
-        resume_workers();
+        if ((folder.error != 0 || has_failed_entry(folder)) && !threads_.empty()) {
+            clear_entries(folder);
+            pause_workers();
+            folder.error = read_folder(open_name, follow_link, patterns_, folder);
+            resume_workers();
+        }
         if (folder.error != 0)
             return false;
         std::vector<Folder*> subs = make_sub_folders(folder);
-        if (!subs.empty() && start_workers())
+        if (!subs.empty() && workers_wanted_ > 0) {
+            std::lock_guard<std::mutex> hold(lock_);
             queue_for_workers(subs);
+        }
         return true;
+    }
+
+    static void clear_entries(Folder& folder)
+    {
+        folder.names.clear();
+        folder.entries.clear();
     }
 
     // Gives every folder entry a Folder of its own; returns them in order.
@@ -298,32 +311,37 @@ private:
 
     // ---- the workers ----
 
-    // Starts the workers the first time; false when there are none.
-    bool start_workers()
+    // Starting a thread costs as much as reading tens of folders, so the
+    // workers start one by one, and only as this thread finds folders that
+    // none had time for: a small tree is walked without any.
+    void start_worker_when_needed()
     {
-        if (started_)
-            return !threads_.empty();
-        started_ = true;
-        share_allocator_arenas_under_address_limit();
+        if (threads_.size() == workers_wanted_ || cannot_start_threads_ ||
+            ++folders_read_here_ < walk_tuning.folders_before_workers)
+            return;
+        if (threads_.empty())
+            share_allocator_arenas_under_address_limit();
         try {
-            while (threads_.size() < workers_wanted_)
-                threads_.emplace_back([this] { work(); });
+            threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: go on with those that started.
+            cannot_start_threads_ = true;
         }
-        return !threads_.empty();
     }
 
+    // Called with lock_ held.
     void queue_for_workers(const std::vector<Folder*>& subs)
     {
-        std::lock_guard<std::mutex> hold(lock_);
         // The queue is taken from its back: the first sub-folder, which
         // the walk needs first, goes last.
         for (auto s = subs.rbegin(); s != subs.rend(); ++s) {
             (*s)->state = State::queued;
             queue_.push_back(*s);
         }
-        work_.notify_all();
+        if (subs.size() == 1)
+            work_.notify_one();
+        else
+            work_.notify_all();
     }
 
     void stop_workers()
@@ -347,21 +365,37 @@ private:
                 return;
             Folder* folder = queue_.back();
             queue_.pop_back();
+            folder->state = State::reading;
             reading_++;
             hold.unlock();
-            read_on_worker(*folder);
+            std::vector<Folder*> subs;
+            bool read = read_on_worker(*folder, subs);
             hold.lock();
+            queue_for_workers(subs);
+            folder->state = read ? State::read : State::failed_on_worker;
             reading_--;
             done_.notify_all();
         }
+    }
+
+    // A failure here is left for the calling thread to meet again, so
+    // that it is the failure of a one-thread walk.  Gives the sub-folders
+    // to queue in subs.
+    bool read_on_worker(Folder& folder, std::vector<Folder*>& subs)
+    {
+        int error = read_folder(folder.name.c_str(), false, patterns_, folder);
+        if (error != 0 || has_failed_entry(folder)) {
+            clear_entries(folder);
+            return false;
+        }
+        subs = make_sub_folders(folder);
+        return true;
     }
 
     // Keeps the workers from starting a folder, and waits until none is
     // reading one.
     void pause_workers()
     {
-        if (threads_.empty())
-            return;
         std::unique_lock<std::mutex> hold(lock_);
         paused_ = true;
         while (reading_ > 0)
@@ -370,36 +404,27 @@ private:
 
     void resume_workers()
     {
-        if (threads_.empty())
-            return;
         std::lock_guard<std::mutex> hold(lock_);
         paused_ = false;
         work_.notify_all();
     }
 
-    // A failure here is left for the calling thread to meet again, so
-    // that it is the failure of a one-thread walk.
-    void read_on_worker(Folder& folder)
-    {
-        int error = read_folder(folder.name.c_str(), false, patterns_, folder);
-        bool read = error == 0 && !has_failed_entry(folder);
-        if (read) {
-            std::vector<Folder*> subs = make_sub_folders(folder);
-            if (!subs.empty())
-                queue_for_workers(subs);
-        } else {
-            folder.names.clear();
-            folder.entries.clear();
-        }
-        std::lock_guard<std::mutex> hold(lock_);
-        folder.state = read ? State::read : State::failed_on_worker;
-    }
-
-    // Waits until a worker is through with folder; true when it read it.
-    bool wait_for_worker(Folder& folder)
+    // True when a worker read folder.  A folder still queued, which no
+    // worker had time for, this thread takes back to read itself; one a
+    // worker reads, it waits for.
+    bool take_from_workers(Folder& folder)
     {
         std::unique_lock<std::mutex> hold(lock_);
-        while (folder.state == State::queued)
+        if (folder.state == State::queued) {
+            // It is mostly the last one queued.
+            auto queued = std::find(queue_.rbegin(), queue_.rend(), &folder);
+            queue_.erase(std::next(queued).base());
+            folder.state = State::unread;
+            hold.unlock();
+            start_worker_when_needed();
+            return false;
+        }
+        while (folder.state == State::reading)
             wait_a_little(hold);
         return folder.state == State::read;
     }
@@ -418,8 +443,10 @@ private:
     const file_found_fn found_;
     const walk_failed_fn failed_;
 
-    bool started_ = false;
-    std::vector<std::thread> threads_;  // started by the calling thread only
+    // Of the calling thread only:
+    std::vector<std::thread> threads_;
+    bool cannot_start_threads_ = false;
+    unsigned folders_read_here_ = 0;  // taken back from the queue
     std::mutex lock_;
     std::condition_variable work_;  // a folder is queued, or the walk ends
     std::condition_variable done_;  // a worker is through with a folder

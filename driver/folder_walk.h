@@ -65,10 +65,12 @@ using file_found_fn = std::function<void(const char* name, size_t length, bool f
 // Called for a folder or entry the walk cannot open or read, with errno.
 using walk_failed_fn = std::function<void(const char* name, int error)>;
 
-// Walks the names it is given, one after another, with that many worker
-// threads besides the calling one (0: the calling thread alone).  The
-// workers start with the first folder that has sub-folders and stop when
-// the walker is destroyed.
+// Walks the names it is given, one after another, with up to that many
+// worker threads besides the calling one (0: the calling thread alone).
+// Starting a thread costs as much as reading tens of folders, so the
+// workers start one by one, as the walk finds folders that no worker had
+// time for (a small tree is walked by the calling thread alone), and stop
+// when the walker is destroyed.
 class FolderWalker {
 public:
     FolderWalker(
@@ -85,6 +87,14 @@ private:
     std::unique_ptr<Walk> walk_;
 };
 
-// For tests: when set, the walk asks fstatat for the type of every entry,
-// as it does where readdir does not tell it.
-extern bool walk_ignores_entry_types;
+// How the walk goes about its work; tests change it to reach every path.
+struct WalkTuning {
+    // Asks fstatat for the type of every entry, as where readdir does not
+    // tell it.
+    bool ask_entry_types = false;
+    // The folders the calling thread reads itself, for want of a worker
+    // that had time for them, before it starts the first worker (then one
+    // more for every such folder).
+    unsigned folders_before_workers = 8;
+};
+extern WalkTuning walk_tuning;

@@ -44,17 +44,21 @@ Lines walk_once(const Lines& names, const std::string& patterns, unsigned worker
 }
 
 // The walk on one thread, which every other walk must repeat exactly: on
-// worker threads, and with the entries' types asked of fstatat.
+// worker threads (started at once, and as usual), and with the entries'
+// types asked of fstatat.
 Lines walk(const Lines& names, const std::string& patterns = "")
 {
+    const WalkTuning usual;
     Lines alone = walk_once(names, patterns, 0);
-    for (bool ask_types : {false, true}) {
-        walk_ignores_entry_types = ask_types;
-        for (unsigned workers : {0u, 1u, 3u, 8u})
-            EXPECT_EQ(walk_once(names, patterns, workers), alone)
-                << workers << " workers, types asked: " << ask_types;
-    }
-    walk_ignores_entry_types = false;
+    for (bool ask_types : {false, true})
+        for (unsigned before_workers : {0u, usual.folders_before_workers})
+            for (unsigned workers : {0u, 1u, 3u, 8u}) {
+                walk_tuning = {ask_types, before_workers};
+                EXPECT_EQ(walk_once(names, patterns, workers), alone)
+                    << workers << " workers, the first after " << before_workers
+                    << " folders, types asked: " << ask_types;
+            }
+    walk_tuning = usual;
     return alone;
 }
 
@@ -340,7 +344,11 @@ TEST_F(FolderWalk, ADeepTreeTakesOneDescriptorAndNoStack)
     bottom += "/f";
     ASSERT_LT(bottom.size(), PATH_MAX);
     OneFreeDescriptor limit;
-    EXPECT_EQ(walk({"t"}), Lines({bottom, "t/z"}));
+    // Each walk of this tree takes long: not every way of walking it.
+    walk_tuning.folders_before_workers = 0;
+    for (unsigned workers : {0u, 3u})
+        EXPECT_EQ(walk_once({"t"}, "", workers), Lines({bottom, "t/z"})) << workers << " workers";
+    walk_tuning = WalkTuning();
 }
 
 TEST_F(FolderWalk, WorkersHoldingDescriptorsMakeNoFailureOfTheirOwn)
