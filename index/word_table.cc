@@ -1,5 +1,6 @@
 #include "index/word_table.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -13,6 +14,10 @@ void collect_entry(void* record)
         collecting->push_back(entry);
 }
 
+// Filter bits per word: about one run in 64 that no word shares the
+// sampled bytes with still gets through to the hash.
+constexpr size_t filter_bits_per_word = 64;
+
 }  // namespace
 
 void WordTable::build(const AvlTree* index)
@@ -23,19 +28,28 @@ void WordTable::build(const AvlTree* index)
     collecting = nullptr;
     // At most half full, so that a miss ends after a few slots.
     size_t size = std::bit_ceil(entries.size() * 2 + 2);
-    slots_.assign(size, Slot{0, nullptr});
+    slots_.assign(size, Slot{{0, 0}, 0, nullptr});
     mask_ = size - 1;
-    std::fill(std::begin(shapes_), std::end(shapes_), 0);
+    size_t filter_bits =
+        std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
+    filter_.assign(filter_bits / 64, 0);
+    filter_shift_ = 64 - std::countr_zero(filter_bits);
+    std::fill(std::begin(first_bytes_), std::end(first_bytes_), false);
     for (WordEntry* entry : entries)
         insert(entry);
 }
 
 void WordTable::insert(WordEntry* entry)
 {
-    shapes_[static_cast<unsigned char>(entry->word[0])] |= length_bit(entry->word_len);
-    uint64_t hash = word_hash(entry->word, entry->word_len);
+    const char* word = entry->word;
+    size_t len = entry->word_len;
+    first_bytes_[static_cast<unsigned char>(word[0])] = true;
+    size_t bit = filter_index(word, len);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    Key key = key_of(word, len);
+    uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
     size_t i = hash & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
-    slots_[i] = {hash, entry};
+    slots_[i] = {key, len, entry};
 }
