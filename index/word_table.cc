@@ -18,6 +18,12 @@ void collect_entry(void* record)
 // sampled bytes with still gets through to the hash.
 constexpr size_t filter_bits_per_word = 64;
 
+// Up to this many shapes (first byte and length) the shape test goes in
+// front of the filter.  Measured on C headers: with 100 words (96 shapes)
+// it saves an eighth of a one-thread run, with 300 (259) it is even, with
+// 1,000 (633) it costs a fifth.
+constexpr int shape_first_max = 256;
+
 }  // namespace
 
 void WordTable::build(const AvlTree* index)
@@ -34,16 +40,20 @@ void WordTable::build(const AvlTree* index)
         std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
     filter_.assign(filter_bits / 64, 0);
     filter_shift_ = 64 - std::countr_zero(filter_bits);
-    std::fill(std::begin(first_bytes_), std::end(first_bytes_), false);
+    std::fill(std::begin(shapes_), std::end(shapes_), 0);
     for (WordEntry* entry : entries)
         insert(entry);
+    int shapes = 0;
+    for (uint64_t lengths : shapes_)
+        shapes += std::popcount(lengths);
+    shape_first_ = shapes <= shape_first_max;
 }
 
 void WordTable::insert(WordEntry* entry)
 {
     const char* word = entry->word;
     size_t len = entry->word_len;
-    first_bytes_[static_cast<unsigned char>(word[0])] = true;
+    shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
     size_t bit = filter_index(word, len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
     Key key = key_of(word, len);

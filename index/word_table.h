@@ -28,7 +28,8 @@ public:
     // len bytes.
     WordEntry* find(const char* word, size_t len) const
     {
-        if (len == 0 || !filter_has(filter_index(word, len)))
+        if (len == 0 || (shape_first_ && !has_shape(word, len)) ||
+            !filter_has(filter_index(word, len)))
             return nullptr;
         Key key = key_of(word, len);
         uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
@@ -44,7 +45,7 @@ public:
     }
 
     // Whether some word of the table begins with c.
-    bool may_begin(unsigned char c) const { return first_bytes_[c]; }
+    bool may_begin(unsigned char c) const { return shapes_[c] != 0; }
 
 private:
     // The longest word that a slot's key holds whole.
@@ -124,12 +125,26 @@ private:
 
     bool filter_has(size_t i) const { return filter_[i / 64] >> (i % 64) & 1; }
 
+    // A bit per length; 63 and more share the last bit.
+    static uint64_t length_bit(size_t len) { return uint64_t{1} << (len < 63 ? len : 63); }
+
+    bool has_shape(const char* p, size_t len) const
+    {
+        return shapes_[byte(p[0])] & length_bit(len);
+    }
+
     void insert(WordEntry* entry);
 
     // A bit per filter index, set for the indexes of the table's words.
     std::vector<uint64_t> filter_ = std::vector<uint64_t>(1);
     unsigned filter_shift_ = 58;
-    bool first_bytes_[256] = {};
+    // For every first byte, the length bits of the words that begin with
+    // it.  When the words have few of these shapes, most runs are turned
+    // away by their shape alone, a test cheaper than the filter's; with
+    // many, the shape passes so many runs that it only costs a branch that
+    // goes either way.
+    uint64_t shapes_[256] = {};
+    bool shape_first_ = false;
     std::vector<Slot> slots_ = std::vector<Slot>(1);
     size_t mask_ = 0;
 };

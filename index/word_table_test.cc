@@ -35,24 +35,30 @@ std::string random_word(std::mt19937& rng, size_t max_len)
     return w;
 }
 
+// With few words the table tests a run's first byte and length before its
+// filter, with many it goes to the filter at once: both ways are checked.
 TEST_F(WordTableTest, FindsExactlyWhatTheTreeFinds)
 {
     std::mt19937 rng(11);
     // Lengths up to 6 make many near neighbours, up to 20 cross the 8 and
     // 16 bytes a slot holds, up to 40 the longer words.
     const size_t max_lens[] = {6, 20, 40};
-    for (int i = 0; i < 3000; i++)
-        add_search_word(random_word(rng, max_lens[i % 3]).c_str());
-    WordTable table;
-    table.build(word_index);
-    size_t found = 0;
-    for (int i = 0; i < 200000; i++) {
-        std::string w = random_word(rng, max_lens[i % 3]);
-        WordEntry* expected = find_word(w.data(), w.size());
-        ASSERT_EQ(find_exactly(table, w), expected) << w;
-        found += expected != nullptr;
+    for (int words : {40, 3000}) {
+        destroy_word_index();
+        create_word_index();
+        for (int i = 0; i < words; i++)
+            add_search_word(random_word(rng, max_lens[i % 3]).c_str());
+        WordTable table;
+        table.build(word_index);
+        size_t found = 0;
+        for (int i = 0; i < 200000; i++) {
+            std::string w = random_word(rng, max_lens[i % 3]);
+            WordEntry* expected = find_word(w.data(), w.size());
+            ASSERT_EQ(find_exactly(table, w), expected) << w;
+            found += expected != nullptr;
+        }
+        EXPECT_GT(found, words * 3u) << words;
     }
-    EXPECT_GT(found, 10000u);
 }
 
 // A word of each length from 1 to 40 bytes, and the words one byte away
