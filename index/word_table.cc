@@ -19,10 +19,11 @@ void collect_entry(void* record)
 constexpr size_t filter_bits_per_word = 64;
 
 // Up to this many shapes (first byte and length) the shape test goes in
-// front of the filter.  Measured on C headers: with 100 words (96 shapes)
-// it saves an eighth of a one-thread run, with 300 (259) it is even, with
-// 1,000 (633) it costs a fifth.
-constexpr int shape_first_max = 256;
+// front of the filter.  Measured on one thread, against the filter alone:
+// on C headers 0.87 of the time with 100 words (96 shapes), 0.98 with 300
+// (259), 1.21 with 1,000 (633); on the generated corpus of bench/run 0.99
+// with 100 words (87 shapes), 1.06 with 200 (148), 1.23 with 300 (193).
+constexpr int shape_first_max = 128;
 
 }  // namespace
 
