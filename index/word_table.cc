@@ -1,7 +1,23 @@
 #include "index/word_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
+
+namespace {
+
+// Filter bits per word: about one run in 64 that no word shares the
+// sampled bytes with still gets through to the hash.
+constexpr size_t filter_bits_per_word = 64;
+
+// Up to this many shapes (first byte and length) the shape test goes in
+// front of the filter.  Measured on one thread, against the filter alone:
+// on C headers 0.87 of the time with 100 words (96 shapes), 0.98 with 300
+// (259), 1.21 with 1,000 (633); on the generated corpus of bench/run 0.99
+// with 100 words (87 shapes), 1.06 with 200 (148), 1.23 with 300 (193).
+constexpr int shape_first_max = 128;
+
+}  // namespace
 
 void WordTable::build()
 {
@@ -14,19 +30,32 @@ void WordTable::build()
     });
     // At most half full, so that a miss ends after a few slots.
     size_t size = std::bit_ceil(entries.size() * 2 + 2);
-    slots_.assign(size, Slot{0, nullptr});
+    slots_.assign(size, Slot{{0, 0}, 0, nullptr});
     mask_ = size - 1;
+    size_t filter_bits =
+        std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
+    filter_.assign(filter_bits / 64, 0);
+    filter_shift_ = 64 - std::countr_zero(filter_bits);
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
     for (WordEntry* entry : entries)
         insert(entry);
+    int shapes = 0;
+    for (uint64_t lengths : shapes_)
+        shapes += std::popcount(lengths);
+    shape_first_ = shapes <= shape_first_max;
 }
 
 void WordTable::insert(WordEntry* entry)
 {
-    shapes_[static_cast<unsigned char>(entry->word[0])] |= length_bit(entry->word_len);
-    uint64_t hash = word_hash(entry->word, entry->word_len);
+    const char* word = entry->word;
+    size_t len = entry->word_len;
+    shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
+    size_t bit = filter_index(word, len);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+    Key key = key_of(word, len);
+    uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
     size_t i = hash & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
-    slots_[i] = {hash, entry};
+    slots_[i] = {key, len, entry};
 }

@@ -1,5 +1,6 @@
 #include "index/word_table.h"
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@ protected:
     void TearDown() override { destroy_word_index(); }
 };
 
+// Looks w up from a heap copy of exactly its size, so that the address
+// sanitizer sees a read past either end of the word.
+WordEntry* find_exactly(const WordTable& table, const std::string& w)
+{
+    std::unique_ptr<char[]> copy(new char[w.size()]);
+    memcpy(copy.get(), w.data(), w.size());
+    return table.find(copy.get(), w.size());
+}
+
 // Short random words over a small alphabet, so that texts hit the search
 // words often and miss them by a byte often.
 std::string random_word(std::mt19937& rng, size_t max_len)
@@ -25,21 +35,61 @@ std::string random_word(std::mt19937& rng, size_t max_len)
     return w;
 }
 
+// With few words the table tests a run's first byte and length before its
+// filter, with many it goes to the filter at once: both ways are checked.
 TEST_F(WordTableTest, FindsExactlyWhatTheTreeFinds)
 {
     std::mt19937 rng(11);
-    for (int i = 0; i < 3000; i++)
-        add_search_word(random_word(rng, i % 2 ? 6 : 40).c_str());
-    WordTable table;
-    table.build();
-    size_t found = 0;
-    for (int i = 0; i < 200000; i++) {
-        std::string w = random_word(rng, i % 2 ? 6 : 40);
-        WordEntry* expected = find_word(w.data(), w.size());
-        ASSERT_EQ(table.find(w.data(), w.size()), expected) << w;
-        found += expected != nullptr;
+    // Lengths up to 6 make many near neighbours, up to 20 cross the 8 and
+    // 16 bytes a slot holds, up to 40 the longer words.
+    const size_t max_lens[] = {6, 20, 40};
+    for (int words : {40, 3000}) {
+        destroy_word_index();
+        create_word_index();
+        for (int i = 0; i < words; i++)
+            add_search_word(random_word(rng, max_lens[i % 3]).c_str());
+        WordTable table;
+        table.build();
+        size_t found = 0;
+        for (int i = 0; i < 200000; i++) {
+            std::string w = random_word(rng, max_lens[i % 3]);
+            WordEntry* expected = find_word(w.data(), w.size());
+            ASSERT_EQ(find_exactly(table, w), expected) << w;
+            found += expected != nullptr;
+        }
+        EXPECT_GT(found, words * 3u) << words;
     }
-    EXPECT_GT(found, 10000u);
+}
+
+// A word of each length from 1 to 40 bytes, and the words one byte away
+// from it at each place: the filter samples only some of the bytes and a
+// slot holds a short word whole, so a byte that either leaves out must
+// still tell the words apart.  Each table holds the word and one of its
+// neighbours only: in so small a table the two often share a probe
+// sequence, so that a byte the comparison skips shows.
+TEST_F(WordTableTest, TellsApartWordsOneByteApart)
+{
+    for (size_t len = 1; len <= 40; len++) {
+        std::string base;
+        for (size_t i = 0; i < len; i++)
+            base += static_cast<char>('a' + i % 26);
+        for (size_t at = 0; at < len; at++) {
+            std::vector<std::string> words = {base, base, base, base, base};
+            const char bytes[] = {'Q', '_', '7', '\xE9'};
+            for (size_t i = 0; i < 4; i++)
+                words[i + 1][at] = bytes[i];
+            destroy_word_index();
+            create_word_index();
+            add_search_word(words[0].c_str());
+            add_search_word(words[1 + at % 2].c_str());
+            WordTable table;
+            table.build();
+            for (const std::string& w : words) {
+                WordEntry* expected = find_word(w.data(), w.size());
+                ASSERT_EQ(find_exactly(table, w), expected) << w;
+            }
+        }
+    }
 }
 
 TEST_F(WordTableTest, NeverFindsWordsThatBeginWithADigit)
@@ -59,6 +109,7 @@ TEST_F(WordTableTest, WorksEmpty)
     EXPECT_EQ(table.find("a", 1), nullptr);
     table.build();
     EXPECT_EQ(table.find("a", 1), nullptr);
+    EXPECT_EQ(table.find("a", 0), nullptr);
 }
 
 // Words that share their first and last bytes and their length still
@@ -75,7 +126,7 @@ TEST_F(WordTableTest, TellsApartWordsThatDifferOnlyInTheMiddle)
     WordTable table;
     table.build();
     for (size_t i = 0; i < words.size(); i++) {
-        WordEntry* e = table.find(words[i].data(), words[i].size());
+        WordEntry* e = find_exactly(table, words[i]);
         ASSERT_EQ(e != nullptr, i % 2 == 0) << words[i];
         if (e != nullptr) {
             EXPECT_EQ(std::string(e->word, e->word_len), words[i]);
