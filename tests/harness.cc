@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,16 +83,52 @@ static void set_limit(int resource, rlim_t value)
     }
 }
 
+// What a run wrote to a pipe: its bytes when they are few, else its size,
+// a hash (FNV-1a) and its first and last few kilobytes.
+static std::string drain_digest(int fd)
+{
+    constexpr size_t kept = 4096;
+    std::string head, tail;
+    uint64_t hash = 14695981039346656037u, size = 0;
+    std::vector<char> buffer(1 << 16);
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size())) != 0) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (ssize_t i = 0; i < got; i++)
+            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211u;
+        size += got;
+        if (head.size() < kept)
+            head.append(buffer.data(), std::min<size_t>(got, kept - head.size()));
+        tail.append(buffer.data(), got);
+        if (tail.size() > 2 * kept)
+            tail.erase(0, tail.size() - kept);
+    }
+    close(fd);
+    if (size <= 2 * kept)
+        return tail;
+    tail.erase(0, tail.size() - std::min(tail.size(), kept));
+    return head + "\n... " + std::to_string(size) + " bytes, hash " + std::to_string(hash) +
+        " ...\n" + tail;
+}
+
 static RunResult run_in(
     const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
 {
     std::string out_path = folder + ".out";
     std::string err_path = folder + ".err";
     const std::string& stdout_to = setup.stdout_to;
+    int pipe_ends[2] = {-1, -1};
+    if (setup.stdout_digest && pipe2(pipe_ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid == 0) {
-        int out = open(
-            (stdout_to.empty() ? out_path : stdout_to).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = setup.stdout_digest ? pipe_ends[1]
+                                      : open((stdout_to.empty() ? out_path : stdout_to).c_str(),
+                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0)
@@ -105,6 +143,7 @@ static RunResult run_in(
             close(1);
         set_limit(RLIMIT_AS, setup.address_space);
         set_limit(RLIMIT_FSIZE, setup.file_size);
+        set_limit(RLIMIT_NOFILE, setup.open_files);
         signal(SIGXFSZ, SIG_DFL);
         // The test's own KOVRA_MESSAGES never reaches a run: the expected
         // bytes are Shift_JIS unless the setup asks for UTF-8.
@@ -119,11 +158,16 @@ static RunResult run_in(
         execv(KOVRA_BINARY, argv.data());
         _exit(127);
     }
+    RunResult result;
+    if (setup.stdout_digest) {
+        close(pipe_ends[1]);
+        result.out = drain_digest(pipe_ends[0]);
+    }
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
-    RunResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
+    if (!setup.stdout_digest)
+        result.out = stdout_to.empty() ? slurp_and_remove(out_path) : "";
     result.err = slurp_and_remove(err_path);
     return result;
 }
@@ -192,7 +236,8 @@ std::string folder_contents(const std::string& folder)
 // count, preload a library or limit the address space are made once.
 RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
 {
-    if (setup.address_space != 0 || sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
+    if (setup.address_space != 0 || setup.open_files != 0 || setup.stdout_digest ||
+        sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
         return run_in(path_, args, setup);
     const std::string twin = path_ + ".twin";
     copy_folder(path_, twin);

@@ -18,6 +18,10 @@ struct RunSetup {
     bool stdout_closed = false;  // start with descriptor 1 closed
     rlim_t address_space = 0;  // RLIMIT_AS in bytes; 0 for none
     rlim_t file_size = 0;  // RLIMIT_FSIZE in bytes; 0 for none
+    rlim_t open_files = 0;  // RLIMIT_NOFILE; 0 for none
+    // Standard output into a pipe that the test drains: out then holds a
+    // large output's size, a hash of it and its two ends, not its bytes.
+    bool stdout_digest = false;
     // NAME=VALUE, set on top of the test's own environment, from which
     // KOVRA_MESSAGES is removed.
     std::vector<std::string> environment;
