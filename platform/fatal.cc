@@ -1,6 +1,5 @@
 #include "platform/fatal.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -32,58 +31,69 @@ void fatal_exit(int status)
 namespace {
 
 thread_local bool on_worker_thread = false;
-std::atomic<bool> worker_ran_out{false};
+// Read and written on the main thread only.
+bool (*memory_release)() = nullptr;
+
+// After a failed allocation: returns when memory was freed and the
+// allocation is worth another try; else the run ends (or, on a worker,
+// the task is given up).
+void release_memory_or_give_up()
+{
+    if (!on_worker_thread && memory_release != nullptr && memory_release())
+        return;
+    out_of_memory();
+}
 
 }  // namespace
 
-void mark_worker_thread()
+void mark_worker_thread(bool worker)
 {
-    on_worker_thread = true;
+    on_worker_thread = worker;
 }
 
-bool worker_out_of_memory()
+void set_memory_release(bool (*release)())
 {
-    return worker_ran_out.load();
+    memory_release = release;
 }
 
 void out_of_memory()
 {
-    if (on_worker_thread) {
-        worker_ran_out.store(true);
-        for (;;)
-            pause();
-    }
+    if (on_worker_thread)
+        throw std::bad_alloc();
     message(msg_no_memory);
     fatal_exit(1);
 }
 
 void install_memory_handler()
 {
-    std::set_new_handler([] { out_of_memory(); });
+    std::set_new_handler([] { release_memory_or_give_up(); });
 }
 
 void* must_malloc(size_t size)
 {
-    void* p = malloc(size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = malloc(size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }
 
 void* must_calloc(size_t count, size_t size)
 {
-    void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }
 
 void* must_realloc(void* old, size_t size)
 {
-    void* p = realloc(old, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = realloc(old, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }
 
 namespace {

@@ -18,16 +18,21 @@ TextWriter& std_out();
 // Prints the out-of-memory message and ends with status 1.  Also installed
 // as the C++ new handler, so library allocations end the same way.
 //
-// On a worker thread (see mark_worker_thread) it only raises
-// worker_out_of_memory() and blocks the thread for good: only the main
-// thread writes messages, and it ends the run when it sees the flag.
+// On a worker thread (see mark_worker_thread) it throws std::bad_alloc
+// instead: only the main thread writes messages.  The worker's loop catches
+// it, frees what the task held and hands the task back, and the main
+// thread does it again at its turn, as one thread would.
 [[noreturn]] void out_of_memory();
 void install_memory_handler();
 
-// Marks the calling thread as a worker thread.
-void mark_worker_thread();
-// True once a worker thread ran out of memory.
-bool worker_out_of_memory();
+// Marks the calling thread as a worker, or no longer one.
+void mark_worker_thread(bool worker = true);
+
+// Set while worker threads run: called on the main thread when an
+// allocation there fails, before the run ends.  It stops the workers and
+// frees what they hold, and returns true when memory was freed, so that
+// the allocation is worth trying again.  Null for none.
+void set_memory_release(bool (*release)());
 
 void* must_malloc(size_t size);
 void* must_calloc(size_t count, size_t size);
