@@ -17,8 +17,31 @@ constexpr size_t default_write_buffer = 8192;
 TextReader::TextReader(int fd, size_t initial_size)
     : fd_(fd)
     , cap_(std::max<size_t>(initial_size, 1))
+    , initial_(cap_)
 {
     buf_ = static_cast<char*>(must_malloc(cap_));
+}
+
+void TextReader::set_limit(size_t limit)
+{
+    limit_ = std::max<size_t>(limit, 1);
+    initial_ = std::min(initial_, limit_);
+    if (cap_ > limit_)
+        resize(limit_);
+}
+
+// A smaller buffer comes from a realloc that may fail and keep the old one.
+void TextReader::resize(size_t size)
+{
+    if (size < cap_) {
+        if (void* smaller = realloc(buf_, size)) {
+            buf_ = static_cast<char*>(smaller);
+            cap_ = size;
+        }
+        return;
+    }
+    buf_ = static_cast<char*>(must_realloc(buf_, size));
+    cap_ = size;
 }
 
 TextReader::~TextReader()
@@ -35,6 +58,8 @@ void TextReader::reset(int fd)
     fd_ = fd;
     begin_ = end_ = searched_ = 0;
     at_end_ = false;
+    if (cap_ > initial_)
+        resize(initial_);
 }
 
 TextReader::Result TextReader::next_block(TextLine& block)
@@ -57,8 +82,8 @@ TextReader::Result TextReader::next_block(TextLine& block)
             begin_ = searched_ = end_;
             return LINE;
         }
-        if (!fill())
-            return ERROR;
+        if (Result filled = fill(); filled != LINE)
+            return filled;
     }
 }
 
@@ -80,34 +105,38 @@ TextReader::Result TextReader::next_line(TextLine& line)
             begin_ = searched_ = end_;
             return LINE;
         }
-        if (!fill())
-            return ERROR;
+        if (Result filled = fill(); filled != LINE)
+            return filled;
     }
 }
 
 // Reads more bytes behind the unread text, moving that text to the front
-// of the buffer first and growing the buffer when one line fills it.
-bool TextReader::fill()
+// of the buffer first, growing the buffer when one line fills it and
+// shrinking it back when a long line is through.
+TextReader::Result TextReader::fill()
 {
     if (begin_ > 0) {
         memmove(buf_, buf_ + begin_, end_ - begin_);
         end_ -= begin_;
         searched_ -= begin_;
         begin_ = 0;
+        if (cap_ > initial_ && end_ <= initial_ / 2)
+            resize(initial_);
     }
     if (end_ == cap_) {
-        buf_ = static_cast<char*>(must_realloc(buf_, cap_ * 2));
-        cap_ *= 2;
+        if (cap_ >= limit_)
+            return TOO_LONG;
+        resize(cap_ <= limit_ / 2 ? cap_ * 2 : limit_);
     }
     ssize_t got;
     do
         got = ::read(fd_, buf_ + end_, cap_ - end_);
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        return false;
+        return ERROR;
     if (got == 0) {
         at_end_ = true;
-        return true;
+        return LINE;
     }
     size_t to = end_ + got;
     if (auto* z = static_cast<char*>(memchr(buf_ + end_, ctrl_z, got))) {
@@ -115,7 +144,7 @@ bool TextReader::fill()
         at_end_ = true;
     }
     end_ = drop_carriage_returns(end_, to);
-    return true;
+    return LINE;
 }
 
 // Removes the CR bytes of [from, to) in place; returns the new end.
