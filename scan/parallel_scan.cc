@@ -1,7 +1,10 @@
 #include "scan/parallel_scan.h"
 
 #include <fcntl.h>
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -9,13 +12,95 @@
 #include "platform/fatal.h"
 #include "platform/ordered_work.h"
 #include "scan/scanner.h"
+#include "scan/thread_count.h"
 
 namespace {
+
+// A worker's read buffer: a line longer than this is handed back, and the
+// merging thread, whose buffer grows, reads it at its turn.  Small, so
+// that the occurrences of one piece of text stay small too.
+constexpr size_t worker_buffer_size = 64 << 10;
+
+// A file's occurrences on a worker: a list of chunks from a pool, which
+// the merge gives back for the workers' next files.
+constexpr size_t chunk_occurrences = 340;  // about 8 KB
+
+struct OccurrenceChunk {
+    OccurrenceChunk* next;
+    size_t used;
+    Occurrence items[chunk_occurrences];
+};
+
+class ChunkPool {
+public:
+    ChunkPool() = default;
+    ~ChunkPool() { free_list(spare_); }
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+
+    OccurrenceChunk* take()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (OccurrenceChunk* c = spare_) {
+                spare_ = c->next;
+                spare_count_--;
+                c->next = nullptr;
+                c->used = 0;
+                return c;
+            }
+        }
+        auto* c = static_cast<OccurrenceChunk*>(must_malloc(sizeof(OccurrenceChunk)));
+        c->next = nullptr;
+        c->used = 0;
+        return c;
+    }
+
+    // Keeps up to a few megabytes of chunks for reuse, frees the rest; all
+    // of them once memory ran short.
+    void give_back(OccurrenceChunk* list, bool memory_short = false)
+    {
+        constexpr size_t kept_at_most = (4 << 20) / sizeof(OccurrenceChunk);
+        std::unique_lock<std::mutex> hold(lock_);
+        if (memory_short) {
+            short_ = true;
+            free_list(spare_);
+            spare_ = nullptr;
+            spare_count_ = 0;
+        }
+        while (list != nullptr && !short_ && spare_count_ < kept_at_most) {
+            OccurrenceChunk* next = list->next;
+            list->next = spare_;
+            spare_ = list;
+            spare_count_++;
+            list = next;
+        }
+        hold.unlock();
+        free_list(list);
+    }
+
+private:
+    static void free_list(OccurrenceChunk* c)
+    {
+        while (c != nullptr) {
+            OccurrenceChunk* next = c->next;
+            free(c);
+            c = next;
+        }
+    }
+
+    std::mutex lock_;
+    OccurrenceChunk* spare_ = nullptr;
+    size_t spare_count_ = 0;
+    bool short_ = false;
+};
 
 // What a worker made of one file.
 struct FileResult {
     bool done = false;  // scanned to its end; else the merger scans it
-    std::vector<Occurrence> found;
+    OccurrenceChunk* first = nullptr;
+    OccurrenceChunk* last = nullptr;
+    size_t bytes = 0;  // the chunks' and, with -m, the line copies'
 };
 
 // Opens name for a worker when it is a regular file; -1 otherwise.  The
@@ -36,16 +121,89 @@ int open_regular_file(const char* name)
     return fd;
 }
 
-// Scans a regular file to its end into found; false when it cannot.
-bool scan_whole_file(FileScanner& scanner, const char* name, std::vector<Occurrence>& found)
+// Scans files on one thread into FileResults, within a share of the
+// budget for each.
+class FileWorker {
+public:
+    FileWorker(const WordTable& table, bool keep_lines, ChunkPool& pool, size_t share)
+        : scanner_(table, keep_lines)
+        , keep_lines_(keep_lines)
+        , pool_(pool)
+        , share_(share)
+    {
+        scanner_.limit_buffer(worker_buffer_size);
+    }
+
+    // Scans name to its end into r; leaves r empty and not done when it
+    // cannot (not a regular file, no descriptor, a failed read, a line or
+    // occurrences beyond the share, the workers stopping).
+    void scan(const char* name, FileResult& r)
+    {
+        int fd = open_regular_file(name);
+        if (fd < 0)
+            return;
+        scanner_.start(fd);
+        TextReader::Result result;
+        try {
+            while ((result = scanner_.scan_next(piece_)) == TextReader::LINE)
+                if (!keep(r) || producers_stopping())
+                    break;
+        } catch (const std::bad_alloc&) {
+            scanner_.start(-1);
+            release(r);
+            throw;
+        }
+        // Closed before the next file is opened.
+        scanner_.start(-1);
+        r.done = result == TextReader::END;
+        if (!r.done)
+            release(r);
+    }
+
+private:
+    void release(FileResult& r)
+    {
+        pool_.give_back(r.first);
+        piece_.clear();
+        r = {};
+    }
+
+    // Moves the piece's occurrences into r's chunks; false when r then
+    // holds more than the share.
+    bool keep(FileResult& r)
+    {
+        const LineText* copied = nullptr;
+        for (const Occurrence& o : piece_) {
+            if (r.bytes > share_)
+                return false;
+            if (r.last == nullptr || r.last->used == chunk_occurrences) {
+                OccurrenceChunk* c = pool_.take();
+                (r.last == nullptr ? r.first : r.last->next) = c;
+                r.last = c;
+                r.bytes += sizeof(OccurrenceChunk);
+            }
+            r.last->items[r.last->used++] = o;
+            if (keep_lines_ && o.text != copied) {
+                copied = o.text;
+                r.bytes += sizeof(LineText) + o.text->size;
+            }
+        }
+        piece_.clear();
+        return r.bytes <= share_;
+    }
+
+    FileScanner scanner_;
+    const bool keep_lines_;
+    ChunkPool& pool_;
+    const size_t share_;
+    std::vector<Occurrence> piece_;  // one piece's occurrences, reused
+};
+
+void record_chunks(const FileResult& r, uint32_t file)
 {
-    int fd = open_regular_file(name);
-    if (fd < 0)
-        return false;
-    scanner.start(fd);
-    TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) { }
-    return result == TextReader::END;
+    for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next)
+        for (size_t k = 0; k < c->used; k++)
+            append_reference(c->items[k].entry, file, c->items[k].line, c->items[k].text);
 }
 
 void scan_on_this_thread(const WordTable& table, bool keep_lines, before_file_fn before_file)
@@ -57,41 +215,68 @@ void scan_on_this_thread(const WordTable& table, bool keep_lines, before_file_fn
     }
 }
 
+// Scans the list with workers; false, having scanned nothing, when none
+// could be started.
+bool scan_with_workers(
+    const WordTable& table, bool keep_lines, unsigned workers, before_file_fn before_file)
+{
+    // Half the budget for the files in progress, a share each; a file that
+    // needs more is handed back.
+    const size_t share = waiting_bytes_budget / 2 / (workers + 1);
+    ChunkPool pool;
+    std::vector<FileResult> results(file_table.size());
+    OrderedTasks tasks;
+    tasks.count = file_table.size();
+    tasks.workers = workers;
+    // A window of files ahead of the merge: a worker seldom waits for room.
+    tasks.window = 64 * static_cast<size_t>(workers) + 256;
+    // Past the share by a chunk or a line's copy at the most.
+    const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
+    tasks.bytes_at_most = [most](size_t) { return most; };
+    tasks.make_producer = [&]() -> produce_fn {
+        auto worker = std::make_shared<FileWorker>(table, keep_lines, pool, share);
+        return [&results, worker](size_t i) {
+            worker->scan(file_table[i]->name, results[i]);
+            return results[i].bytes;
+        };
+    };
+    // With -m a file's line copies are lasting memory, which a release
+    // could not give back: a file scanned through is then kept for the
+    // merge, which frees its chunks soon.
+    tasks.release = [&](size_t i) {
+        if (results[i].done && keep_lines)
+            return;
+        pool.give_back(results[i].first, true);
+        results[i] = {};
+    };
+    // What a worker could not finish, the merger scans at the file's turn,
+    // as one thread would.
+    std::unique_ptr<FileScanner> own;
+    tasks.consume = [&](size_t i) {
+        const FileEntry* f = file_table[i];
+        before_file(f);
+        if (results[i].done) {
+            record_chunks(results[i], f->index);
+        } else {
+            if (!own)
+                own = std::make_unique<FileScanner>(table, keep_lines);
+            scan_file(*own, f->name, f->index);
+        }
+        pool.give_back(results[i].first);
+        results[i] = {};
+    };
+    return run_in_order(tasks);
+}
+
 }  // namespace
 
 void scan_file_list(
     const WordTable& table, bool keep_lines, unsigned workers, before_file_fn before_file)
 {
-    if (workers > file_table.size())
-        workers = static_cast<unsigned>(file_table.size());
-    if (workers == 0)
-        return scan_on_this_thread(table, keep_lines, before_file);
-    std::vector<FileResult> results(file_table.size());
-    auto make_scanner = [&]() -> produce_fn {
-        auto scanner = std::make_shared<FileScanner>(table, keep_lines);
-        return [&results, scanner](size_t i) {
-            FileResult& r = results[i];
-            r.done = scan_whole_file(*scanner, file_table[i]->name, r.found);
-            if (!r.done)
-                std::vector<Occurrence>().swap(r.found);
-            return r.found.capacity() * sizeof(Occurrence);
-        };
-    };
-    // What a worker could not finish, the merger scans at the file's turn,
-    // as one thread would.
-    FileScanner own(table, keep_lines);
-    auto merge = [&](size_t i) {
-        const FileEntry* f = file_table[i];
-        before_file(f);
-        if (results[i].done)
-            record_occurrences(results[i].found, f->index);
-        else
-            scan_file(own, f->name, f->index);
-        std::vector<Occurrence>().swap(results[i].found);
-    };
-    // A window of files ahead of the merge: few buffers wait for it, and a
-    // worker seldom waits for room.
-    size_t window = 64 * static_cast<size_t>(workers) + 256;
-    if (!run_in_order(file_table.size(), workers, window, make_scanner, merge))
+    // More threads than files, or than descriptors to spare, cannot help.
+    if (workers >= file_table.size())
+        workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
+    workers = std::min(workers, workers_for_descriptors());
+    if (workers == 0 || !scan_with_workers(table, keep_lines, workers, before_file))
         scan_on_this_thread(table, keep_lines, before_file);
 }

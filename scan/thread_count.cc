@@ -1,6 +1,9 @@
 #include "scan/thread_count.h"
 
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sched.h>
 
 #include "platform/fatal.h"
@@ -31,6 +34,22 @@ unsigned usable_cpus()
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
+unsigned workers_for_descriptors()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > 4096)
+        return UINT_MAX;
+    // The descriptors open now, the standard streams among them.
+    unsigned open_now = 0;
+    for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); fd++)
+        open_now += fcntl(fd, F_GETFD) != -1;
+    // The main thread's own file and report, and one to spare.
+    constexpr unsigned kept_for_main = 3;
+    unsigned left = static_cast<unsigned>(limit.rlim_cur) - open_now;
+    return left > kept_for_main ? left - kept_for_main : 0;
+}
+
 unsigned default_thread_count(unsigned cpus)
 {
     // Measured over a few thousand headers: a scanning thread for every
@@ -46,12 +65,14 @@ unsigned default_thread_count(unsigned cpus)
 unsigned thread_count_from_environment()
 {
     const char* value = getenv("KOVRA_THREADS");
+    unsigned cpus = usable_cpus();
     if (value == nullptr)
-        return default_thread_count(usable_cpus());
+        return default_thread_count(cpus);
     unsigned count = parse_thread_count(value);
     if (count == 0) {
         message(msg_bad_threads, {value});
         fatal_exit(1);
     }
-    return count;
+    // More threads than processors only wait for one another.
+    return count < cpus ? count : cpus;
 }

@@ -14,6 +14,10 @@ unsigned default_thread_count(unsigned cpus);
 // The processors this process may run on (at least 1).
 unsigned usable_cpus();
 
+// How many worker threads the descriptors allow: each worker holds one
+// at a time, and the main thread keeps room for its own opens.
+unsigned workers_for_descriptors();
+
 // The value of text as a thread count, or 0 when it is not a whole number
 // from 1 to 1024.
 unsigned parse_thread_count(const char* text);
