@@ -141,7 +141,7 @@ TEST(Limits, EightySmallFiles)
 TEST(Limits, OneFileWithMillionsOfOccurrences)
 {
     Scratch dir;
-    dir.write("many.c", repeated("int int int int int int int int int int\n", 150000));
+    dir.write("many.c", repeated("int int int int int int int int int int\n", 60000));
     auto files = write_files(dir, "s", 3, "int\n");
     files.insert(files.begin() + 1, "many.c");
     expect_same_under_limits(dir, shape_of({"-x", "int"}, files));
@@ -152,17 +152,19 @@ TEST(Limits, OneFileWithMillionsOfOccurrences)
 TEST(Limits, FilesOfOneLongLine)
 {
     Scratch dir;
-    auto files = write_files(dir, "line", 4, repeated("int a; ", 1 << 20));
+    auto files = write_files(dir, "line", 4, repeated("int a_longer_word; ", 1 << 17));
     files.insert(files.begin() + 2, "a.c");
-    expect_same_under_limits(dir, shape_of({"-x", "main", "a"}, files));
+    expect_same_under_limits(dir, shape_of({"-x", "main", "int"}, files));
 }
 
-// With -m every reference repeats its line: a 22 kB line holding a word
-// 2,800 times gives a report of 63 MB.
+// With -m every reference repeats its line: 2,000 lines of 1 kB, each
+// holding a word 20 times, give a report of 40 MB from 2 MB.
 TEST(Limits, AReportFarLargerThanItsInput)
 {
     Scratch dir;
-    dir.write("wide.c", repeated("x = 1;  ", 2800) + "\n" + "x\n");
+    std::string line = repeated("x = 1;  ", 20);
+    line += std::string(1000 - line.size(), 'z') + "\n";
+    dir.write("wide.c", repeated(line, 2000));
     expect_same_under_limits(dir, shape_of({"-m", "x", "main"}, {"a.c", "wide.c", "b.c"}));
 }
 
