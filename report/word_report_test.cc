@@ -81,4 +81,71 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
     set_keep_line_texts(false);
 }
 
+std::vector<const WordEntry*>* walked;
+
+void collect(void* record)
+{
+    walked->push_back(static_cast<const WordEntry*>(record));
+}
+
+// A report large enough to be cut into parts, formatted on threads and
+// with a block too large for a part, equals the entries' lines written one
+// entry after the other without any cutting.
+TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
+{
+    const auto first = static_cast<uint32_t>(file_table.size());
+    for (const char* name : {"one.c", "two.c", "three.c"})
+        add_file_name(name);
+    name_width = 8;
+    const LineText* short_line = line_text("int big; big++;");
+    const LineText* wide_line = line_text(std::string(20000, 'w'));
+    for (bool keep : {false, true}) {
+        create_word_index();
+        set_keep_line_texts(keep);
+        opt_keep_lines = keep;
+        for (const char* word : {"absent", "big", "wide", "z"})
+            add_search_word(word);
+        // big: 150,000 references over three files, cut within the entry;
+        // wide: with -m, blocks of megabytes.
+        WordEntry* big = find_word("big", 3);
+        for (uint64_t line = 1; line <= 150000; line++)
+            append_reference(big, first + static_cast<uint32_t>(line * 3 / 150001), line, short_line);
+        WordEntry* wide = find_word("wide", 4);
+        for (uint64_t line = 1; line <= 600; line++)
+            append_reference(wide, first + 1, line, wide_line);
+        append_reference(find_word("z", 1), first + 2, 7, short_line);
+        std::vector<const WordEntry*> entries;
+        walked = &entries;
+        avl_walk(word_index, collect);
+        struct Options {
+            int16_t layout;
+            int quiet, names_only;
+        };
+        for (Options o : {Options{0, 0, 0}, Options{1, 0, 0}, Options{2, 0, 0}, Options{0, 1, 0},
+                 Options{1, 0, 1}}) {
+            opt_layout = o.layout;
+            opt_quiet = o.quiet;
+            opt_names_only = o.names_only;
+            std::string whole = captured([&](TextWriter& w) {
+                for (const WordEntry* e : entries)
+                    print_word_entry(w, e);
+            });
+            for (unsigned workers : {0u, 3u}) {
+                SCOPED_TRACE("layout " + std::to_string(o.layout) + (keep ? " -m" : "") +
+                    (o.quiet ? " -q" : "") + (o.names_only ? " -n" : "") + ", workers " +
+                    std::to_string(workers));
+                std::string cut =
+                    captured([&](TextWriter& w) { print_word_order_report(w, workers); }, 1 << 20);
+                EXPECT_TRUE(cut == whole) << cut.size() << " bytes against " << whole.size();
+            }
+        }
+        destroy_word_index();
+    }
+    opt_layout = 0;
+    opt_quiet = 0;
+    opt_names_only = 0;
+    opt_keep_lines = 0;
+    set_keep_line_texts(false);
+}
+
 }  // namespace
