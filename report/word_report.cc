@@ -205,22 +205,27 @@ void collect_entry(void* record)
     walked_entries->push_back(static_cast<const WordEntry*>(record));
 }
 
-// The most bytes a reference line of entry in file can take, its kept
-// line counted (the sizes print_grouped, print_pairs and print_flat make
-// room for).
-size_t reference_bytes(const WordEntry* entry, uint32_t file, const LineText* text)
+// The longest file prefix of the reference lines.
+size_t longest_prefix()
 {
     const Prefixes& p = prefixes();
-    size_t prefix = std::max({p.grouped[file].size(), p.flat[file].size(), p.pair[file].size()});
-    size_t shown = opt_keep_lines ? text_of(text).size() : 0;
-    return prefix + line_number_room + entry->word_len + 8 + shown + 2;
+    size_t longest = 0;
+    for (size_t i = 0; i < p.flat.size(); i++)
+        longest = std::max({longest, p.grouped[i].size(), p.flat[i].size(), p.pair[i].size()});
+    return longest;
 }
 
-size_t block_bytes(const WordEntry* entry, const RefBlock* b)
+// The most bytes the reference lines of a block can take (the sizes
+// print_grouped, print_pairs and print_flat make room for): from the
+// count of its cells, and with -m from its kept lines too.
+size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix)
 {
+    const size_t line = prefix + line_number_room + entry->word_len + 8 + 2;
+    if (!opt_keep_lines)
+        return b->used * line;
     size_t bytes = 0;
-    for_each_reference_in(b, b->next, [&](uint32_t file, uint64_t, const LineText* text) {
-        bytes += reference_bytes(entry, file, text);
+    for_each_reference_in(b, b->next, [&](uint32_t, uint64_t, const LineText* text) {
+        bytes += line + text_of(text).size();
     });
     return bytes;
 }
@@ -234,6 +239,7 @@ std::vector<Chunk> report_chunks(size_t part_bytes, size_t part_bytes_at_most)
     walked_entries = &entries;
     avl_walk(word_index, collect_entry);
     walked_entries = nullptr;
+    const size_t prefix = longest_prefix();
     std::vector<Chunk> chunks(1);
     auto close_chunk = [&] {
         if (!chunks.back().pieces.empty())
@@ -243,7 +249,7 @@ std::vector<Chunk> report_chunks(size_t part_bytes, size_t part_bytes_at_most)
         ReportPiece piece{e, e->first_block, e->first_block, true};
         size_t bytes = e->word_len + 16;  // the entry's own line
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
-            size_t in_block = block_bytes(e, b);
+            size_t in_block = block_bytes(e, b, prefix);
             if (in_block > part_bytes_at_most) {
                 // The pieces before it, then the block alone, written directly.
                 if (piece.head || piece.first != b) {
@@ -284,6 +290,13 @@ constexpr size_t bytes_for_threads = 2 << 20;
 constexpr size_t bytes_per_part = 1 << 20;
 constexpr size_t part_bytes_at_most = 4 << 20;
 
+TextWriter* walked_writer;
+
+void print_walked_entry(void* record)
+{
+    print_word_entry(*walked_writer, static_cast<const WordEntry*>(record));
+}
+
 void print_chunk(TextWriter& to, const Chunk& chunk)
 {
     for (const ReportPiece& piece : chunk.pieces)
@@ -300,12 +313,18 @@ void print_word_entry(TextWriter& w, const WordEntry* entry)
 void print_word_order_report(TextWriter& w, unsigned workers)
 {
     prefixes();  // built here, read by the workers
+    if (opt_names_only || workers == 0) {
+        walked_writer = &w;
+        avl_walk(word_index, print_walked_entry);
+        walked_writer = nullptr;
+        return;
+    }
     std::vector<Chunk> chunks = report_chunks(bytes_per_part, part_bytes_at_most);
     size_t bytes = 0;
     for (const Chunk& chunk : chunks)
         bytes += chunk.bytes;
     workers = std::min<size_t>(workers, chunks.size());
-    if (workers > 0 && bytes >= bytes_for_threads && !opt_names_only) {
+    if (bytes >= bytes_for_threads) {
         std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
         OrderedTasks tasks;
         tasks.count = chunks.size();
