@@ -199,11 +199,25 @@ private:
     std::vector<Occurrence> piece_;  // one piece's occurrences, reused
 };
 
+// The merge is the one part of the scan on one thread: the entries and
+// their last blocks, spread over the index, are fetched ahead of their
+// turn.
 void record_chunks(const FileResult& r, uint32_t file)
 {
-    for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next)
-        for (size_t k = 0; k < c->used; k++)
-            append_reference(c->items[k].entry, file, c->items[k].line, c->items[k].text);
+    constexpr size_t entry_ahead = 16, block_ahead = 8;
+    for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next) {
+        const Occurrence* items = c->items;
+        for (size_t k = 0; k < c->used; k++) {
+            if (k + entry_ahead < c->used)
+                __builtin_prefetch(items[k + entry_ahead].entry);
+            if (k + block_ahead < c->used) {
+                const RefBlock* b = items[k + block_ahead].entry->last_block;
+                if (b != nullptr)
+                    __builtin_prefetch(&b->cells[b->used], 1);
+            }
+            append_reference(items[k].entry, file, items[k].line, items[k].text);
+        }
+    }
 }
 
 void scan_on_this_thread(const WordTable& table, bool keep_lines, before_file_fn before_file)
