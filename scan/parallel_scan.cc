@@ -143,6 +143,8 @@ public:
         if (fd < 0)
             return;
         scanner_.start(fd);
+        // The line copies (-m) of a file handed back are given back too.
+        const LastingMark copies = lasting_mark();
         TextReader::Result result;
         try {
             while ((result = scanner_.scan_next(piece_)) == TextReader::LINE)
@@ -150,22 +152,23 @@ public:
                     break;
         } catch (const std::bad_alloc&) {
             scanner_.start(-1);
-            release(r);
+            release(r, copies);
             throw;
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
         r.done = result == TextReader::END;
         if (!r.done)
-            release(r);
+            release(r, copies);
     }
 
 private:
-    void release(FileResult& r)
+    void release(FileResult& r, const LastingMark& copies)
     {
         pool_.give_back(r.first);
         piece_.clear();
         r = {};
+        lasting_rewind(copies);
     }
 
     // Moves the piece's occurrences into r's chunks; false when r then
