@@ -52,14 +52,14 @@ unsigned workers_for_descriptors()
 
 unsigned default_thread_count(unsigned cpus)
 {
-    // Measured over a few thousand headers: a scanning thread for every
-    // processor, with the merging thread on top, since it mostly waits
-    // (on 2 processors, 2 scanning threads take 0.65 of the time of one,
-    // while 1 takes 1.1); and no gain past 8 scanning threads.  One
-    // processor scans alone.
-    if (cpus <= 1)
-        return 1;
-    return (cpus < 8 ? cpus : 8) + 1;
+    // A thread for every processor, the merging one included, since it
+    // scans too while it would wait.  Measured on the 7,343 headers of
+    // /usr/include and on a generated tree of 600 MB in 12,000 files, with
+    // 10, 1,000 and 20,000 words on 15 processors: 2 threads take 0.5 to
+    // 0.6 of the time of one, and from 10 threads to 15 the times stay
+    // within the noise of a shared machine, where the former 9 were 1.2 to
+    // 1.3 times slower than 15 on the larger tree.
+    return cpus > 0 ? cpus : 1;
 }
 
 unsigned thread_count_from_environment()

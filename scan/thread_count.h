@@ -4,8 +4,9 @@
 #include <cstddef>
 
 // The number of threads a run uses, the merging one included: the value of
-// KOVRA_THREADS when it is set, else default_thread_count().  A value that
-// is not a whole number from 1 to 1024 ends the run with a message.
+// KOVRA_THREADS when it is set, but no more than the usable processors,
+// else default_thread_count().  A value that is not a whole number from 1
+// to 1024 ends the run with a message.
 unsigned thread_count_from_environment();
 
 // The thread count for a run on cpus processors.
