@@ -224,9 +224,8 @@ size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix)
     if (!opt_keep_lines)
         return b->used * line;
     size_t bytes = 0;
-    for_each_reference_in(b, b->next, [&](uint32_t, uint64_t, const LineText* text) {
-        bytes += line + text_of(text).size();
-    });
+    for_each_reference_in(b, b->next,
+        [&](uint32_t, uint64_t, const LineText* text) { bytes += line + text_of(text).size(); });
     return bytes;
 }
 

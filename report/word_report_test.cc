@@ -109,7 +109,8 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
         // wide: with -m, blocks of megabytes.
         WordEntry* big = find_word("big", 3);
         for (uint64_t line = 1; line <= 150000; line++)
-            append_reference(big, first + static_cast<uint32_t>(line * 3 / 150001), line, short_line);
+            append_reference(
+                big, first + static_cast<uint32_t>(line * 3 / 150001), line, short_line);
         WordEntry* wide = find_word("wide", 4);
         for (uint64_t line = 1; line <= 600; line++)
             append_reference(wide, first + 1, line, wide_line);

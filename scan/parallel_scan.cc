@@ -1,10 +1,10 @@
 #include "scan/parallel_scan.h"
 
-#include <fcntl.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include "platform/fatal.h"
 #include "platform/format.h"

@@ -25,7 +25,9 @@ struct Shape {
 std::string first_difference(const std::string& got, const std::string& expected)
 {
     size_t at = std::mismatch(got.begin(), got.begin() + std::min(got.size(), expected.size()),
-        expected.begin()).first - got.begin();
+                    expected.begin())
+                    .first -
+        got.begin();
     size_t from = at > 200 ? at - 200 : 0;
     return "outputs part at byte " + std::to_string(at) + ":\n  got      " +
         shown(got.substr(from, at - from + 200)) + "\n  expected " +

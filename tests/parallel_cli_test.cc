@@ -2,9 +2,9 @@
 // gives the bytes of the one-thread run, in every layout.
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <random>
 #include <string>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
