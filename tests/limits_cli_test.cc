@@ -62,7 +62,8 @@ void expect_one_thread_result(
 // The least address space (to 1/64) in which one thread gives the report
 // it gives without a limit: found from the runs, so that it follows the
 // libraries and the build.
-rlim_t one_thread_need(const Scratch& dir, const Shape& shape, const RunResult& unlimited)
+[[maybe_unused]] rlim_t one_thread_need(
+    const Scratch& dir, const Shape& shape, const RunResult& unlimited)
 {
     rlim_t fails = 1 << 20, works = rlim_t{4} << 30;
     auto works_at = [&](rlim_t limit) {

@@ -259,7 +259,7 @@ TEST(Parallel, WorkersUnderAnAddressSpaceLimitDoNotRunOutOfMemory)
 
 // Waits until the file at path has been closed after reading count times,
 // or a few seconds have passed.
-void wait_for_reads(int watch, int count)
+[[maybe_unused]] void wait_for_reads(int watch, int count)
 {
     char events[4096];
     for (int seen = 0; seen < count;) {
