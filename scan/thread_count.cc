@@ -44,8 +44,13 @@ unsigned workers_for_descriptors()
     unsigned open_now = 0;
     for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); fd++)
         open_now += fcntl(fd, F_GETFD) != -1;
-    // The main thread's own file and report, and one to spare.
+    // The main thread's own file and report, and one to spare; under the
+    // sanitizers two more, for the pipe their checks of memory open.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr unsigned kept_for_main = 5;
+#else
     constexpr unsigned kept_for_main = 3;
+#endif
     unsigned left = static_cast<unsigned>(limit.rlim_cur) - open_now;
     return left > kept_for_main ? left - kept_for_main : 0;
 }
