@@ -3,7 +3,8 @@
 // holding the test fixtures, and checks the promise every run keeps: exit
 // status 0 or 1, never a signal, no sanitizer report on standard error (the
 // tool writes its messages to standard output, and only a failure of that
-// to standard error), and no hang.
+// to standard error), no hang, and, but where standard output fails, the
+// bytes, status and files of the same input at another thread count.
 //
 // Input: one byte per argument, picking a name from the table below; 0xFC
 // glues the next pick onto the argument before it (as in -o + a.c, or @ +
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -136,7 +138,8 @@ pid_t spawn_kovra(const Scratch& dir, const Input& input, const std::string& err
         posix_spawn_file_actions_addopen(
             &actions, 1, (dir.path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(
+            &actions, 1, (dir.path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(
         &actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
@@ -205,19 +208,52 @@ void report_and_abort(const Input& input, const std::string& what, const std::st
     abort();
 }
 
+// Every file under folder with its bytes, in name order.
+std::string folder_contents(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files.push_back(std::filesystem::relative(entry.path(), folder).string() + ": " +
+                read_file(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const std::string& f : files)
+        all += f + "\n";
+    return all;
+}
+
+// What a run leaves: its status, standard output and error, the folder.
+struct Outcome {
+    bool in_time;
+    int status;
+    std::string out, err, folder;
+};
+
+Outcome run_once(const Input& input)
+{
+    Scratch dir;
+    set_up(dir, input);
+    std::string err_path = dir.path() + ".err";
+    Outcome o;
+    o.in_time = wait_in_time(spawn_kovra(dir, input, err_path), o.status);
+    o.err = read_file(err_path);
+    o.out = read_file(dir.path() + ".out");
+    o.folder = folder_contents(dir.path());
+    unlink(err_path.c_str());
+    unlink((dir.path() + ".out").c_str());
+    return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input input = parse(data, size);
-    Scratch dir;
-    set_up(dir, input);
-    std::string err_path = dir.path() + ".err";
-    int status = 0;
-    bool in_time = wait_in_time(spawn_kovra(dir, input, err_path), status);
-    std::string err = read_file(err_path);
-    unlink(err_path.c_str());
-    unlink((dir.path() + ".out").c_str());
+    Outcome first = run_once(input);
+    int status = first.status;
+    const std::string& err = first.err;
+    bool in_time = first.in_time;
     if (!in_time)
         report_and_abort(input, "took longer than " + std::to_string(timeout_seconds) + " s", err);
     if (WIFSIGNALED(status))
@@ -232,5 +268,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          : err.find("Sanitizer") != std::string::npos ||
                 err.find("runtime error") != std::string::npos)
         report_and_abort(input, "wrote to standard error", err);
+    // One thread is the reference for every count: the same input at
+    // another gives the same bytes, status and files.
+    if (input.output == Output::closed || input.output == Output::full)
+        return 0;
+    Input other = input;
+    other.threads = input.threads == "1" ? "3" : "1";
+    Outcome second = run_once(other);
+    if (second.status != first.status || second.out != first.out || second.err != first.err ||
+        second.folder != first.folder)
+        report_and_abort(input,
+            "gave other results with KOVRA_THREADS=" + other.threads + " (status " +
+                std::to_string(WEXITSTATUS(second.status)) + ", " +
+                std::to_string(second.out.size()) + " bytes out, against " +
+                std::to_string(first.out.size()) + ")",
+            second.err);
     return 0;
 }
