@@ -60,10 +60,11 @@ unsigned default_thread_count(unsigned cpus)
     // A thread for every processor, the merging one included, since it
     // scans too while it would wait.  Measured on the 7,343 headers of
     // /usr/include and on a generated tree of 600 MB in 12,000 files, with
-    // 10, 1,000 and 20,000 words on 15 processors: 2 threads take 0.5 to
-    // 0.6 of the time of one, and from 10 threads to 15 the times stay
-    // within the noise of a shared machine, where the former 9 were 1.2 to
-    // 1.3 times slower than 15 on the larger tree.
+    // 10, 1,000 and 20,000 words on 15 processors (shared with other
+    // work): 2 threads take 0.5 to 0.7 of the time of one, the times fall
+    // with every count to 12, and from 12 to 15 they move by a tenth at
+    // the most, either way; the former 9 were 1.2 to 1.3 times slower than
+    // 15 on the larger tree (see bench/PERFORMANCE.md).
     return cpus > 0 ? cpus : 1;
 }
 
