@@ -46,9 +46,11 @@ void release_memory_or_give_up()
 
 }  // namespace
 
-void mark_worker_thread(bool worker)
+bool mark_worker_thread(bool worker)
 {
+    bool was = on_worker_thread;
     on_worker_thread = worker;
+    return was;
 }
 
 void set_memory_release(bool (*release)())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 class TextWriter;
 
@@ -25,8 +26,25 @@ TextWriter& std_out();
 [[noreturn]] void out_of_memory();
 void install_memory_handler();
 
-// Marks the calling thread as a worker, or no longer one.
-void mark_worker_thread(bool worker = true);
+// Marks the calling thread as a worker, or no longer one; returns what it
+// was before.
+bool mark_worker_thread(bool worker = true);
+
+// Runs f as a worker would, an allocation failure thrown as std::bad_alloc
+// instead of ending the run: for what the main thread does only to run
+// on several threads, and can do without.  False when one failed.
+template <typename F> bool unless_out_of_memory(F f)
+{
+    bool was = mark_worker_thread(true);
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        mark_worker_thread(was);
+        return false;
+    }
+    mark_worker_thread(was);
+    return true;
+}
 
 // Set while worker threads run: called on the main thread when an
 // allocation there fails, before the run ends.  It stops the workers and

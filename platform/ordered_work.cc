@@ -134,13 +134,16 @@ public:
         count = workers_for_address_space(count);
         share_allocator_arenas_under_address_limit();
         WorkerStacks small;
+        bool was = mark_worker_thread(true);
         try {
+            threads_.reserve(count);
             while (threads_.size() < count)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: go on with those that started.
         } catch (const std::bad_alloc&) {
         }
+        mark_worker_thread(was);
         return static_cast<unsigned>(threads_.size());
     }
 
@@ -362,7 +365,11 @@ bool release_workers_memory()
 
 bool run_in_order(const OrderedTasks& tasks)
 {
-    OrderedWork work(tasks);
+    // What one thread would not allocate must not end the run.
+    std::unique_ptr<OrderedWork> made;
+    if (!unless_out_of_memory([&] { made = std::make_unique<OrderedWork>(tasks); }))
+        return false;
+    OrderedWork& work = *made;
     stopping.store(false);
     if (work.start(tasks.workers) == 0)
         return false;
@@ -380,29 +387,32 @@ bool run_in_order(size_t count, unsigned workers, size_t window,
 {
     // Here every task is consumed after it was produced: one that no
     // worker produced is produced on the calling thread first.
-    std::unique_ptr<std::atomic<bool>[]> produced = std::make_unique<std::atomic<bool>[]>(count);
+    std::unique_ptr<std::atomic<bool>[]> produced;
     produce_fn own;
     OrderedTasks tasks;
-    tasks.count = count;
-    tasks.workers = workers;
-    tasks.window = window;
-    tasks.make_producer = [&]() -> produce_fn {
-        produce_fn produce = make_producer();
-        return [&produced, produce](size_t i) {
-            size_t bytes = produce(i);
-            produced[i].store(true);
-            return bytes;
+    bool made = unless_out_of_memory([&] {
+        produced = std::make_unique<std::atomic<bool>[]>(count);
+        tasks.count = count;
+        tasks.workers = workers;
+        tasks.window = window;
+        tasks.make_producer = [&]() -> produce_fn {
+            produce_fn produce = make_producer();
+            return [&produced, produce](size_t i) {
+                size_t bytes = produce(i);
+                produced[i].store(true);
+                return bytes;
+            };
         };
-    };
-    tasks.consume = [&](size_t i) {
-        if (!produced[i].load()) {
-            if (!own)
-                own = make_producer();
-            own(i);
-        }
-        consume(i);
-    };
-    return run_in_order(tasks);
+        tasks.consume = [&](size_t i) {
+            if (!produced[i].load()) {
+                if (!own)
+                    own = make_producer();
+                own(i);
+            }
+            consume(i);
+        };
+    });
+    return made && run_in_order(tasks);
 }
 
 bool producers_stopping()

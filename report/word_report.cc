@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/word_index.h"
+#include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
@@ -302,32 +303,22 @@ void print_chunk(TextWriter& to, const Chunk& chunk)
         print_piece(to, piece);
 }
 
-}  // namespace
-
-void print_word_entry(TextWriter& w, const WordEntry* entry)
+// Writes the report in parts formatted on up to workers threads; false,
+// having written nothing, when it is too small for that, or when memory
+// for the cutting is short (one thread does without it).
+bool print_in_parts(TextWriter& w, unsigned workers)
 {
-    print_piece(w, {entry, entry->first_block, nullptr, true});
-}
-
-void print_word_order_report(TextWriter& w, unsigned workers)
-{
-    prefixes();  // built here, read by the workers
-    if (opt_names_only || workers == 0) {
-        walked_writer = &w;
-        avl_walk(word_index, print_walked_entry);
-        walked_writer = nullptr;
-        return;
-    }
-    std::vector<Chunk> chunks = report_chunks(bytes_per_part, part_bytes_at_most);
+    std::vector<Chunk> chunks;
+    std::vector<std::unique_ptr<TextWriter>> parts;
+    OrderedTasks tasks;
     size_t bytes = 0;
-    for (const Chunk& chunk : chunks)
-        bytes += chunk.bytes;
-    workers = std::min<size_t>(workers, chunks.size());
-    if (bytes >= bytes_for_threads) {
-        std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
-        OrderedTasks tasks;
+    bool made = unless_out_of_memory([&] {
+        chunks = report_chunks(bytes_per_part, part_bytes_at_most);
+        for (const Chunk& chunk : chunks)
+            bytes += chunk.bytes;
+        parts.resize(chunks.size());
         tasks.count = chunks.size();
-        tasks.workers = workers;
+        tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
         tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
         tasks.make_producer = [&]() -> produce_fn {
@@ -350,9 +341,23 @@ void print_word_order_report(TextWriter& w, unsigned workers)
                 print_chunk(w, chunks[i]);
             }
         };
-        if (run_in_order(tasks))
-            return;
+    });
+    return made && bytes >= bytes_for_threads && run_in_order(tasks);
+}
+
+}  // namespace
+
+void print_word_entry(TextWriter& w, const WordEntry* entry)
+{
+    print_piece(w, {entry, entry->first_block, nullptr, true});
+}
+
+void print_word_order_report(TextWriter& w, unsigned workers)
+{
+    prefixes();  // built here, read by the workers
+    if (opt_names_only || workers == 0 || !print_in_parts(w, workers)) {
+        walked_writer = &w;
+        avl_walk(word_index, print_walked_entry);
+        walked_writer = nullptr;
     }
-    for (const Chunk& chunk : chunks)
-        print_chunk(w, chunk);
 }

@@ -241,48 +241,52 @@ bool scan_with_workers(
     // needs more is handed back.
     const size_t share = waiting_bytes_budget / 2 / (workers + 1);
     ChunkPool pool;
-    std::vector<FileResult> results(file_table.size());
-    OrderedTasks tasks;
-    tasks.count = file_table.size();
-    tasks.workers = workers;
-    // A window of files ahead of the merge: a worker seldom waits for room.
-    tasks.window = 64 * static_cast<size_t>(workers) + 256;
-    // Past the share by a chunk or a line's copy at the most.
-    const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
-    tasks.bytes_at_most = [most](size_t) { return most; };
-    tasks.make_producer = [&]() -> produce_fn {
-        auto worker = std::make_shared<FileWorker>(table, keep_lines, pool, share);
-        return [&results, worker](size_t i) {
-            worker->scan(file_table[i]->name, results[i]);
-            return results[i].bytes;
-        };
-    };
-    // With -m a file's line copies are lasting memory, which a release
-    // could not give back: a file scanned through is then kept for the
-    // merge, which frees its chunks soon.
-    tasks.release = [&](size_t i) {
-        if (results[i].done && keep_lines)
-            return;
-        pool.give_back(results[i].first, true);
-        results[i] = {};
-    };
-    // What a worker could not finish, the merger scans at the file's turn,
-    // as one thread would.
+    std::vector<FileResult> results;
     std::unique_ptr<FileScanner> own;
-    tasks.consume = [&](size_t i) {
-        const FileEntry* f = file_table[i];
-        before_file(f);
-        if (results[i].done) {
-            record_chunks(results[i], f->index);
-        } else {
-            if (!own)
-                own = std::make_unique<FileScanner>(table, keep_lines);
-            scan_file(*own, f->name, f->index);
-        }
-        pool.give_back(results[i].first);
-        results[i] = {};
-    };
-    return run_in_order(tasks);
+    OrderedTasks tasks;
+    // What one thread would not allocate must not end the run.
+    bool made = unless_out_of_memory([&] {
+        results.resize(file_table.size());
+        tasks.count = file_table.size();
+        tasks.workers = workers;
+        // A window of files ahead of the merge: a worker seldom waits for room.
+        tasks.window = 64 * static_cast<size_t>(workers) + 256;
+        // Past the share by a chunk or a line's copy at the most.
+        const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
+        tasks.bytes_at_most = [most](size_t) { return most; };
+        tasks.make_producer = [&]() -> produce_fn {
+            auto worker = std::make_shared<FileWorker>(table, keep_lines, pool, share);
+            return [&results, worker](size_t i) {
+                worker->scan(file_table[i]->name, results[i]);
+                return results[i].bytes;
+            };
+        };
+        // With -m a file's line copies are lasting memory, which a release
+        // could not give back: a file scanned through is then kept for the
+        // merge, which frees its chunks soon.
+        tasks.release = [&](size_t i) {
+            if (results[i].done && keep_lines)
+                return;
+            pool.give_back(results[i].first, true);
+            results[i] = {};
+        };
+        // What a worker could not finish, the merger scans at the file's turn,
+        // as one thread would.
+        tasks.consume = [&](size_t i) {
+            const FileEntry* f = file_table[i];
+            before_file(f);
+            if (results[i].done) {
+                record_chunks(results[i], f->index);
+            } else {
+                if (!own)
+                    own = std::make_unique<FileScanner>(table, keep_lines);
+                scan_file(*own, f->name, f->index);
+            }
+            pool.give_back(results[i].first);
+            results[i] = {};
+        };
+    });
+    return made && run_in_order(tasks);
 }
 
 }  // namespace
