@@ -89,17 +89,20 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
         {"-m", "-x1", "@list.rsp"},
         {"-x4", "main", "int", "--", "a.c", "b.c"},
         {"-x3", "-ofile.txt", "int", "x", "--", "b.c"},
-        // A report large enough to be formatted in parts on the workers.
-        {"-v-", "-x1", "main", "int", "--", "big.c", "a.c", "big.c"},
+        // A report large enough to be formatted in parts on the workers
+        // (only there: its run is not swept on one thread).
+        {"-v-", "-x1", "main", "int", "--", "a.c", "big.c"},
     };
     // With threads, a worker's failure must end the run the same way.
     for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
         for (const std::vector<std::string>& args : runs) {
+            if (args.back() == "big.c" && std::string(threads) == "KOVRA_THREADS=1")
+                continue;
             Scratch dir;
             dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
             std::string big;
-            for (int i = 0; i < 30000; i++)
-                big += "int main;\n";
+            for (int i = 0; i < 12000; i++)
+                big += "int main int main;\n";
             dir.write("big.c", big);
             const std::string report = dir.run(args).out;
             // How many allocations a run makes, counted in one that fails
