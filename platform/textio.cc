@@ -240,11 +240,11 @@ void TextWriter::append(const char* p, size_t n)
 {
     if (failed_)
         return;
-    // A piece of half the buffer or more (a report part) is written from
-    // where it is, after what the buffer holds, rather than copied.
-    if (n > cap_ - len_ || (n >= cap_ / 2 && !in_memory_))
+    // A piece of an eighth of the buffer or more (a report part) is written
+    // from where it is, after what the buffer holds, rather than copied.
+    if (n > cap_ - len_ || (n >= cap_ / 8 && !in_memory_))
         make_room(n);
-    if (n > cap_ - len_ || (n >= cap_ / 2 && !in_memory_)) {
+    if (n > cap_ - len_ || (n >= cap_ / 8 && !in_memory_)) {
         if (!write_all(p, n))
             fail();
         return;
