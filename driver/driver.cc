@@ -110,11 +110,12 @@ void write_report(OverwriteGuard& guard)
 
 int kovra_main(int argc, char** argv)
 {
+    // A write past the file-size limit then fails with EFBIG and is
+    // reported like any failed write, instead of killing the run; set
+    // aside before anything, a message too, can be written.
+    signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
     worker_threads = thread_count_from_environment() - 1;
-    // A write past the file-size limit then fails with EFBIG and is
-    // reported like any failed write, instead of killing the run.
-    signal(SIGXFSZ, SIG_IGN);
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

@@ -167,8 +167,18 @@ int read_folder(
             error = errno;
             break;
         }
-        if (d->d_name[0] != '.')
-            add_entry(folder, dir, d, patterns);
+        if (d->d_name[0] != '.') {
+            try {
+                add_entry(folder, dir, d, patterns);
+            } catch (const std::bad_alloc&) {
+                // Only on a worker: the folder is closed before the
+                // calling thread reads it again.
+                closedir(dir);
+                folder.names.clear();
+                folder.entries.clear();
+                throw;
+            }
+        }
     }
     closedir(dir);
     if (error != 0) {
@@ -323,7 +333,8 @@ private:
         if (threads_.empty())
             share_allocator_arenas_under_address_limit();
         try {
-            threads_.emplace_back([this] { work(); });
+            if (!unless_out_of_memory([&] { threads_.emplace_back([this] { work(); }); }))
+                cannot_start_threads_ = true;
         } catch (const std::system_error&) {
             // No more threads to be had: go on with those that started.
             cannot_start_threads_ = true;
@@ -370,9 +381,21 @@ private:
             reading_++;
             hold.unlock();
             std::vector<Folder*> subs;
-            bool read = read_on_worker(*folder, subs);
-            hold.lock();
-            queue_for_workers(subs);
+            bool read = false;
+            try {
+                read = read_on_worker(*folder, subs);
+                hold.lock();
+                // Room first, so that nothing is queued when that fails.
+                queue_.reserve(queue_.size() + subs.size());
+                queue_for_workers(subs);
+            } catch (const std::bad_alloc&) {
+                // Out of memory on a worker: the calling thread reads the
+                // folder again at its turn, as one thread would.
+                if (!hold.owns_lock())
+                    hold.lock();
+                clear_entries(*folder);
+                read = false;
+            }
             folder->state = read ? State::read : State::failed_on_worker;
             reading_--;
             done_.notify_all();
@@ -430,12 +453,8 @@ private:
         return folder.state == State::read;
     }
 
-    // A worker that ran out of memory never finishes its folder, so the
-    // calling thread looks at the flag now and then while it waits.
     void wait_a_little(std::unique_lock<std::mutex>& hold)
     {
-        if (worker_out_of_memory())
-            out_of_memory();
         done_.wait_for(hold, std::chrono::milliseconds(20));
     }
 

@@ -9,6 +9,18 @@ namespace {
 void (*out_of_memory_handler)() = nullptr;
 thread_local bool on_worker_thread = false;
 std::atomic<bool> worker_ran_out{false};
+// Read and written on the main thread only.
+bool (*memory_release)() = nullptr;
+
+// After a failed allocation: returns when memory was freed and the
+// allocation is worth another try; else the run ends (or, on a worker,
+// the task is given up).
+void release_memory_or_give_up()
+{
+    if (!on_worker_thread && memory_release != nullptr && memory_release())
+        return;
+    out_of_memory();
+}
 
 }  // namespace
 
@@ -17,9 +29,16 @@ void set_out_of_memory_handler(void (*handler)())
     out_of_memory_handler = handler;
 }
 
-void mark_worker_thread()
+void new_handler_for_out_of_memory()
 {
-    on_worker_thread = true;
+    release_memory_or_give_up();
+}
+
+bool mark_worker_thread(bool worker)
+{
+    bool was = on_worker_thread;
+    on_worker_thread = worker;
+    return was;
 }
 
 bool worker_out_of_memory()
@@ -27,12 +46,16 @@ bool worker_out_of_memory()
     return worker_ran_out.load();
 }
 
+void set_memory_release(bool (*release)())
+{
+    memory_release = release;
+}
+
 void out_of_memory()
 {
     if (on_worker_thread) {
         worker_ran_out.store(true);
-        for (;;)
-            pause();
+        throw std::bad_alloc();
     }
     if (out_of_memory_handler != nullptr)
         out_of_memory_handler();
@@ -41,24 +64,27 @@ void out_of_memory()
 
 void* must_malloc(size_t size)
 {
-    void* p = malloc(size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = malloc(size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }
 
 void* must_calloc(size_t count, size_t size)
 {
-    void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }
 
 void* must_realloc(void* old, size_t size)
 {
-    void* p = realloc(old, size == 0 ? 1 : size);
-    if (p == nullptr)
-        out_of_memory();
-    return p;
+    for (;;) {
+        if (void* p = realloc(old, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 void* must_malloc(size_t size);
 void* must_calloc(size_t count, size_t size);
@@ -12,16 +13,45 @@ void* must_realloc(void* old, size_t size);
 // which prints the message (fatal.h installs it at start-up); without one,
 // or when it returns, the process ends with status 1.
 //
-// On a worker thread (see mark_worker_thread) it only raises
-// worker_out_of_memory() and blocks the thread for good: only the main
-// thread writes messages, and it ends the run when it sees the flag.
+// On a worker thread (see mark_worker_thread) it throws std::bad_alloc
+// instead, and raises worker_out_of_memory(): only the main thread writes
+// messages.  The worker's loop catches it, frees what the task held and
+// hands the task back, and the main thread does it again at its turn, as
+// one thread would.
 [[noreturn]] void out_of_memory();
 
 // Installs what out_of_memory calls on the main thread; null for none.
 // Set before any worker thread starts.
 void set_out_of_memory_handler(void (*handler)());
 
-// Marks the calling thread as a worker thread.
-void mark_worker_thread();
+// What the C++ new handler does: gives the main thread's memory release
+// (below) its chance, then out_of_memory.
+void new_handler_for_out_of_memory();
+
+// Marks the calling thread as a worker, or no longer one; returns what it
+// was before.
+bool mark_worker_thread(bool worker = true);
 // True once a worker thread ran out of memory.
 bool worker_out_of_memory();
+
+// Runs f as a worker would, an allocation failure thrown as std::bad_alloc
+// instead of ending the run: for what the main thread does only to run
+// on several threads, and can do without.  False when one failed.
+template <typename F> bool unless_out_of_memory(F f)
+{
+    bool was = mark_worker_thread(true);
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        mark_worker_thread(was);
+        return false;
+    }
+    mark_worker_thread(was);
+    return true;
+}
+
+// Set while worker threads run: called on the main thread when an
+// allocation there fails, before the run ends.  It stops the workers and
+// frees what they hold, and returns true when memory was freed, so that
+// the allocation is worth trying again.  Null for none.
+void set_memory_release(bool (*release)());

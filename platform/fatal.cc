@@ -67,5 +67,5 @@ void install_failure_handlers()
 {
     set_out_of_memory_handler(report_no_memory);
     set_write_failure_handler(report_write_failure);
-    std::set_new_handler([] { out_of_memory(); });
+    std::set_new_handler(new_handler_for_out_of_memory);
 }

@@ -11,3 +11,14 @@
 void* lasting_alloc(size_t size);
 // A NUL-terminated copy of the size bytes at text (which may hold NULs).
 char* lasting_strdup(const char* text, size_t size);
+
+// A point in what the calling thread took from lasting memory, and giving
+// back all it took since: for work that is given up (a worker's file
+// handed back), none of whose pieces is used afterwards.
+struct LastingMark {
+    void* newest;
+    void* current;
+    size_t used;
+};
+LastingMark lasting_mark();
+void lasting_rewind(const LastingMark& mark);

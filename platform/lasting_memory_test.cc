@@ -38,4 +38,23 @@ TEST(LastingMemory, CopiesKeepNulBytesAndEndInOne)
     EXPECT_EQ(std::string(copy, 4), std::string("a\0b\0", 4));
 }
 
+// A rewind gives back what was taken since the mark, large pieces too:
+// what was taken before stays, and what comes next is zeroed again.
+TEST(LastingMemory, ARewindGivesBackWhatWasTakenSinceTheMark)
+{
+    auto* kept = static_cast<unsigned char*>(lasting_alloc(100));
+    memset(kept, 7, 100);
+    const LastingMark mark = lasting_mark();
+    auto* dropped = static_cast<unsigned char*>(lasting_alloc(100));
+    memset(dropped, 9, 100);
+    for (int i = 0; i < 20; i++)
+        memset(lasting_alloc(100000), 9, 100000);
+    lasting_rewind(mark);
+    auto* again = static_cast<unsigned char*>(lasting_alloc(100));
+    for (size_t k = 0; k < 100; k++) {
+        ASSERT_EQ(again[k], 0);
+        ASSERT_EQ(kept[k], 7);
+    }
+}
+
 }  // namespace

@@ -1,14 +1,17 @@
 #include "platform/ordered_work.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
-#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/allocation.h"
@@ -16,145 +19,390 @@
 
 namespace {
 
+// A worker's stack.  The scanner and the report's formatter need a few
+// kilobytes: every test passed with 16 KB, allocation failures unwinding
+// on the workers too.  The default of 8 MB per thread took an
+// address-space limit that one thread fits in.  The sanitizers need far
+// more, and keep the default.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t worker_stack_size = 0;
+#else
+constexpr size_t worker_stack_size = 64 << 10;
+#endif
+
+// What a worker may take beyond its stack (its buffers and a share of the
+// work in flight), for the count an address-space limit allows.
+constexpr size_t worker_bytes = 256 << 10;
+
+// The bytes of address space the process has mapped; 0 when unknown.
+size_t address_space_used()
+{
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[64] = {};
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    size_t pages = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; i++)
+        pages = pages * 10 + (text[i] - '0');
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Under a limit on the address space the workers, with their stacks, take
+// no more than a sixteenth of what is left of it: what they hold beyond
+// one thread's needs must not decide whether a run fits.
+unsigned workers_for_address_space(unsigned wanted)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    size_t used = address_space_used();
+    size_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    size_t allowed = left / 16 / (worker_bytes + worker_stack_size);
+    return static_cast<unsigned>(std::min<size_t>(wanted, allowed));
+}
+
+// While it lives, threads are made with stacks of worker_stack_size:
+// std::thread takes the default attributes, which glibc lets one set.
+class WorkerStacks {
+public:
+    WorkerStacks()
+    {
+#if defined(__GLIBC__)
+        if (worker_stack_size == 0 || pthread_getattr_default_np(&saved_) != 0)
+            return;
+        pthread_attr_t attr;
+        if (pthread_getattr_default_np(&attr) == 0) {
+            set_ = pthread_attr_setstacksize(&attr, worker_stack_size) == 0 &&
+                pthread_setattr_default_np(&attr) == 0;
+            pthread_attr_destroy(&attr);
+        }
+        if (!set_)
+            pthread_attr_destroy(&saved_);
+#endif
+    }
+    ~WorkerStacks()
+    {
+#if defined(__GLIBC__)
+        if (set_) {
+            pthread_setattr_default_np(&saved_);
+            pthread_attr_destroy(&saved_);
+        }
+#endif
+    }
+    WorkerStacks(const WorkerStacks&) = delete;
+    WorkerStacks& operator=(const WorkerStacks&) = delete;
+
+private:
+#if defined(__GLIBC__)
+    pthread_attr_t saved_;
+#endif
+    bool set_ = false;
+};
+
+std::atomic<bool> stopping{false};
+
+constexpr size_t no_task = SIZE_MAX;
+
 class OrderedWork {
 public:
-    OrderedWork(size_t count, size_t window, const std::function<produce_fn()>& make_producer)
-        : count_(count)
-        , window_(window)
-        , make_producer_(make_producer)
-        , ready_(std::make_unique<std::atomic<bool>[]>(count))
-        , held_by_(std::make_unique<size_t[]>(count))
+    explicit OrderedWork(const OrderedTasks& tasks)
+        : t_(tasks)
+        , ready_(std::make_unique<std::atomic<uint32_t>[]>(tasks.count))
+        , held_by_(std::make_unique<size_t[]>(tasks.count))
     {
     }
 
     // Starts up to count workers; returns how many started.
     unsigned start(unsigned count)
     {
+        count = workers_for_address_space(count);
         share_allocator_arenas_under_address_limit();
+        WorkerStacks small;
+        bool was = mark_worker_thread(true);
         try {
+            threads_.reserve(count);
             while (threads_.size() < count)
                 threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: go on with those that started.
+        } catch (const std::bad_alloc&) {
         }
+        mark_worker_thread(was);
         return static_cast<unsigned>(threads_.size());
     }
 
-    void consume_in_order(const std::function<void(size_t)>& consume)
+    void consume_in_order()
     {
-        for (size_t i = 0; i < count_; i++) {
-            wait_until_ready(i);
-            consume(i);
+        for (size_t i = 0; i < t_.count; i++) {
+            consuming_ = i;
+            get_ready(i);
+            t_.consume(i);
             [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
-            // Task i added its bytes before it was marked ready.
             assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
-            if (workers_waiting_.load() > 0) {
-                std::lock_guard<std::mutex> hold(lock_);
-                room_.notify_all();
-            }
+            room_changed();
         }
+        consuming_ = no_task;
     }
 
-    // Waits for every worker to end.  One that ran out of memory never
-    // does: then the run ends here.
     void join()
     {
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            while (workers_done_ < threads_.size())
-                wait_a_little(hold);
-        }
         for (std::thread& t : threads_)
             t.join();
+        threads_.clear();
+    }
+
+    // Stops the workers and frees what the tasks not yet consumed hold;
+    // the calling thread then does them alone.  False when done before.
+    bool shed()
+    {
+        if (shed_)
+            return false;
+        shed_ = true;
+        stopping.store(true);
+        room_changed();
+        join();
+        own_ = nullptr;
+        own_failed_ = true;
+        for (size_t j = consuming_ == no_task ? 0 : consuming_ + 1; j < t_.count; j++) {
+            if (ready_[j].load() == 0)
+                continue;
+            if (t_.release)
+                t_.release(j);
+            held_.fetch_sub(held_by_[j]);
+            held_by_[j] = 0;
+        }
+        return true;
     }
 
 private:
     void work()
     {
         mark_worker_thread();
-        produce_fn produce = make_producer_();
-        for (;;) {
-            size_t i = next_.fetch_add(1);
-            if (i >= count_)
-                break;
-            if (!has_room(i))
-                wait_for_room(i);
-            held_by_[i] = produce(i);
-            held_.fetch_add(held_by_[i]);
-            ready_[i].store(true);
-            // The lock orders this against the consumer's look at ready_.
-            std::lock_guard<std::mutex> hold(lock_);
-            if (consumer_waits_for_ == i)
-                done_.notify_all();
+        try {
+            produce_fn produce = t_.make_producer();
+            for (;;) {
+                size_t i = next_.fetch_add(1);
+                if (i >= t_.count)
+                    break;
+                if (!wait_for_room(i)) {
+                    mark_ready(i);
+                    break;
+                }
+                // A worker that could not finish a task ends: memory or
+                // descriptors are short, or the workers are stopping.
+                if (!produce_here(produce, i))
+                    break;
+            }
+        } catch (const std::bad_alloc&) {
+            // Its producer could not be made: it takes no task.
         }
-        std::lock_guard<std::mutex> hold(lock_);
-        workers_done_++;
-        done_.notify_all();
+        mark_worker_thread(false);
     }
 
-    // The task the consumer needs next always has room: it never waits
+    size_t bytes_at_most(size_t i) const { return t_.bytes_at_most ? t_.bytes_at_most(i) : 0; }
+
+    // Counts what task i may reach against the budget, when it may start
+    // now.  The task the consumer needs next always may: it never waits
     // for tasks after it.
-    bool has_room(size_t i) const
+    bool take_room(size_t i)
     {
-        size_t consumed = consumed_.load();
-        return i == consumed || (i < consumed + window_ && held_.load() <= waiting_bytes_budget);
+        size_t most = bytes_at_most(i);
+        size_t held = held_.load();
+        for (;;) {
+            size_t consumed = consumed_.load();
+            if (i != consumed && (i >= consumed + t_.window || held + most > t_.budget))
+                return false;
+            if (held_.compare_exchange_weak(held, held + most))
+                return true;
+        }
     }
 
-    void wait_for_room(size_t i)
+    // False when the workers are stopping.
+    bool wait_for_room(size_t i)
     {
-        std::unique_lock<std::mutex> hold(lock_);
-        workers_waiting_++;
-        room_.wait(hold, [&] { return has_room(i); });
-        workers_waiting_--;
+        for (;;) {
+            if (stopping.load())
+                return false;
+            uint32_t seen = room_epoch_.load();
+            if (take_room(i))
+                return true;
+            room_waiters_.fetch_add(1);
+            if (!stopping.load() && room_epoch_.load() == seen)
+                room_epoch_.wait(seen);
+            room_waiters_.fetch_sub(1);
+        }
     }
 
-    void wait_until_ready(size_t i)
+    // The consumer moved on or the workers stop: wakes the workers that
+    // wait for room, if any do.
+    void room_changed()
     {
-        if (ready_[i].load())
-            return;
-        std::unique_lock<std::mutex> hold(lock_);
-        consumer_waits_for_ = i;
-        while (!ready_[i].load())
-            wait_a_little(hold);
-        consumer_waits_for_ = SIZE_MAX;
+        room_epoch_.fetch_add(1);
+        if (room_waiters_.load() > 0)
+            room_epoch_.notify_all();
     }
 
-    // A worker that ran out of memory never finishes its task, so the
-    // consumer looks at the flag now and then while it waits.
-    void wait_a_little(std::unique_lock<std::mutex>& hold)
+    // Produces task i, whose room is taken.  False when it failed; the
+    // task is then left unproduced.
+    bool produce_here(const produce_fn& produce, size_t i)
     {
-        if (worker_out_of_memory())
-            out_of_memory();
-        done_.wait_for(hold, std::chrono::milliseconds(20));
+        size_t most = bytes_at_most(i);
+        bool done = !stopping.load();
+        size_t bytes = 0;
+        if (done) {
+            try {
+                bytes = produce(i);
+            } catch (const std::bad_alloc&) {
+                done = false;
+                if (t_.release)
+                    t_.release(i);
+            }
+        }
+        held_by_[i] = bytes;
+        held_.fetch_add(bytes);
+        held_.fetch_sub(most);
+        mark_ready(i);
+        return done && !stopping.load();
     }
 
-    const size_t count_;
-    const size_t window_;
-    const std::function<produce_fn()>& make_producer_;
-    std::unique_ptr<std::atomic<bool>[]> ready_;  // task i is produced
+    void mark_ready(size_t i)
+    {
+        ready_[i].store(1);
+        if (consumer_waits_for_.load() == i)
+            ready_[i].notify_one();
+    }
+
+    // Makes task i ready for the consumer: a worker's, one the calling
+    // thread produces after others while it waits, or, when no worker took
+    // it, left for consume to do.
+    void get_ready(size_t i)
+    {
+        for (;;) {
+            if (ready_[i].load() != 0)
+                return;
+            size_t next = next_.load();
+            if (next == i && next_.compare_exchange_strong(next, i + 1))
+                return;
+            if (next <= i || next >= t_.count || !produce_ahead(next))
+                break;
+        }
+        consumer_waits_for_.store(i);
+        while (ready_[i].load() == 0)
+            ready_[i].wait(0);
+        consumer_waits_for_.store(no_task);
+    }
+
+    // Produces the task after the one the consumer waits for on the calling
+    // thread, as a worker would, when it has room.
+    bool produce_ahead(size_t next)
+    {
+        if (stopping.load() || !has_own_producer() || !take_room(next))
+            return false;
+        if (!next_.compare_exchange_strong(next, next + 1)) {
+            held_.fetch_sub(bytes_at_most(next));
+            return false;
+        }
+        mark_worker_thread();
+        produce_here(own_, next);
+        mark_worker_thread(false);
+        return true;
+    }
+
+    bool has_own_producer()
+    {
+        if (!own_ && !own_failed_) {
+            mark_worker_thread();
+            try {
+                own_ = t_.make_producer();
+            } catch (const std::bad_alloc&) {
+                own_failed_ = true;
+            }
+            mark_worker_thread(false);
+        }
+        return static_cast<bool>(own_);
+    }
+
+    const OrderedTasks& t_;
+    std::unique_ptr<std::atomic<uint32_t>[]> ready_;  // 1: task i is through
+    std::unique_ptr<size_t[]> held_by_;  // bytes task i holds until consumed
     std::vector<std::thread> threads_;
+    produce_fn own_;  // the calling thread's producer, once it produced
     std::atomic<size_t> next_{0};  // the next task for a worker to take
     std::atomic<size_t> consumed_{0};  // tasks consumed so far
-    std::unique_ptr<size_t[]> held_by_;  // bytes task i holds until consumed
-    std::atomic<size_t> held_{0};  // bytes the tasks waiting hold
-    std::atomic<unsigned> workers_waiting_{0};  // changed under lock_
-    std::mutex lock_;
-    std::condition_variable done_;  // a task or a worker is through
-    std::condition_variable room_;  // the consumer moved on
-    size_t consumer_waits_for_ = SIZE_MAX;  // guarded by lock_
-    size_t workers_done_ = 0;  // guarded by lock_
+    std::atomic<size_t> held_{0};  // bytes the tasks in flight hold or may reach
+    std::atomic<uint32_t> room_epoch_{0};  // changes when room may have opened
+    std::atomic<unsigned> room_waiters_{0};
+    std::atomic<size_t> consumer_waits_for_{no_task};
+    size_t consuming_ = no_task;  // calling thread only
+    bool shed_ = false;  // calling thread only
+    bool own_failed_ = false;  // calling thread only
 };
 
+OrderedWork* current_work;  // read and written by the calling thread only
+
+bool release_workers_memory()
+{
+    return current_work != nullptr && current_work->shed();
+}
+
 }  // namespace
+
+bool run_in_order(const OrderedTasks& tasks)
+{
+    // What one thread would not allocate must not end the run.
+    std::unique_ptr<OrderedWork> made;
+    if (!unless_out_of_memory([&] { made = std::make_unique<OrderedWork>(tasks); }))
+        return false;
+    OrderedWork& work = *made;
+    stopping.store(false);
+    if (work.start(tasks.workers) == 0)
+        return false;
+    current_work = &work;
+    set_memory_release(release_workers_memory);
+    work.consume_in_order();
+    set_memory_release(nullptr);
+    current_work = nullptr;
+    work.join();
+    return true;
+}
 
 bool run_in_order(size_t count, unsigned workers, size_t window,
     const std::function<produce_fn()>& make_producer, const std::function<void(size_t)>& consume)
 {
-    OrderedWork work(count, window, make_producer);
-    if (work.start(workers) == 0)
-        return false;
-    work.consume_in_order(consume);
-    work.join();
-    return true;
+    // Here every task is consumed after it was produced: one that no
+    // worker produced is produced on the calling thread first.
+    std::unique_ptr<std::atomic<bool>[]> produced;
+    produce_fn own;
+    OrderedTasks tasks;
+    bool made = unless_out_of_memory([&] {
+        produced = std::make_unique<std::atomic<bool>[]>(count);
+        tasks.count = count;
+        tasks.workers = workers;
+        tasks.window = window;
+        tasks.make_producer = [&]() -> produce_fn {
+            produce_fn produce = make_producer();
+            return [&produced, produce](size_t i) {
+                size_t bytes = produce(i);
+                produced[i].store(true);
+                return bytes;
+            };
+        };
+        tasks.consume = [&](size_t i) {
+            if (!produced[i].load()) {
+                if (!own)
+                    own = make_producer();
+                own(i);
+            }
+            consume(i);
+        };
+    });
+    return made && run_in_order(tasks);
+}
+
+bool producers_stopping()
+{
+    return stopping.load(std::memory_order_relaxed);
 }

@@ -3,25 +3,57 @@
 // tasks 0 to i - 1, whatever order the workers finish in.
 //
 // Workers stay within a window of tasks ahead of the consumer, and start
-// no task while the tasks produced and not yet consumed hold more than a
-// budget of bytes (but for the one the consumer waits for), so that what
-// waits to be consumed stays bounded.  A worker that runs out of memory
-// ends the run on the calling thread (see out_of_memory).
+// no task while the tasks produced and not yet consumed, with the most
+// that those in progress may reach, would hold more than a budget of
+// bytes (but for the one the consumer waits for), so that what waits to be
+// consumed stays bounded.  The calling thread produces tasks too while it
+// would otherwise wait.
+//
+// A task is handed back, never acted on early: a producer that runs out
+// of memory (out_of_memory throws std::bad_alloc on a worker) or that
+// cannot finish leaves its task unproduced, and the consumer then does it
+// itself at its turn.  When memory runs out on the calling thread, the
+// workers are stopped and what they hold is freed, and the calling thread
+// goes on alone (see set_memory_release).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
-// Produces a task; returns the bytes it holds until it is consumed.
+// Produces a task; returns the bytes it holds until it is consumed.  It
+// runs on a worker thread, or on the calling thread as a worker.
 using produce_fn = std::function<size_t(size_t task)>;
 
-// The bytes that produced tasks may hold while they wait.
-constexpr size_t waiting_bytes_budget = 64 << 20;
+// The bytes that tasks in flight may hold in all, by default.
+constexpr size_t waiting_bytes_budget = 32 << 20;
 
-// Runs tasks 0 to count - 1 on up to workers threads.  make_producer runs
-// once on every worker thread and gives the function that produces a task
-// there (it may hold state of its own, such as a scanner); consume(i) runs
-// on the calling thread, in order, once task i is produced.  Returns false,
-// having run nothing, when no worker thread could be started.
+struct OrderedTasks {
+    size_t count = 0;
+    unsigned workers = 0;  // threads besides the calling one
+    size_t window = 0;  // how far ahead of the consumer a task may start
+    size_t budget = waiting_bytes_budget;
+    // The most bytes task i may hold while it is produced; counted against
+    // the budget from its start.  None when empty.
+    std::function<size_t(size_t task)> bytes_at_most;
+    // Runs once on every thread that produces and gives its producer there
+    // (it may hold state of its own, such as a scanner).
+    std::function<produce_fn()> make_producer;
+    // Runs on the calling thread, in order, once for every task, produced
+    // or not: the caller tells which by what produce left.
+    std::function<void(size_t task)> consume;
+    // Frees what task i holds and leaves it unproduced: after its producer
+    // failed, or when the workers are stopped for memory.  Optional.
+    std::function<void(size_t task)> release;
+};
+
+// Runs the tasks.  Returns false, having run nothing, when no worker
+// thread could be started.
+bool run_in_order(const OrderedTasks& tasks);
+
+// The same with the default budget and no release.
 bool run_in_order(size_t count, unsigned workers, size_t window,
     const std::function<produce_fn()>& make_producer, const std::function<void(size_t)>& consume);
+
+// True on a producing thread once the workers are being stopped: a long
+// task then gives up, unproduced.
+bool producers_stopping();

@@ -20,8 +20,32 @@ WriteFailureHandler write_failure_handler = nullptr;
 TextReader::TextReader(int fd, size_t initial_size)
     : fd_(fd)
     , cap_(std::max<size_t>(initial_size, 1))
+    , initial_(cap_)
 {
     buf_ = static_cast<char*>(must_malloc(cap_ + slack));
+}
+
+void TextReader::set_limit(size_t limit)
+{
+    limit_ = std::max<size_t>(limit, 1);
+    initial_ = std::min(initial_, limit_);
+    if (cap_ > limit_)
+        resize(limit_);
+}
+
+// The buffer holds size bytes of text and the slack after them.  A smaller
+// buffer comes from a realloc that may fail and keep the old one.
+void TextReader::resize(size_t size)
+{
+    if (size < cap_) {
+        if (void* smaller = realloc(buf_, size + slack)) {
+            buf_ = static_cast<char*>(smaller);
+            cap_ = size;
+        }
+        return;
+    }
+    buf_ = static_cast<char*>(must_realloc(buf_, size + slack));
+    cap_ = size;
 }
 
 TextReader::~TextReader()
@@ -38,6 +62,8 @@ void TextReader::reset(int fd)
     fd_ = fd;
     begin_ = end_ = searched_ = 0;
     at_end_ = false;
+    if (cap_ > initial_)
+        resize(initial_);
 }
 
 TextReader::Result TextReader::next_block(TextLine& block)
@@ -60,8 +86,8 @@ TextReader::Result TextReader::next_block(TextLine& block)
             begin_ = searched_ = end_;
             return LINE;
         }
-        if (!fill())
-            return ERROR;
+        if (Result filled = fill(); filled != LINE)
+            return filled;
     }
 }
 
@@ -83,35 +109,39 @@ TextReader::Result TextReader::next_line(TextLine& line)
             begin_ = searched_ = end_;
             return LINE;
         }
-        if (!fill())
-            return ERROR;
+        if (Result filled = fill(); filled != LINE)
+            return filled;
     }
 }
 
 // Reads more bytes behind the unread text, moving that text to the front
-// of the buffer first and growing the buffer when one line fills it.  The
-// slack after new text is cleared, so that no one reads undefined bytes.
-bool TextReader::fill()
+// of the buffer first, growing the buffer when one line fills it and
+// shrinking it back when a long line is through.  The slack after new text
+// is cleared, so that no one reads undefined bytes.
+TextReader::Result TextReader::fill()
 {
     if (begin_ > 0) {
         memmove(buf_, buf_ + begin_, end_ - begin_);
         end_ -= begin_;
         searched_ -= begin_;
         begin_ = 0;
+        if (cap_ > initial_ && end_ <= initial_ / 2)
+            resize(initial_);
     }
     if (end_ == cap_) {
-        buf_ = static_cast<char*>(must_realloc(buf_, cap_ * 2 + slack));
-        cap_ *= 2;
+        if (cap_ >= limit_)
+            return TOO_LONG;
+        resize(cap_ <= limit_ / 2 ? cap_ * 2 : limit_);
     }
     ssize_t got;
     do
         got = ::read(fd_, buf_ + end_, cap_ - end_);
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        return false;
+        return ERROR;
     if (got == 0) {
         at_end_ = true;
-        return true;
+        return LINE;
     }
     size_t to = end_ + got;
     if (auto* z = static_cast<char*>(memchr(buf_ + end_, ctrl_z, got))) {
@@ -120,7 +150,7 @@ bool TextReader::fill()
     }
     end_ = drop_carriage_returns(end_, to);
     memset(buf_ + end_, 0, slack);
-    return true;
+    return LINE;
 }
 
 // Removes the CR bytes of [from, to) in place; returns the new end.
@@ -216,9 +246,11 @@ void TextWriter::append(const char* p, size_t n)
 {
     if (failed_)
         return;
-    if (n > cap_ - len_)
+    // A piece of an eighth of the buffer or more (a report part) is written
+    // from where it is, after what the buffer holds, rather than copied.
+    if (n > cap_ - len_ || (n >= cap_ / 8 && !in_memory_))
         make_room(n);
-    if (n > cap_ - len_) {
+    if (n > cap_ - len_ || (n >= cap_ / 8 && !in_memory_)) {
         if (!write_all(p, n))
             fail();
         return;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,8 @@ struct TextLine {
 
 class TextReader {
 public:
-    enum Result { LINE, END, ERROR };
+    // TOO_LONG: a line is longer than the limit (see set_limit).
+    enum Result { LINE, END, ERROR, TOO_LONG };
 
     // At least this many readable bytes follow every line and piece handed
     // out, inside the reader's buffer; what they hold is unspecified.
@@ -36,15 +38,20 @@ public:
     static constexpr size_t default_size = 256 * 1024;
 
     // Takes ownership of the open descriptor fd.  The buffer starts at
-    // initial_size bytes (and the slack) and grows to hold the longest line.
+    // initial_size bytes (and the slack), grows to hold the longest line,
+    // and shrinks back once the long line is through.
     explicit TextReader(int fd, size_t initial_size = default_size);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
     // Closes the descriptor held and starts reading fd from its start;
-    // the buffer is kept.
+    // the buffer is kept (at its first size).  -1 only closes.
     void reset(int fd);
+
+    // The buffer never grows past limit bytes (nor starts larger): a line
+    // that does not fit then gives TOO_LONG.
+    void set_limit(size_t limit);
 
     // Gives the next line.  The line stays valid until the next call.
     // ERROR means a read failed; the line being read then is dropped.
@@ -57,12 +64,15 @@ public:
     Result next_block(TextLine& block);
 
 private:
-    bool fill();  // false on a read error
+    Result fill();  // LINE when it read more or came to the end
+    void resize(size_t size);
     size_t drop_carriage_returns(size_t from, size_t to);
 
     int fd_;
     char* buf_;  // cap_ bytes for the text, then the slack
     size_t cap_;
+    size_t initial_;  // the size the buffer shrinks back to
+    size_t limit_ = SIZE_MAX;
     size_t begin_ = 0;  // start of the unread text
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline

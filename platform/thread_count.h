@@ -4,8 +4,9 @@
 #include <cstddef>
 
 // The number of threads a run uses, the merging one included: the value of
-// KOVRA_THREADS when it is set, else default_thread_count().  A value that
-// is not a whole number from 1 to 1024 ends the run with a message.
+// KOVRA_THREADS when it is set, but no more than the usable processors,
+// else default_thread_count().  A value that is not a whole number from 1
+// to 1024 ends the run with a message.
 unsigned thread_count_from_environment();
 
 // The thread count for a run on cpus processors.
@@ -13,6 +14,10 @@ unsigned default_thread_count(unsigned cpus);
 
 // The processors this process may run on (at least 1).
 unsigned usable_cpus();
+
+// How many worker threads the descriptors allow: each worker holds one
+// at a time, and the main thread keeps room for its own opens.
+unsigned workers_for_descriptors();
 
 // The value of text as a thread count, or 0 when it is not a whole number
 // from 1 to 1024.

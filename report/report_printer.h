@@ -63,6 +63,9 @@ public:
 
 private:
     void print_piece(TextWriter& w, const ReportPiece& piece) const;
+    bool print_in_parts(TextWriter& w, unsigned workers) const;
+    // The longest file prefix of the reference lines.
+    size_t longest_prefix() const;
     void print_grouped(TextWriter& w, const ReportPiece& piece) const;
     void print_pairs(TextWriter& w, const ReportPiece& piece) const;
     void print_flat(TextWriter& w, const ReportPiece& piece) const;

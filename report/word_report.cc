@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/word_index.h"
+#include "platform/allocation.h"
 #include "platform/format.h"
 #include "platform/messages.h"
 #include "platform/ordered_work.h"
@@ -126,36 +127,85 @@ std::string_view text_of(const LineText* t)
     return t == nullptr ? std::string_view() : std::string_view(t->bytes, t->size);
 }
 
-using Chunk = std::vector<ReportPiece>;
+// A run of pieces formatted as one part, and the most bytes it gives.  A
+// direct part is one too large to hold: the writing thread formats it
+// straight into the report.
+struct Chunk {
+    std::vector<ReportPiece> pieces;
+    size_t bytes = 0;
+    bool direct = false;
+};
 
-// The report cut into chunks of about cells reference cells each, in
-// report order; a large entry is cut between its blocks.
-std::vector<Chunk> report_chunks(size_t cells)
+// The most bytes the reference lines of a block can take (the sizes
+// print_grouped, print_pairs and print_flat make room for), with prefix
+// the longest file prefix: from the count of its cells, and with kept
+// lines from their sizes too.
+size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, bool keep_lines)
+{
+    const size_t line = prefix + line_number_room + entry->word_len + 8 + 2;
+    if (!keep_lines)
+        return b->used * line;
+    size_t bytes = 0;
+    for_each_reference_in(b, b->next,
+        [&](uint32_t, uint64_t, const LineText* text) { bytes += line + text_of(text).size(); });
+    return bytes;
+}
+
+// The report cut into parts of about part_bytes each, in report order; a
+// large entry is cut between its blocks, and a block larger than
+// part_bytes_at_most is a direct part of its own.
+std::vector<Chunk> report_chunks(
+    size_t part_bytes, size_t part_bytes_at_most, size_t prefix, bool keep_lines)
 {
     std::vector<Chunk> chunks(1);
-    size_t held = 0;
+    auto close_chunk = [&] {
+        if (!chunks.back().pieces.empty())
+            chunks.emplace_back();
+    };
     for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
+        size_t bytes = e->word_len + 16;  // the entry's own line
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
-            piece.end = b->next;
-            held += b->used;
-            if (held >= cells) {
-                chunks.back().push_back(piece);
+            size_t in_block = block_bytes(e, b, prefix, keep_lines);
+            if (in_block > part_bytes_at_most) {
+                // The pieces before it, then the block alone, written directly.
+                if (piece.head || piece.first != b) {
+                    chunks.back().pieces.push_back(piece);
+                    chunks.back().bytes += bytes;
+                }
+                close_chunk();
+                chunks.back() = {{{e, b, b->next, false}}, in_block, true};
                 chunks.emplace_back();
                 piece = {e, b->next, b->next, false};
-                held = 0;
+                bytes = 0;
+                continue;
+            }
+            piece.end = b->next;
+            bytes += in_block;
+            if (chunks.back().bytes + bytes >= part_bytes) {
+                chunks.back().pieces.push_back(piece);
+                chunks.back().bytes += bytes;
+                close_chunk();
+                piece = {e, b->next, b->next, false};
+                bytes = 0;
             }
         }
-        if (piece.head || piece.first != nullptr)
-            chunks.back().push_back(piece);
+        if (piece.head || piece.first != nullptr) {
+            chunks.back().pieces.push_back(piece);
+            chunks.back().bytes += bytes;
+        }
     });
+    if (chunks.back().pieces.empty())
+        chunks.pop_back();
     return chunks;
 }
 
-// Chunks are formatted on worker threads when a report has this many
-// reference cells in all, and each is about this large.
-constexpr size_t cells_for_threads = 1 << 16;
-constexpr size_t cells_per_chunk = 1 << 14;
+// A report is formatted in parts on worker threads when it is this large,
+// each part about this large and none larger than the limit; the parts in
+// flight share the ordered work's budget.
+constexpr size_t bytes_for_threads = 2 << 20;
+constexpr size_t bytes_per_part = 1 << 20;
+constexpr size_t part_bytes_at_most = 4 << 20;
 
 }  // namespace
 
@@ -240,30 +290,60 @@ void ReportPrinter::print_entry(TextWriter& w, const WordEntry* entry) const
 
 void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
 {
-    std::vector<Chunk> chunks = report_chunks(cells_per_chunk);
-    size_t cells = chunks.size() * cells_per_chunk;
+    if (style_.names_only || workers == 0 || !print_in_parts(w, workers))
+        for_each_entry([&](const WordEntry* e) { print_entry(w, e); });
+}
+
+size_t ReportPrinter::longest_prefix() const
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < flat_.size(); i++)
+        longest = std::max({longest, grouped_[i].size(), flat_[i].size(), pair_[i].size()});
+    return longest;
+}
+
+// Writes the report in parts formatted on up to workers threads; false,
+// having written nothing, when it is too small for that, or when memory
+// for the cutting is short (one thread does without it).
+bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
+{
+    std::vector<Chunk> chunks;
+    std::vector<std::unique_ptr<TextWriter>> parts;
+    OrderedTasks tasks;
+    size_t bytes = 0;
     auto print_chunk = [this](TextWriter& to, const Chunk& chunk) {
-        for (const ReportPiece& piece : chunk)
+        for (const ReportPiece& piece : chunk.pieces)
             print_piece(to, piece);
     };
-    workers = std::min<size_t>(workers, chunks.size());
-    if (workers > 0 && cells >= cells_for_threads && !style_.names_only) {
-        std::vector<std::unique_ptr<TextWriter>> parts(chunks.size());
-        auto make_formatter = [&]() -> produce_fn {
-            return [&](size_t i) {
+    bool made = unless_out_of_memory([&] {
+        chunks = report_chunks(bytes_per_part, part_bytes_at_most, longest_prefix(), keep_lines_);
+        for (const Chunk& chunk : chunks)
+            bytes += chunk.bytes;
+        parts.resize(chunks.size());
+        tasks.count = chunks.size();
+        tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
+        tasks.window = 2 * static_cast<size_t>(workers) + 2;
+        tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
+        tasks.make_producer = [&]() -> produce_fn {
+            return [&](size_t i) -> size_t {
+                if (chunks[i].direct)
+                    return 0;
+                // Sized to the part, so that it never grows.
                 parts[i] = std::make_unique<TextWriter>();
+                parts[i]->set_buffer_size(chunks[i].bytes);
                 print_chunk(*parts[i], chunks[i]);
-                return parts[i]->bytes().size();
+                return parts[i]->buffer_size();
             };
         };
-        auto write_part = [&](size_t i) {
-            w.write_raw(parts[i]->bytes());
-            parts[i].reset();
+        tasks.release = [&](size_t i) { parts[i].reset(); };
+        tasks.consume = [&](size_t i) {
+            if (parts[i]) {
+                w.write_raw(parts[i]->bytes());
+                parts[i].reset();
+            } else {
+                print_chunk(w, chunks[i]);
+            }
         };
-        if (run_in_order(chunks.size(), workers, 2 * static_cast<size_t>(workers) + 2,
-                make_formatter, write_part))
-            return;
-    }
-    for (const Chunk& chunk : chunks)
-        print_chunk(w, chunk);
+    });
+    return made && bytes >= bytes_for_threads && run_in_order(tasks);
 }

@@ -93,4 +93,60 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
     set_keep_line_texts(false);
 }
 
+// A report large enough to be cut into parts, formatted on threads and
+// with a block too large for a part, equals the entries' lines written one
+// entry after the other without any cutting.
+TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
+{
+    const auto first = static_cast<uint32_t>(file_table.size());
+    for (const char* name : {"one.c", "two.c", "three.c"})
+        add_file_name(name);
+    const LineText* short_line = line_text("int big; big++;");
+    const LineText* wide_line = line_text(std::string(20000, 'w'));
+    for (bool keep : {false, true}) {
+        create_word_index();
+        set_keep_line_texts(keep);
+        for (const char* word : {"absent", "big", "wide", "z"})
+            add_search_word(word);
+        // big: 150,000 references over three files, cut within the entry;
+        // wide: with -m, blocks of megabytes.
+        WordEntry* big = find_word("big", 3);
+        for (uint64_t line = 1; line <= 150000; line++)
+            append_reference(
+                big, first + static_cast<uint32_t>(line * 3 / 150001), line, short_line);
+        WordEntry* wide = find_word("wide", 4);
+        for (uint64_t line = 1; line <= 600; line++)
+            append_reference(wide, first + 1, line, wide_line);
+        append_reference(find_word("z", 1), first + 2, 7, short_line);
+        std::vector<const WordEntry*> entries;
+        for_each_entry([&](const WordEntry* e) { entries.push_back(e); });
+        struct Options {
+            int16_t layout;
+            bool quiet, names_only;
+        };
+        for (Options o : {Options{0, false, false}, Options{1, false, false},
+                 Options{2, false, false}, Options{0, true, false}, Options{1, false, true}}) {
+            const ReportPrinter printer({.files = file_table,
+                .layout = o.layout,
+                .quiet = o.quiet,
+                .names_only = o.names_only,
+                .name_width = 8});
+            std::string whole = captured([&](TextWriter& w) {
+                for (const WordEntry* e : entries)
+                    printer.print_entry(w, e);
+            });
+            for (unsigned workers : {0u, 3u}) {
+                SCOPED_TRACE("layout " + std::to_string(o.layout) + (keep ? " -m" : "") +
+                    (o.quiet ? " -q" : "") + (o.names_only ? " -n" : "") + ", workers " +
+                    std::to_string(workers));
+                std::string cut = captured(
+                    [&](TextWriter& w) { printer.print_word_order(w, workers); }, 1 << 20);
+                EXPECT_TRUE(cut == whole) << cut.size() << " bytes against " << whole.size();
+            }
+        }
+        destroy_word_index();
+    }
+    set_keep_line_texts(false);
+}
+
 }  // namespace

@@ -1,21 +1,108 @@
 #include "scan/parallel_scan.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/allocation.h"
 #include "platform/descriptors.h"
+#include "platform/lasting_memory.h"
 #include "platform/ordered_work.h"
 #include "scan/scanner.h"
+#include "platform/thread_count.h"
 
 namespace {
+
+// A worker's read buffer: a line longer than this is handed back, and the
+// merging thread, whose buffer grows, reads it at its turn.  Small, so
+// that the occurrences of one piece of text stay small too.
+constexpr size_t worker_buffer_size = 64 << 10;
+
+// A file's occurrences on a worker: a list of chunks from a pool, which
+// the merge gives back for the workers' next files.
+constexpr size_t chunk_occurrences = 340;  // about 8 KB
+
+struct OccurrenceChunk {
+    OccurrenceChunk* next;
+    size_t used;
+    Occurrence items[chunk_occurrences];
+};
+
+class ChunkPool {
+public:
+    ChunkPool() = default;
+    ~ChunkPool() { free_list(spare_); }
+    ChunkPool(const ChunkPool&) = delete;
+    ChunkPool& operator=(const ChunkPool&) = delete;
+
+    OccurrenceChunk* take()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (OccurrenceChunk* c = spare_) {
+                spare_ = c->next;
+                spare_count_--;
+                c->next = nullptr;
+                c->used = 0;
+                return c;
+            }
+        }
+        auto* c = static_cast<OccurrenceChunk*>(must_malloc(sizeof(OccurrenceChunk)));
+        c->next = nullptr;
+        c->used = 0;
+        return c;
+    }
+
+    // Keeps up to a few megabytes of chunks for reuse, frees the rest; all
+    // of them once memory ran short.
+    void give_back(OccurrenceChunk* list, bool memory_short = false)
+    {
+        constexpr size_t kept_at_most = (4 << 20) / sizeof(OccurrenceChunk);
+        std::unique_lock<std::mutex> hold(lock_);
+        if (memory_short) {
+            short_ = true;
+            free_list(spare_);
+            spare_ = nullptr;
+            spare_count_ = 0;
+        }
+        while (list != nullptr && !short_ && spare_count_ < kept_at_most) {
+            OccurrenceChunk* next = list->next;
+            list->next = spare_;
+            spare_ = list;
+            spare_count_++;
+            list = next;
+        }
+        hold.unlock();
+        free_list(list);
+    }
+
+private:
+    static void free_list(OccurrenceChunk* c)
+    {
+        while (c != nullptr) {
+            OccurrenceChunk* next = c->next;
+            free(c);
+            c = next;
+        }
+    }
+
+    std::mutex lock_;
+    OccurrenceChunk* spare_ = nullptr;
+    size_t spare_count_ = 0;
+    bool short_ = false;
+};
 
 // What a worker made of one file.
 struct FileResult {
     bool done = false;  // scanned to its end; else the merger scans it
-    std::vector<Occurrence> found;
+    OccurrenceChunk* first = nullptr;
+    OccurrenceChunk* last = nullptr;
+    size_t bytes = 0;  // the chunks' and, with -m, the line copies'
 };
 
 // Opens name for a worker when it is a regular file; -1 otherwise.  The
@@ -36,16 +123,106 @@ int open_regular_file(const char* name)
     return fd;
 }
 
-// Scans a regular file to its end into found; false when it cannot.
-bool scan_whole_file(FileScanner& scanner, const char* name, std::vector<Occurrence>& found)
+// Scans files on one thread into FileResults, within a share of the
+// budget for each.
+class FileWorker {
+public:
+    FileWorker(const WordTable& table, ChunkPool& pool, size_t share)
+        : scanner_(table)
+        , keep_lines_(keeps_line_texts())
+        , pool_(pool)
+        , share_(share)
+    {
+        scanner_.limit_buffer(worker_buffer_size);
+    }
+
+    // Scans name to its end into r; leaves r empty and not done when it
+    // cannot (not a regular file, no descriptor, a failed read, a line or
+    // occurrences beyond the share, the workers stopping).
+    void scan(const char* name, FileResult& r)
+    {
+        int fd = open_regular_file(name);
+        if (fd < 0)
+            return;
+        scanner_.start(fd);
+        // The line copies (-m) of a file handed back are given back too.
+        const LastingMark copies = lasting_mark();
+        TextReader::Result result;
+        try {
+            while ((result = scanner_.scan_next(piece_)) == TextReader::LINE)
+                if (!keep(r) || producers_stopping())
+                    break;
+        } catch (const std::bad_alloc&) {
+            scanner_.start(-1);
+            release(r, copies);
+            throw;
+        }
+        // Closed before the next file is opened.
+        scanner_.start(-1);
+        r.done = result == TextReader::END;
+        if (!r.done)
+            release(r, copies);
+    }
+
+private:
+    void release(FileResult& r, const LastingMark& copies)
+    {
+        pool_.give_back(r.first);
+        piece_.clear();
+        r = {};
+        lasting_rewind(copies);
+    }
+
+    // Moves the piece's occurrences into r's chunks; false when r then
+    // holds more than the share.
+    bool keep(FileResult& r)
+    {
+        const LineText* copied = nullptr;
+        for (const Occurrence& o : piece_) {
+            if (r.bytes > share_)
+                return false;
+            if (r.last == nullptr || r.last->used == chunk_occurrences) {
+                OccurrenceChunk* c = pool_.take();
+                (r.last == nullptr ? r.first : r.last->next) = c;
+                r.last = c;
+                r.bytes += sizeof(OccurrenceChunk);
+            }
+            r.last->items[r.last->used++] = o;
+            if (keep_lines_ && o.text != copied) {
+                copied = o.text;
+                r.bytes += sizeof(LineText) + o.text->size;
+            }
+        }
+        piece_.clear();
+        return r.bytes <= share_;
+    }
+
+    FileScanner scanner_;
+    const bool keep_lines_;
+    ChunkPool& pool_;
+    const size_t share_;
+    std::vector<Occurrence> piece_;  // one piece's occurrences, reused
+};
+
+// The merge is the one part of the scan on one thread: the entries and
+// their last blocks, spread over the index, are fetched ahead of their
+// turn.
+void record_chunks(const FileResult& r, uint32_t file)
 {
-    int fd = open_regular_file(name);
-    if (fd < 0)
-        return false;
-    scanner.start(fd);
-    TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) { }
-    return result == TextReader::END;
+    constexpr size_t entry_ahead = 16, block_ahead = 8;
+    for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next) {
+        const Occurrence* items = c->items;
+        for (size_t k = 0; k < c->used; k++) {
+            if (k + entry_ahead < c->used)
+                __builtin_prefetch(items[k + entry_ahead].entry);
+            if (k + block_ahead < c->used) {
+                const RefBlock* b = items[k + block_ahead].entry->last_block;
+                if (b != nullptr)
+                    __builtin_prefetch(&b->cells[b->used], 1);
+            }
+            append_reference(items[k].entry, file, items[k].line, items[k].text);
+        }
+    }
 }
 
 void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
@@ -57,40 +234,71 @@ void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
     }
 }
 
+// Scans the list with workers; false, having scanned nothing, when none
+// could be started.
+bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn before_file)
+{
+    const bool keep_lines = keeps_line_texts();
+    // Half the budget for the files in progress, a share each; a file that
+    // needs more is handed back.
+    const size_t share = waiting_bytes_budget / 2 / (workers + 1);
+    ChunkPool pool;
+    std::vector<FileResult> results;
+    std::unique_ptr<FileScanner> own;
+    OrderedTasks tasks;
+    // What one thread would not allocate must not end the run.
+    bool made = unless_out_of_memory([&] {
+        results.resize(file_table.size());
+        tasks.count = file_table.size();
+        tasks.workers = workers;
+        // A window of files ahead of the merge: a worker seldom waits for room.
+        tasks.window = 64 * static_cast<size_t>(workers) + 256;
+        // Past the share by a chunk or a line's copy at the most.
+        const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
+        tasks.bytes_at_most = [most](size_t) { return most; };
+        tasks.make_producer = [&]() -> produce_fn {
+            auto worker = std::make_shared<FileWorker>(table, pool, share);
+            return [&results, worker](size_t i) {
+                worker->scan(file_table[i]->name, results[i]);
+                return results[i].bytes;
+            };
+        };
+        // With -m a file's line copies are lasting memory, which a release
+        // could not give back: a file scanned through is then kept for the
+        // merge, which frees its chunks soon.
+        tasks.release = [&](size_t i) {
+            if (results[i].done && keep_lines)
+                return;
+            pool.give_back(results[i].first, true);
+            results[i] = {};
+        };
+        // What a worker could not finish, the merger scans at the file's turn,
+        // as one thread would.
+        tasks.consume = [&](size_t i) {
+            const FileEntry* f = file_table[i];
+            before_file(f);
+            if (results[i].done) {
+                record_chunks(results[i], f->index);
+            } else {
+                if (!own)
+                    own = std::make_unique<FileScanner>(table);
+                scan_file(*own, f->name, f->index);
+            }
+            pool.give_back(results[i].first);
+            results[i] = {};
+        };
+    });
+    return made && run_in_order(tasks);
+}
+
 }  // namespace
 
 void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file)
 {
-    if (workers > file_table.size())
-        workers = static_cast<unsigned>(file_table.size());
-    if (workers == 0)
-        return scan_on_this_thread(table, before_file);
-    std::vector<FileResult> results(file_table.size());
-    auto make_scanner = [&]() -> produce_fn {
-        auto scanner = std::make_shared<FileScanner>(table);
-        return [&results, scanner](size_t i) {
-            FileResult& r = results[i];
-            r.done = scan_whole_file(*scanner, file_table[i]->name, r.found);
-            if (!r.done)
-                std::vector<Occurrence>().swap(r.found);
-            return r.found.capacity() * sizeof(Occurrence);
-        };
-    };
-    // What a worker could not finish, the merger scans at the file's turn,
-    // as one thread would.
-    FileScanner own(table);
-    auto merge = [&](size_t i) {
-        const FileEntry* f = file_table[i];
-        before_file(f);
-        if (results[i].done)
-            record_occurrences(results[i].found, f->index);
-        else
-            scan_file(own, f->name, f->index);
-        std::vector<Occurrence>().swap(results[i].found);
-    };
-    // A window of files ahead of the merge: few buffers wait for it, and a
-    // worker seldom waits for room.
-    size_t window = 64 * static_cast<size_t>(workers) + 256;
-    if (!run_in_order(file_table.size(), workers, window, make_scanner, merge))
+    // More threads than files, or than descriptors to spare, cannot help.
+    if (workers >= file_table.size())
+        workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
+    workers = std::min(workers, workers_for_descriptors());
+    if (workers == 0 || !scan_with_workers(table, workers, before_file))
         scan_on_this_thread(table, before_file);
 }

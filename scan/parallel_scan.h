@@ -3,10 +3,13 @@
 // progress lines and the same failures.
 //
 // Worker threads take files in list order, each scanning into a buffer of
-// its own; the calling thread merges the buffers in list order and is the
-// only one that records occurrences or writes anything.  A file a worker
-// cannot finish (not a regular file, not opened, a failed read) is scanned
-// again by the calling thread at its turn, exactly as on one thread.
+// its own; the calling thread merges the buffers in list order (scanning
+// files itself while it would wait) and is the only one that records
+// occurrences or writes anything.  A file a worker cannot finish (not a
+// regular file, not opened, a failed read or allocation, a line longer
+// than a worker's buffer, more occurrences than its share of the memory
+// budget) is handed back and scanned by the calling thread at its turn,
+// exactly as on one thread.
 #pragma once
 
 #include "index/word_table.h"

@@ -3,7 +3,8 @@
 // holding the test fixtures, and checks the promise every run keeps: exit
 // status 0 or 1, never a signal, no sanitizer report on standard error (the
 // tool writes its messages to standard output, and only a failure of that
-// to standard error), and no hang.
+// to standard error), no hang, and, but where standard output fails, the
+// bytes, status and files of the same input at another thread count.
 //
 // Input: one byte per argument, picking a name from the table below; 0xFC
 // glues the next pick onto the argument before it (as in -o + a.c, or @ +
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -111,9 +113,8 @@ void set_up(const Scratch& dir, const Input& input)
 RunSetup setup_for(const Input& input)
 {
     RunSetup setup;
-    if (input.output == Output::null)
-        setup.stdout_to = "/dev/null";
-    else if (input.output == Output::closed)
+    // Output::null: into the folder's .out file, to compare the bytes.
+    if (input.output == Output::closed)
         setup.stdout_closed = true;
     else if (input.output == Output::full)
         setup.stdout_to = "/dev/full";
@@ -162,18 +163,51 @@ void report_and_abort(const Input& input, const std::string& what, const std::st
     abort();
 }
 
+// Every file under folder with its bytes, in name order.
+std::string folder_contents(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files.push_back(std::filesystem::relative(entry.path(), folder).string() + ": " +
+                file_bytes(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const std::string& f : files)
+        all += f + "\n";
+    return all;
+}
+
+// What a run leaves: its status, standard output and error, the folder.
+struct Outcome {
+    bool in_time;
+    int status;
+    std::string out, err, folder;
+};
+
+Outcome run_once(const Input& input)
+{
+    Scratch dir;
+    set_up(dir, input);
+    Outcome o;
+    o.in_time = wait_in_time(start_kovra(dir.path(), input.args, setup_for(input)), o.status);
+    o.err = file_bytes(dir.path() + ".err");
+    o.out = file_bytes(dir.path() + ".out");
+    o.folder = folder_contents(dir.path());
+    unlink((dir.path() + ".err").c_str());
+    unlink((dir.path() + ".out").c_str());
+    return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Input input = parse(data, size);
-    Scratch dir;
-    set_up(dir, input);
-    int status = 0;
-    bool in_time = wait_in_time(start_kovra(dir.path(), input.args, setup_for(input)), status);
-    std::string err = file_bytes(dir.path() + ".err");
-    unlink((dir.path() + ".err").c_str());
-    unlink((dir.path() + ".out").c_str());
+    Outcome first = run_once(input);
+    int status = first.status;
+    const std::string& err = first.err;
+    bool in_time = first.in_time;
     if (!in_time)
         report_and_abort(input, "took longer than " + std::to_string(timeout_seconds) + " s", err);
     if (WIFSIGNALED(status))
@@ -188,5 +222,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          : err.find("Sanitizer") != std::string::npos ||
                 err.find("runtime error") != std::string::npos)
         report_and_abort(input, "wrote to standard error", err);
+    // One thread is the reference for every count: the same input at
+    // another gives the same bytes, status and files.
+    if (input.output == Output::closed || input.output == Output::full)
+        return 0;
+    Input other = input;
+    other.threads = input.threads == "1" ? "3" : "1";
+    Outcome second = run_once(other);
+    if (second.status != first.status || second.out != first.out || second.err != first.err ||
+        second.folder != first.folder)
+        report_and_abort(input,
+            "gave other results with KOVRA_THREADS=" + other.threads + " (status " +
+                std::to_string(WEXITSTATUS(second.status)) + ", " +
+                std::to_string(second.out.size()) + " bytes out, against " +
+                std::to_string(first.out.size()) + ")",
+            second.err);
     return 0;
 }

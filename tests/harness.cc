@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/shift_jis_for_tests.h"
 
@@ -112,11 +114,11 @@ void set_limit(int resource, std::optional<rlim_t> value)
 // The child's part of start_kovra: sets up its streams, folder and limits,
 // then becomes kovra.
 [[noreturn]] void exec_kovra(const std::string& folder, const RunSetup& setup,
-    const std::string& in_path, const std::string& out_path, const std::string& err_path,
-    char* const* argv, char* const* envp)
+    const std::string& in_path, int stdout_fd, const std::string& out_path,
+    const std::string& err_path, char* const* argv, char* const* envp)
 {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = stdout_fd >= 0 ? stdout_fd : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
         _exit(126);
@@ -129,6 +131,7 @@ void set_limit(int resource, std::optional<rlim_t> value)
         close(1);
     set_limit(RLIMIT_AS, setup.address_space);
     set_limit(RLIMIT_FSIZE, setup.file_size);
+    set_limit(RLIMIT_NOFILE, setup.open_files);
     signal(SIGXFSZ, SIG_DFL);
     execve(KOVRA_BINARY, argv, envp);
     _exit(127);
@@ -141,8 +144,8 @@ void set_limit(int resource, std::optional<rlim_t> value)
 // (a fuzzer's is); unlike posix_spawn, the child can set limits of its own
 // before exec.  Everything it uses is made before it starts, and it only
 // makes system calls.
-pid_t start_kovra(
-    const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
+pid_t start_kovra(const std::string& folder, const std::vector<std::string>& args,
+    const RunSetup& setup, int stdout_fd)
 {
     const std::string out_path = setup.stdout_to.empty() ? folder + ".out" : setup.stdout_to;
     const std::string err_path = folder + ".err";
@@ -155,7 +158,8 @@ pid_t start_kovra(
     const std::vector<char*> envp = pointers_to(env_texts);
     pid_t pid = vfork();
     if (pid == 0)
-        exec_kovra(folder, setup, in_path, out_path, err_path, argv.data(), envp.data());
+        exec_kovra(
+            folder, setup, in_path, stdout_fd, out_path, err_path, argv.data(), envp.data());
     if (pid < 0)
         throw std::runtime_error("vfork failed");
     return pid;
@@ -173,14 +177,56 @@ RunResult Scratch::run(
 
 namespace {
 
+// What a run wrote to a pipe: its bytes when they are few, else its size,
+// a hash (FNV-1a) and its first and last few kilobytes.
+std::string drain_digest(int fd)
+{
+    constexpr size_t kept = 4096;
+    std::string head, tail;
+    uint64_t hash = 14695981039346656037u, size = 0;
+    std::vector<char> buffer(1 << 16);
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size())) != 0) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (ssize_t i = 0; i < got; i++)
+            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211u;
+        size += got;
+        if (head.size() < kept)
+            head.append(buffer.data(), std::min<size_t>(got, kept - head.size()));
+        tail.append(buffer.data(), got);
+        if (tail.size() > 2 * kept)
+            tail.erase(0, tail.size() - kept);
+    }
+    close(fd);
+    if (size <= 2 * kept)
+        return tail;
+    tail.erase(0, tail.size() - std::min(tail.size(), kept));
+    return head + "\n... " + std::to_string(size) + " bytes, hash " + std::to_string(hash) +
+        " ...\n" + tail;
+}
+
 RunResult run_in(
     const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup)
 {
     RunResult result;
-    result.status = wait_for_exit(start_kovra(folder, args, setup));
     const std::string out_path = folder + ".out", err_path = folder + ".err";
-    if (setup.stdout_to.empty())
-        result.out = file_bytes(out_path);
+    if (setup.stdout_digest) {
+        int pipe_ends[2];
+        if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_t pid = start_kovra(folder, args, setup, pipe_ends[1]);
+        close(pipe_ends[1]);
+        result.out = drain_digest(pipe_ends[0]);
+        result.status = wait_for_exit(pid);
+    } else {
+        result.status = wait_for_exit(start_kovra(folder, args, setup));
+        if (setup.stdout_to.empty())
+            result.out = file_bytes(out_path);
+    }
     result.err = file_bytes(err_path);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
@@ -245,7 +291,8 @@ std::string folder_contents(const std::string& folder)
 // count, preload a library or limit the address space are made once.
 RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& setup) const
 {
-    if (setup.address_space || sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
+    if (setup.address_space || setup.open_files || setup.stdout_digest ||
+        sets(setup, "KOVRA_THREADS=") || sets(setup, "LD_PRELOAD="))
         return run_in(path_, args, setup);
     const std::string twin = path_ + ".twin";
     copy_folder(path_, twin);

@@ -22,6 +22,10 @@ struct RunSetup {
     std::optional<rlim_t> address_space;  // RLIMIT_AS in bytes
     std::optional<rlim_t> file_size;  // RLIMIT_FSIZE in bytes
     std::string stdin_from;  // a file of the run's folder for standard input; else /dev/null
+    std::optional<rlim_t> open_files;  // RLIMIT_NOFILE
+    // Standard output into a pipe that the test drains: out then holds a
+    // large output's size, a hash of it and its two ends, not its bytes.
+    bool stdout_digest = false;
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed.
     std::vector<std::string> environment;
@@ -51,10 +55,11 @@ private:
 
 // Starts kovra with args in folder, standard input on /dev/null, standard
 // output into setup.stdout_to or else folder + ".out", standard error into
-// folder + ".err", and the limits and environment of setup.  Returns the
-// process id; the caller waits for it.
-pid_t start_kovra(
-    const std::string& folder, const std::vector<std::string>& args, const RunSetup& setup);
+// folder + ".err", and the limits and environment of setup; stdout_fd,
+// when given, takes standard output instead.  Returns the process id; the
+// caller waits for it.
+pid_t start_kovra(const std::string& folder, const std::vector<std::string>& args,
+    const RunSetup& setup, int stdout_fd = -1);
 
 // The bytes of the file at path; empty when there is none.
 std::string file_bytes(const std::string& path);

@@ -2,8 +2,10 @@
 // gives the bytes of the one-thread run, in every layout.
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,10 +264,29 @@ TEST(Parallel, WorkersUnderAnAddressSpaceLimitDoNotRunOutOfMemory)
 #endif
 }
 
-// While the merge waits (here for a pipe that is slow to come), the workers
-// go on, but what they hold for it stays within a budget instead of
-// growing with every file they scan ahead: 100 files of 200,000
-// occurrences would hold about 480 MB.
+// Waits until the file at path has been closed after reading count times,
+// or a few seconds have passed.
+[[maybe_unused]] void wait_for_reads(int watch, int count)
+{
+    char events[4096];
+    for (int seen = 0; seen < count;) {
+        struct pollfd ready = {watch, POLLIN, 0};
+        if (poll(&ready, 1, 20000) <= 0)
+            return;
+        ssize_t got = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+            auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            seen += (event->mask & IN_CLOSE_NOWRITE) != 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+}
+
+// While the merge waits (here for a pipe whose writer waits until the
+// workers have read ten files ahead), the workers go on, but what they
+// hold for it stays within a budget instead of growing with every file
+// they scan ahead: 100 files of 200,000 occurrences would hold about
+// 480 MB.
 TEST(Parallel, WorkersWaitingForTheMergeHoldBoundedMemory)
 {
 #ifdef KOVRA_SANITIZED
@@ -280,12 +301,16 @@ TEST(Parallel, WorkersWaitingForTheMergeHoldBoundedMemory)
     std::vector<std::string> args = {"-n", "-v-", "foo", "--", "slow"};
     for (int i = 0; i < 100; i++)
         args.push_back("big.c");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.file("big.c").c_str(), IN_CLOSE_NOWRITE), 0);
     pid_t writer = fork();
     if (writer == 0) {
         int fd = open(dir.file("slow").c_str(), O_WRONLY);
-        sleep(1);
+        wait_for_reads(watch, 10);
         _exit(fd >= 0 && write(fd, "foo\n", 4) == 4 ? 0 : 1);
     }
+    close(watch);
     RunSetup setup;
     setup.address_space = rlim_t{450} << 20;
     setup.environment = {"KOVRA_THREADS=4"};

@@ -4,6 +4,7 @@
 // run ends with its report and status 0 or with one message and status 1,
 // never by a signal, and never writes over a file it was not meant to.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -83,23 +84,40 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
 #ifdef KOVRA_SANITIZED
     GTEST_SKIP() << "the sanitizers bring their own allocator";
 #else
-    // Each run makes fewer than 150 allocations, so the last ones fail none.
     const std::vector<std::vector<std::string>> runs = {
         small_run,
         {"-m", "-x1", "@list.rsp"},
         {"-x4", "main", "int", "--", "a.c", "b.c"},
         {"-x3", "-ofile.txt", "int", "x", "--", "b.c"},
+        // A report large enough to be formatted in parts on the workers
+        // (only there: its run is not swept on one thread).
+        {"-v-", "-x1", "main", "int", "--", "a.c", "big.c"},
     };
     // With threads, a worker's failure must end the run the same way.
     for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
         for (const std::vector<std::string>& args : runs) {
+            if (args.back() == "big.c" && std::string(threads) == "KOVRA_THREADS=1")
+                continue;
             Scratch dir;
             dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
+            std::string big;
+            for (int i = 0; i < 12000; i++)
+                big += "int main int main;\n";
+            dir.write("big.c", big);
             const std::string report = dir.run(args).out;
+            // How many allocations a run makes, counted in one that fails
+            // none; the sweep goes past it (by half: with threads the
+            // count varies a little from run to run), so the last runs
+            // fail none.
             RunSetup setup;
+            setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC,
+                "FAIL_ALLOC_COUNT=" + dir.file("count.txt")};
+            ASSERT_EQ(dir.run(args, setup).status, 0);
+            const int count = std::stoi(dir.read("count.txt"));
+            std::remove(dir.file("count.txt").c_str());
             int no_memory = 0;
             RunResult r;
-            for (int k = 1; k <= 150; k++) {
+            for (int k = 1; k <= count + count / 2 + 5; k++) {
                 SCOPED_TRACE(args[0] + ", " + threads + ": allocation " + std::to_string(k) +
                     " fails");
                 setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC,

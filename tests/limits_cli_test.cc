@@ -1,0 +1,184 @@
+// Whole-program runs under limits on the address space and on descriptors,
+// over inputs of the shapes that strain a parallel run: many small files,
+// one file with very many occurrences, files that are one long line, a
+// report far larger than its input, thousands of names.  Whatever one
+// thread does under a limit, every thread count must do too: the same
+// output, status and messages, whether the run goes through or ends with
+// the progress lines up to a file and that file's message.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness.h"
+
+namespace {
+
+const char* const thread_counts[] = {"2", "3", "8", "64"};
+
+struct Shape {
+    std::vector<std::string> args;
+};
+
+// Where two outputs part, with a little of each from there.
+std::string first_difference(const std::string& got, const std::string& expected)
+{
+    size_t at = std::mismatch(got.begin(), got.begin() + std::min(got.size(), expected.size()),
+                    expected.begin())
+                    .first -
+        got.begin();
+    size_t from = at > 200 ? at - 200 : 0;
+    return "outputs part at byte " + std::to_string(at) + ":\n  got      " +
+        shown(got.substr(from, at - from + 200)) + "\n  expected " +
+        shown(expected.substr(from, at - from + 200));
+}
+
+RunResult run_at(const Scratch& dir, const Shape& shape, const char* threads, rlim_t address_space,
+    rlim_t open_files)
+{
+    RunSetup setup;
+    setup.stdout_digest = true;
+    if (address_space != 0)
+        setup.address_space = address_space;
+    if (open_files != 0)
+        setup.open_files = open_files;
+    setup.environment = {std::string("KOVRA_THREADS=") + threads};
+    return dir.run(shape.args, setup);
+}
+
+// Every thread count under the limit gives what one thread gives there.
+void expect_one_thread_result(
+    const Scratch& dir, const Shape& shape, rlim_t address_space, rlim_t open_files)
+{
+    const RunResult one = run_at(dir, shape, "1", address_space, open_files);
+    for (const char* threads : thread_counts) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        RunResult r = run_at(dir, shape, threads, address_space, open_files);
+        EXPECT_EQ(r.status, one.status);
+        EXPECT_TRUE(r.out == one.out) << first_difference(r.out, one.out);
+        EXPECT_BYTES(r.err, one.err);
+    }
+}
+
+// The least address space (to 1/64) in which one thread gives the report
+// it gives without a limit: found from the runs, so that it follows the
+// libraries and the build.
+[[maybe_unused]] rlim_t one_thread_need(
+    const Scratch& dir, const Shape& shape, const RunResult& unlimited)
+{
+    rlim_t fails = 1 << 20, works = rlim_t{4} << 30;
+    auto works_at = [&](rlim_t limit) {
+        RunResult r = run_at(dir, shape, "1", limit, 0);
+        return r.status == unlimited.status && r.out == unlimited.out;
+    };
+    EXPECT_TRUE(works_at(works)) << "one thread needs more than " << works << " bytes";
+    while (works - fails > works / 64) {
+        rlim_t middle = fails + (works - fails) / 2;
+        (works_at(middle) ? works : fails) = middle;
+    }
+    return works;
+}
+
+void expect_same_under_limits(const Scratch& dir, const Shape& shape)
+{
+    const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.out;
+    for (rlim_t open_files : {5, 6, 8, 12}) {
+        SCOPED_TRACE("open files " + std::to_string(open_files));
+        expect_one_thread_result(dir, shape, 0, open_files);
+    }
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits here";
+#else
+    const rlim_t need = one_thread_need(dir, shape, unlimited);
+    const rlim_t mb = 1 << 20;
+    // Below the need, and above it in steps of 4 MB, where a few more
+    // threads, or their stacks, may just fit or not.
+    std::vector<rlim_t> limits = {need / 2, need - need / 16, 2 * need + 8 * mb};
+    for (rlim_t above = 2 * mb; above <= 50 * mb; above += 4 * mb)
+        limits.push_back(need + above);
+    for (rlim_t limit : limits) {
+        SCOPED_TRACE("address space " + std::to_string(limit) + " (one thread needs " +
+            std::to_string(need) + ")");
+        expect_one_thread_result(dir, shape, limit, 0);
+    }
+#endif
+}
+
+// Names "prefix0.c" to "prefix<count-1>.c", each holding text.
+std::vector<std::string> write_files(
+    const Scratch& dir, const std::string& prefix, int count, const std::string& text)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++) {
+        names.push_back(prefix + std::to_string(i) + ".c");
+        dir.write(names.back(), text);
+    }
+    return names;
+}
+
+std::string repeated(const std::string& text, size_t times)
+{
+    std::string all;
+    all.reserve(text.size() * times);
+    for (size_t i = 0; i < times; i++)
+        all += text;
+    return all;
+}
+
+Shape shape_of(std::vector<std::string> args, const std::vector<std::string>& files)
+{
+    args.push_back("--");
+    args.insert(args.end(), files.begin(), files.end());
+    return {args};
+}
+
+TEST(Limits, EightySmallFiles)
+{
+    Scratch dir;
+    auto files = write_files(dir, "s", 80, repeated("int main(x);\n", 20));
+    expect_same_under_limits(dir, shape_of({"main", "x"}, files));
+}
+
+// A file whose occurrences alone take far more memory than a worker's
+// share, between small files.
+TEST(Limits, OneFileWithMillionsOfOccurrences)
+{
+    Scratch dir;
+    dir.write("many.c", repeated("int int int int int int int int int int\n", 60000));
+    auto files = write_files(dir, "s", 3, "int\n");
+    files.insert(files.begin() + 1, "many.c");
+    expect_same_under_limits(dir, shape_of({"-x", "int"}, files));
+}
+
+// Files that are each one line of megabytes: a reader's buffer grows to
+// hold the line.
+TEST(Limits, FilesOfOneLongLine)
+{
+    Scratch dir;
+    auto files = write_files(dir, "line", 4, repeated("int a_longer_word; ", 1 << 17));
+    files.insert(files.begin() + 2, "a.c");
+    expect_same_under_limits(dir, shape_of({"-x", "main", "int"}, files));
+}
+
+// With -m every reference repeats its line: 2,000 lines of 1 kB, each
+// holding a word 20 times, give a report of 40 MB from 2 MB.
+TEST(Limits, AReportFarLargerThanItsInput)
+{
+    Scratch dir;
+    std::string line = repeated("x = 1;  ", 20);
+    line += std::string(1000 - line.size(), 'z') + "\n";
+    dir.write("wide.c", repeated(line, 2000));
+    expect_same_under_limits(dir, shape_of({"-m", "x", "main"}, {"a.c", "wide.c", "b.c"}));
+}
+
+TEST(Limits, ThousandsOfNames)
+{
+    Scratch dir;
+    auto files =
+        write_files(dir, "a_longer_name_for_a_header_", 3000, "#define main int\nmain x;\n");
+    expect_same_under_limits(dir, shape_of({"main", "int", "x"}, files));
+}
+
+}  // namespace
