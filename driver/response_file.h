@@ -12,17 +12,18 @@
 void read_response_file(const char* name, const std::function<void(const char* name)>& take_name);
 
 // Calls found(name) for every name of one response-file line (without its
-// newline), in order: runs of bytes above 0x20 between blank bytes (0x01
-// to 0x20).  A ";" that begins a name, or a NUL byte, ends the line.
+// newline), in order: runs of bytes above 0x20 between blank bytes (0x00
+// to 0x20, NUL too, so that a list of NUL-ended names reads whole).  A ";"
+// that begins a name ends the line.
 template <typename F> void for_each_response_name(const char* line, size_t size, F found)
 {
     auto byte = [](const char* p) { return static_cast<unsigned char>(*p); };
     const char* end = line + size;
     const char* p = line;
     for (;;) {
-        while (p < end && byte(p) >= 0x01 && byte(p) <= 0x20)
+        while (p < end && byte(p) <= 0x20)
             p++;
-        if (p == end || *p == '\0' || *p == ';')
+        if (p == end || *p == ';')
             return;
         const char* start = p;
         while (p < end && byte(p) > 0x20)

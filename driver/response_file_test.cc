@@ -27,21 +27,26 @@ TEST(ResponseNames, SplitsOnBlanksAndStopsAtComments)
         {"a;b c", {"a;b", "c"}},
         {"x\x01y", {"x", "y"}},
         {"\x95\x5C name", {"\x95\x5C", "name"}},
-        {std::string("one\0two", 7), {"one"}},
+        // A NUL separates names, as a blank does: a list of NUL-ended
+        // names (find -print0) reads whole.
+        {std::string("one\0two", 7), {"one", "two"}},
+        {std::string("./a.c\0./my file.c\0", 18), {"./a.c", "./my", "file.c"}},
+        {std::string("a\0\0\0b\0", 6), {"a", "b"}},
+        {std::string("a\0;b c\0d", 8), {"a"}},
+        {std::string("a;\0b", 4), {"a;", "b"}},
         {"@nested -- ++", {"@nested", "--", "++"}},
-        // Blanks end at a NUL byte and at every byte above 0x20.
+        // Blanks end at every byte above 0x20.
         {std::string(" \t\x01\x20", 4) + "x", {"x"}},
         {"  \x80", {"\x80"}},
         {"  !", {"!"}},
-        {std::string("  \0x", 4), {}},
+        {std::string("  \0x", 4), {"x"}},
     };
     for (const auto& [line, names] : cases)
         EXPECT_EQ(names_of(line), names) << "line: " << line;
 }
 
-// Every byte value against the literal rule: NUL ends the line, 0x01 to
-// 0x20 separate names, every other byte is part of one (";" too, but at
-// its start).
+// Every byte value against the literal rule: 0x00 to 0x20 separate names,
+// every other byte is part of one (";" too, but at its start).
 TEST(ResponseNames, EveryByteValueIsAnEndABlankOrPartOfAName)
 {
     for (int b = 0; b < 256; b++) {
@@ -49,10 +54,7 @@ TEST(ResponseNames, EveryByteValueIsAnEndABlankOrPartOfAName)
         const char c = static_cast<char>(b);
         const std::string alone(1, c);
         const std::string between = "a" + alone + "a";
-        if (b == 0) {
-            EXPECT_EQ(names_of(between), Names{"a"});
-            EXPECT_EQ(names_of(alone), Names{});
-        } else if (b <= 0x20) {
+        if (b <= 0x20) {
             EXPECT_EQ(names_of(between), (Names{"a", "a"}));
             EXPECT_EQ(names_of(alone), Names{});
         } else {

@@ -2,8 +2,7 @@
 // chosen by the first byte so that CR bytes, Ctrl-Z and long lines fall
 // across buffer edges, and checks the names of every line against a plain
 // tokenizer written from the format: names are runs of bytes above 0x20
-// between blanks (0x01 to 0x20); a ";" that begins a name, or a NUL byte,
-// ends the line.
+// between blanks (0x00 to 0x20); a ";" that begins a name ends the line.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,9 +25,9 @@ Names reference_names(const std::string& line)
     Names names;
     size_t i = 0;
     for (;;) {
-        while (i < line.size() && byte(i) >= 0x01 && byte(i) <= 0x20)
+        while (i < line.size() && byte(i) <= 0x20)
             i++;
-        if (i == line.size() || byte(i) == 0x00 || byte(i) == ';')
+        if (i == line.size() || byte(i) == ';')
             return names;
         size_t start = i;
         while (i < line.size() && byte(i) > 0x20)
