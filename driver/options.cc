@@ -62,6 +62,9 @@ void parse_option(const char* name)
     case '\0':
     case '?':
         show_usage();
+    case '0':
+        opt_nul_lists = rest[0] != '-';
+        break;
     case 'M':
         opt_keep_lines = rest[0] != '-';
         break;

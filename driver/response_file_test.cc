@@ -9,6 +9,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The list with its NUL bytes shown, for a failure's text.
+std::string shown_list(std::string list)
+{
+    for (size_t at; (at = list.find('\0')) != std::string::npos;)
+        list.replace(at, 1, "\\0");
+    return list;
+}
+
 Names names_of(const std::string& line)
 {
     Names names;
@@ -62,6 +70,52 @@ TEST(ResponseNames, EveryByteValueIsAnEndABlankOrPartOfAName)
             EXPECT_EQ(names_of(alone), c == ';' ? Names{} : Names{alone});
         }
     }
+}
+
+// The names of a NUL-separated list fed in pieces of piece bytes.
+Names nul_names_of(const std::string& list, size_t piece)
+{
+    Names names;
+    NulSeparatedNames splitter;
+    auto found = [&](std::string_view name) { names.emplace_back(name); };
+    for (size_t at = 0; at < list.size(); at += piece)
+        splitter.take(std::string_view(list).substr(at, piece), found);
+    splitter.finish(found);
+    return names;
+}
+
+TEST(NulSeparatedNames, EveryByteButNulBelongsToANameInPiecesOfAnySize)
+{
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, Names>> cases = {
+        {"", {}},
+        {"\0"s, {}},
+        {"a.c\0b.c\0"s, {"a.c", "b.c"}},
+        {"last without a NUL\0tail"s, {"last without a NUL", "tail"}},
+        {"\0\0a\0\0\0b\0\0"s, {"a", "b"}},
+        {"my file.c\0; not a comment\0two\nlines\0"s,
+            {"my file.c", "; not a comment", "two\nlines"}},
+        {"cr\r\0ctrl-z\x1A after\0\t \0"s, {"cr\r", "ctrl-z\x1A after", "\t "}},
+        {"-- ++ -x3 @x\0"s, {"-- ++ -x3 @x"}},
+        {"--\0++\0-x3\0@x\0"s, {"--", "++", "-x3", "@x"}},
+        {std::string(300, 'n') + "\0"s + std::string(5, 'm'),
+            {std::string(300, 'n'), std::string(5, 'm')}},
+    };
+    for (const auto& [list, names] : cases) {
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}})
+            EXPECT_EQ(nul_names_of(list, piece), names)
+                << shown_list(list) << " in pieces of " << piece;
+    }
+}
+
+TEST(NulSeparatedNames, CountsTheNulsTaken)
+{
+    NulSeparatedNames splitter;
+    auto ignore = [](std::string_view) {};
+    splitter.take(std::string_view("a\0\0b", 4), ignore);
+    EXPECT_EQ(splitter.ended(), 2u);
+    splitter.take(std::string_view("c\0", 2), ignore);
+    EXPECT_EQ(splitter.ended(), 3u);
 }
 
 }  // namespace

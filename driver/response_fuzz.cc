@@ -3,6 +3,9 @@
 // across buffer edges, and checks the names of every line against a plain
 // tokenizer written from the format: names are runs of bytes above 0x20
 // between blanks (0x00 to 0x20); a ";" that begins a name ends the line.
+// The same bytes as a -0 list, fed to NulSeparatedNames in pieces of that
+// size, against a plain split: the runs of bytes between NUL bytes that
+// are not empty.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,6 +39,34 @@ Names reference_names(const std::string& line)
     }
 }
 
+Names reference_nul_names(const std::string& list)
+{
+    Names names;
+    std::string name;
+    for (char c : list) {
+        if (c != '\0') {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    if (!name.empty())
+        names.push_back(name);
+    return names;
+}
+
+Names nul_names_in_pieces(const std::string& list, size_t piece)
+{
+    Names names;
+    NulSeparatedNames splitter;
+    auto found = [&](std::string_view name) { names.emplace_back(name); };
+    for (size_t at = 0; at < list.size(); at += piece)
+        splitter.take(std::string_view(list).substr(at, piece), found);
+    splitter.finish(found);
+    return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             line.data, line.size, [&](std::string_view name) { got.back().emplace_back(name); });
     }
     if (result != TextReader::END || got != expected)
+        abort();
+    if (nul_names_in_pieces(bytes, buffer_size) != reference_nul_names(bytes))
         abort();
     return 0;
 }

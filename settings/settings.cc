@@ -11,6 +11,7 @@ int opt_keep_lines = 0;
 int opt_verbose = 1;
 int16_t opt_layout = 0;
 std::string output_name;
+bool opt_nul_lists = false;
 
 std::vector<FileEntry*> file_table;
 size_t name_width = 4;

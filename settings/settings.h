@@ -13,6 +13,7 @@ extern int opt_keep_lines;  // -m: the reports show the lines found
 extern int opt_verbose;  // -v: progress lines while scanning (default)
 extern int16_t opt_layout;  // -x: report layout, 0 by default
 extern std::string output_name;  // -o: report file; empty for stdout
+extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 
 // One input file name, in command-line order.  The name string is the
 // file's identity for the rest of the run: references hold its index.
