@@ -8,13 +8,15 @@
 
 #include "platform/descriptors.h"
 #include "platform/ordered_work.h"
+#include "scan/file_turn.h"
 #include "scan/scanner.h"
 
 namespace {
 
 // What a worker made of one file.
 struct FileResult {
-    bool done = false;  // scanned to its end; else the merger scans it
+    bool done = false;  // scanned to its end, or binary; else the merger scans it
+    bool binary = false;  // a walked binary file: passed over
     std::vector<Occurrence> found;
 };
 
@@ -36,25 +38,28 @@ int open_regular_file(const char* name)
     return fd;
 }
 
-// Scans a regular file to its end into found; false when it cannot.
-bool scan_whole_file(FileScanner& scanner, const char* name, std::vector<Occurrence>& found)
+// Scans a regular file to its end into r.found; false when it cannot.
+bool scan_whole_file(FileScanner& scanner, const FileEntry* f, FileResult& r)
 {
-    int fd = open_regular_file(name);
+    int fd = open_regular_file(f->name);
     if (fd < 0)
         return false;
+    AheadStart start = start_ahead(f, fd);
+    if (start != AheadStart::scan) {
+        r.binary = start == AheadStart::binary;
+        return r.binary;
+    }
     scanner.start(fd);
     TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) { }
+    while ((result = scanner.scan_next(r.found)) == TextReader::LINE) { }
     return result == TextReader::END;
 }
 
 void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
 {
     FileScanner scanner(table);
-    for (const FileEntry* f : file_table) {
-        before_file(f);
-        scan_file(scanner, f->name, f->index);
-    }
+    for (FileEntry* f : file_table)
+        scan_at_turn(scanner, f, before_file);
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ void scan_file_list(const WordTable& table, unsigned workers, before_file_fn bef
         auto scanner = std::make_shared<FileScanner>(table);
         return [&results, scanner](size_t i) {
             FileResult& r = results[i];
-            r.done = scan_whole_file(*scanner, file_table[i]->name, r.found);
+            r.done = scan_whole_file(*scanner, file_table[i], r);
             if (!r.done)
                 std::vector<Occurrence>().swap(r.found);
             return r.found.capacity() * sizeof(Occurrence);
@@ -80,12 +85,15 @@ void scan_file_list(const WordTable& table, unsigned workers, before_file_fn bef
     // as one thread would.
     FileScanner own(table);
     auto merge = [&](size_t i) {
-        const FileEntry* f = file_table[i];
-        before_file(f);
-        if (results[i].done)
+        FileEntry* f = file_table[i];
+        if (!results[i].done) {
+            scan_at_turn(own, f, before_file);
+        } else if (results[i].binary) {
+            pass_over_binary(f);
+        } else {
+            before_file(f);
             record_occurrences(results[i].found, f->index);
-        else
-            scan_file(own, f->name, f->index);
+        }
         std::vector<Occurrence>().swap(results[i].found);
     };
     // A window of files ahead of the merge: few buffers wait for it, and a

@@ -6,7 +6,8 @@
 // its own; the calling thread merges the buffers in list order and is the
 // only one that records occurrences or writes anything.  A file a worker
 // cannot finish (not a regular file, not opened, a failed read) is scanned
-// again by the calling thread at its turn, exactly as on one thread.
+// again by the calling thread at its turn, exactly as on one thread.  What
+// a file's turn does by where its name came from (-r) is scan/file_turn's.
 #pragma once
 
 #include "index/word_table.h"

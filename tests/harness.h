@@ -22,6 +22,9 @@ struct RunSetup {
     std::optional<rlim_t> address_space;  // RLIMIT_AS in bytes
     std::optional<rlim_t> file_size;  // RLIMIT_FSIZE in bytes
     std::string stdin_from;  // a file of the run's folder for standard input; else /dev/null
+    // A user (and group) id to run as: a test run as root sets it so that
+    // a file's permissions keep the run from reading it.
+    std::optional<uid_t> user;
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed.
     std::vector<std::string> environment;
