@@ -247,4 +247,51 @@ TEST(Walk, AWideTreeIsTheSameAtEveryThreadCount)
     }
 }
 
+// Running out of memory anywhere in the walk or the scan of what it found
+// is the memory message and status 1, after a part of the normal output.
+TEST(Walk, AnAllocationThatFailsAtAnyCallIsTheMemoryMessage)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    const std::string no_memory = dos("メモリが足りない\n");
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
+        Scratch dir;
+        // More folders than the calling thread reads before a worker starts.
+        ASSERT_EQ(mkdir(dir.file("w").c_str(), 0755), 0);
+        for (int i = 0; i < 12; i++) {
+            std::string folder = "w/" + std::to_string(10 + i);
+            ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+            dir.write(folder + "/a.c", "int main;\n");
+            dir.write(folder + "/b.o", "main\0"s);
+        }
+        const std::vector<std::string> args = {"-x1", "-r*.c,*.o", "main", "--", "w"};
+        const std::string report = dir.run(args).out;
+        // The number of allocations a run makes is found from the runs: the
+        // sweep ends once many in a row were past the last one.
+        int clean = 0, no_memory_runs = 0, k = 1;
+        for (; clean < 50 && k < 5000; k++) {
+            SCOPED_TRACE(std::string(threads) + ": allocation " + std::to_string(k) + " fails");
+            RunSetup setup;
+            setup.environment = {
+                threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
+            RunResult r = dir.run(args, setup);
+            if (r.status == 1) {
+                size_t before = r.out.size() - std::min(r.out.size(), no_memory.size());
+                EXPECT_BYTES(r.out, report.substr(0, before) + no_memory);
+                no_memory_runs++;
+                clean = 0;
+            } else {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_BYTES(r.out, report);
+                clean++;
+            }
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_GT(no_memory_runs, 20) << threads;
+        EXPECT_LT(k, 5000) << threads << ": the runs never stopped failing";
+    }
+#endif
+}
+
 }  // namespace
