@@ -109,6 +109,9 @@ TEST(Walk, TheWalksOrderWhatItSkipsAndTheLayouts)
             "tree/.git/config         \t     1 : main\r\n"
             "tree/linkdir/x.h         \t     1 : main\r\n"
             "tree/binary-object-file.o\t     1 : main\r\n"},
+        {"a binary file the walk found is an input: -o is refused over it",
+            {"-otree/z.c", "-r", "main", "--", "tree"},
+            dos("出力ファイル tree/z.c は入力ファイルです\n"), 1},
         {"an empty folder stands for no file", {"-r", "main", "--", "tree/nothing"}, "; main\r\n"},
         {"-r- turns the walk off: a folder is the read error again",
             {"-r", "-r-", "main", "--", "tree"},
