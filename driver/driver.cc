@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "report/report_printer.h"
 #include "scan/parallel_scan.h"
 #include "platform/thread_count.h"
+#include "driver/folder_walk.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "settings/overwrite_guard.h"
@@ -53,6 +55,37 @@ void refuse_output_that_is_an_input(OverwriteGuard& guard)
     }
 }
 
+// With -r, a folder of the file table stands for the files under it, in
+// the walk's order; a name that is no folder keeps its entry.  A folder or
+// entry the walk cannot read takes a place of its own, where the scan
+// reports it.
+void walk_named_folders()
+{
+    std::vector<FileEntry*> named;
+    named.swap(file_table);
+    FileEntry* current = nullptr;
+    FolderWalker walker(
+        NamePatterns(walk_patterns), worker_threads,
+        [&](const char* name, size_t, bool found_by_walk) {
+            if (found_by_walk)
+                add_file_name(name, FileSource::walked);
+            else
+                add_file_entry(current);
+        },
+        [](const char* name, int) { add_file_name(name, FileSource::walk_failure); });
+    for (FileEntry* f : named) {
+        current = f;
+        walker.walk_name(f->name);
+    }
+}
+
+// A walked file that failed was reported and the run went on.
+bool some_file_failed()
+{
+    return std::any_of(
+        file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
+}
+
 void scan_files()
 {
     // The index is the one place that says whether lines are kept: the
@@ -69,7 +102,9 @@ ReportStyle report_style()
         .layout = opt_layout,
         .quiet = opt_quiet != 0,
         .names_only = opt_names_only != 0,
-        .name_width = name_width};
+        // Only the files kept count: a file the scan skipped is in no
+        // report.
+        .name_width = name_width_of_kept_files()};
 }
 
 void write_report(OverwriteGuard& guard)
@@ -127,11 +162,13 @@ int kovra_main(int argc, char** argv)
         message(msg_no_file);
         fatal_exit(1);
     }
+    if (opt_walk)
+        walk_named_folders();
     OverwriteGuard guard(file_table, response_files, worker_threads);
     refuse_output_that_is_an_input(guard);
     scan_files();
     write_report(guard);
     destroy_word_index();
     std_out().close();
-    return 0;
+    return some_file_failed() ? 1 : 0;
 }

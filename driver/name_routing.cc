@@ -38,7 +38,8 @@ std::vector<std::string> route_arguments(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] == '@') {
             response_files.emplace_back(argv[i] + 1);
-            read_response_file(argv[i] + 1, [&](const char* name) { router.route(name); });
+            ListFormat format = opt_nul_lists ? ListFormat::nul_separated : ListFormat::text;
+            read_response_file(argv[i] + 1, format, [&](const char* name) { router.route(name); });
         } else {
             router.route(argv[i]);
         }

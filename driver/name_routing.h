@@ -7,7 +7,8 @@
 #include <vector>
 
 // Routes argv[1] to argv[argc - 1] in order: "@NAME" reads the response
-// file NAME, whose names are routed as if they stood there; "--" and "++"
+// file NAME (NUL-separated when a -0 came before it), whose names are
+// routed as if they stood there; "--" and "++"
 // switch between file names and search words; while names are words, one
 // beginning with "-" is an option.  Returns the names of the response
 // files read, in order: they are inputs of the run too.

@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "settings/settings.h"
 #include "platform/fatal.h"
@@ -62,6 +63,9 @@ void parse_option(const char* name)
     case '\0':
     case '?':
         show_usage();
+    case '0':
+        opt_nul_lists = rest[0] != '-';
+        break;
     case 'M':
         opt_keep_lines = rest[0] != '-';
         break;
@@ -73,6 +77,11 @@ void parse_option(const char* name)
         break;
     case 'Q':
         opt_quiet = 1;
+        break;
+    case 'R':
+        // A value of "-" alone turns the walk off; any other is patterns.
+        opt_walk = strcmp(rest, "-") != 0;
+        walk_patterns = opt_walk ? rest : "";
         break;
     case 'V':
         opt_verbose = rest[0] != '-';

@@ -1,6 +1,9 @@
 #include "driver/response_file.h"
 
+#include <cerrno>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "platform/descriptors.h"
 #include "platform/fatal.h"
@@ -8,11 +11,19 @@
 #include "platform/messages.h"
 #include "platform/textio.h"
 
-void read_response_file(const char* name, const std::function<void(const char* name)>& take_name)
+namespace {
+
+[[noreturn]] void read_failed(const char* name, unsigned long count)
 {
-    TextReader in(must_fopen(name, "r"));
-    // Names are handed on NUL-terminated, one at a time, in this buffer;
-    // whatever keeps a name makes its own copy.
+    message(msg_response_read_error, {name, count});
+    fatal_exit(1);
+}
+
+// Names are handed on NUL-terminated, one at a time, in token; whatever
+// keeps a name makes its own copy.
+void read_lines(const char* name, int fd, const std::function<void(const char* name)>& take_name)
+{
+    TextReader in(fd);
     std::string token;
     unsigned long lines = 0;
     TextLine line;
@@ -24,8 +35,47 @@ void read_response_file(const char* name, const std::function<void(const char* n
             take_name(token.c_str());
         });
     }
-    if (result == TextReader::ERROR) {
-        message(msg_response_read_error, {name, lines});
-        fatal_exit(1);
+    if (result == TextReader::ERROR)
+        read_failed(name, lines);
+}
+
+// Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
+// read counts the names ended before it, as the text form counts lines.
+void read_nul_separated(
+    const char* name, int fd, const std::function<void(const char* name)>& take_name)
+{
+    constexpr size_t piece_size = 64 * 1024;
+    std::unique_ptr<char[]> piece(new char[piece_size]);
+    NulSeparatedNames names;
+    std::string token;
+    auto take = [&](std::string_view each) {
+        token.assign(each);
+        take_name(token.c_str());
+    };
+    for (;;) {
+        ssize_t got = read(fd, piece.get(), piece_size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            close(fd);
+            read_failed(name, names.ended());
+        }
+        if (got == 0)
+            break;
+        names.take(std::string_view(piece.get(), got), take);
     }
+    close(fd);
+    names.finish(take);
+}
+
+}  // namespace
+
+void read_response_file(
+    const char* name, ListFormat format, const std::function<void(const char* name)>& take_name)
+{
+    int fd = must_fopen(name, "r");
+    if (format == ListFormat::text)
+        read_lines(name, fd, take_name);
+    else
+        read_nul_separated(name, fd, take_name);
 }

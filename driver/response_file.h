@@ -1,28 +1,38 @@
-// Response files: "@NAME" reads more names from the file NAME, line by
-// line, as if they stood on the command line there.
+// Response files: "@NAME" reads more names from the file NAME, as if they
+// stood on the command line there: by default a text of lines, after -0 a
+// list of NUL-separated names.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+
+// How a response file holds its names.
+enum class ListFormat {
+    text,  // DOS text: blank-separated names in lines, ";" comments
+    nul_separated,  // names ended by NUL bytes, as find -print0 writes them
+};
 
 // Reads the response file name and hands every name in it, NUL-terminated,
 // to take_name, in order; the text stays valid only during the call.  A
 // file that cannot be opened or read ends the run with a message.
-void read_response_file(const char* name, const std::function<void(const char* name)>& take_name);
+void read_response_file(
+    const char* name, ListFormat format, const std::function<void(const char* name)>& take_name);
 
 // Calls found(name) for every name of one response-file line (without its
-// newline), in order: runs of bytes above 0x20 between blank bytes (0x01
-// to 0x20).  A ";" that begins a name, or a NUL byte, ends the line.
+// newline), in order: runs of bytes above 0x20 between blank bytes (0x00
+// to 0x20, NUL too, so that a list of NUL-ended names reads whole).  A ";"
+// that begins a name ends the line.
 template <typename F> void for_each_response_name(const char* line, size_t size, F found)
 {
     auto byte = [](const char* p) { return static_cast<unsigned char>(*p); };
     const char* end = line + size;
     const char* p = line;
     for (;;) {
-        while (p < end && byte(p) >= 0x01 && byte(p) <= 0x20)
+        while (p < end && byte(p) <= 0x20)
             p++;
-        if (p == end || *p == '\0' || *p == ';')
+        if (p == end || *p == ';')
             return;
         const char* start = p;
         while (p < end && byte(p) > 0x20)
@@ -30,3 +40,42 @@ template <typename F> void for_each_response_name(const char* line, size_t size,
         found(std::string_view(start, p - start));
     }
 }
+
+// The names of a NUL-separated list, read in pieces of any size: every
+// byte but NUL belongs to a name (blanks, ";", CR, newlines and Ctrl-Z
+// too), and empty names (two NULs in a row, a NUL at the start) are left
+// out.  The last name needs no NUL after it.
+class NulSeparatedNames {
+public:
+    // Calls found(name) for every name that a NUL of piece ends, in order.
+    template <typename F> void take(std::string_view piece, F found)
+    {
+        for (size_t nul; (nul = piece.find('\0')) != std::string_view::npos;) {
+            nuls_++;
+            if (!partial_.empty()) {
+                partial_.append(piece.substr(0, nul));
+                found(std::string_view(partial_));
+                partial_.clear();
+            } else if (nul > 0) {
+                found(piece.substr(0, nul));
+            }
+            piece.remove_prefix(nul + 1);
+        }
+        partial_.append(piece);
+    }
+
+    // Calls found(name) for the name after the last NUL, if there is one.
+    template <typename F> void finish(F found)
+    {
+        if (!partial_.empty())
+            found(std::string_view(partial_));
+        partial_.clear();
+    }
+
+    // The NUL bytes taken so far: the names ended, empty ones included.
+    unsigned long ended() const { return nuls_; }
+
+private:
+    std::string partial_;  // the start of a name that the next piece goes on with
+    unsigned long nuls_ = 0;
+};

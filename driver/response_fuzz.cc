@@ -2,8 +2,10 @@
 // chosen by the first byte so that CR bytes, Ctrl-Z and long lines fall
 // across buffer edges, and checks the names of every line against a plain
 // tokenizer written from the format: names are runs of bytes above 0x20
-// between blanks (0x01 to 0x20); a ";" that begins a name, or a NUL byte,
-// ends the line.
+// between blanks (0x00 to 0x20); a ";" that begins a name ends the line.
+// The same bytes as a -0 list, fed to NulSeparatedNames in pieces of that
+// size, against a plain split: the runs of bytes between NUL bytes that
+// are not empty.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,15 +28,43 @@ Names reference_names(const std::string& line)
     Names names;
     size_t i = 0;
     for (;;) {
-        while (i < line.size() && byte(i) >= 0x01 && byte(i) <= 0x20)
+        while (i < line.size() && byte(i) <= 0x20)
             i++;
-        if (i == line.size() || byte(i) == 0x00 || byte(i) == ';')
+        if (i == line.size() || byte(i) == ';')
             return names;
         size_t start = i;
         while (i < line.size() && byte(i) > 0x20)
             i++;
         names.push_back(line.substr(start, i - start));
     }
+}
+
+Names reference_nul_names(const std::string& list)
+{
+    Names names;
+    std::string name;
+    for (char c : list) {
+        if (c != '\0') {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    if (!name.empty())
+        names.push_back(name);
+    return names;
+}
+
+Names nul_names_in_pieces(const std::string& list, size_t piece)
+{
+    Names names;
+    NulSeparatedNames splitter;
+    auto found = [&](std::string_view name) { names.emplace_back(name); };
+    for (size_t at = 0; at < list.size(); at += piece)
+        splitter.take(std::string_view(list).substr(at, piece), found);
+    splitter.finish(found);
+    return names;
 }
 
 }  // namespace
@@ -60,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             line.data, line.size, [&](std::string_view name) { got.back().emplace_back(name); });
     }
     if (result != TextReader::END || got != expected)
+        abort();
+    if (nul_names_in_pieces(bytes, buffer_size) != reference_nul_names(bytes))
         abort();
     return 0;
 }

@@ -41,6 +41,8 @@ void ReportPrinter::print_file_order(TextWriter& w) const
 {
     std::vector<WordList> lists = words_by_file();
     for (const FileEntry* f : style_.files) {
+        if (f->skipped)
+            continue;
         print(w, fmt_line, {f->name});
         print_words(w, lists[f->index]);
     }
@@ -97,6 +99,7 @@ namespace {
 
 // Ends the run before any report file is written when one would replace
 // an input of this run, or when two different inputs would share one.  A
+// file the scan skipped gets no report.  A
 // file named twice by one name is allowed: its report is written twice.
 void check_report_names(const std::vector<FileEntry*>& inputs,
     const std::vector<std::string>& reports, OverwriteGuard& guard)
@@ -106,6 +109,8 @@ void check_report_names(const std::vector<FileEntry*>& inputs,
     // The first input to claim each report file.
     std::unordered_map<std::string_view, size_t> owner;
     for (size_t i = 0; i < inputs.size(); i++) {
+        if (inputs[i]->skipped)
+            continue;
         if (over_an_input[i])
             refuse(msg_report_is_input, {inputs[i]->name, reports[i]});
         auto [it, fresh] = owner.emplace(keys[i], i);
@@ -133,6 +138,8 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
     constexpr size_t buffer_size = 8192;
     std::unique_ptr<char[]> buffer(new char[buffer_size]);
     for (size_t i = 0; i < inputs.size(); i++) {
+        if (inputs[i]->skipped)
+            continue;
         std::string name = reports[i];
         FileReplacement target(reports[i]);
         TextWriter report(target.must_open(), std::move(name), buffer.get(), buffer_size);

@@ -8,7 +8,8 @@
 class OverwriteGuard;
 class ReportPrinter;
 
-// Layout 4: one report file per input of the printer's style, named by
+// Layout 4: one report file per input of the printer's style that the
+// scan did not skip, named by
 // replace_extension(name, "___"), beside it.  Refuses, before writing any,
 // a run in which a report would replace an input (as guard tells) or two
 // different inputs would share a report.

@@ -20,7 +20,7 @@ struct ReportPiece;
 
 // What the report looks like, chosen once from the options.
 struct ReportStyle {
-    const std::vector<FileEntry*>& files;  // the input files, by index
+    const std::vector<FileEntry*>& files;  // the input files, by index, the skipped ones too
     // -x: 0 grouped, 2 pairs, 3 and 4 by file, any other number flat.
     int16_t layout = 0;
     bool quiet = false;  // -q: leave out the words that were not found
@@ -50,7 +50,8 @@ public:
     // The lines of one entry, as print_word_order writes them.
     void print_entry(TextWriter& w, const WordEntry* entry) const;
 
-    // Layout 3: every file's name, then its words.
+    // Layout 3: every file's name, then its words; the files the scan
+    // skipped are left out.
     void print_file_order(TextWriter& w) const;
 
     // For every input file, by index, the search words found in it, in

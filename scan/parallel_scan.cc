@@ -13,6 +13,7 @@
 #include "platform/descriptors.h"
 #include "platform/lasting_memory.h"
 #include "platform/ordered_work.h"
+#include "scan/file_turn.h"
 #include "scan/scanner.h"
 #include "platform/thread_count.h"
 
@@ -99,7 +100,8 @@ private:
 
 // What a worker made of one file.
 struct FileResult {
-    bool done = false;  // scanned to its end; else the merger scans it
+    bool done = false;  // scanned to its end, or binary; else the merger scans it
+    bool binary = false;  // a walked binary file: passed over
     OccurrenceChunk* first = nullptr;
     OccurrenceChunk* last = nullptr;
     size_t bytes = 0;  // the chunks' and, with -m, the line copies'
@@ -136,14 +138,20 @@ public:
         scanner_.limit_buffer(worker_buffer_size);
     }
 
-    // Scans name to its end into r; leaves r empty and not done when it
+    // Scans f to its end into r; leaves r empty and not done when it
     // cannot (not a regular file, no descriptor, a failed read, a line or
-    // occurrences beyond the share, the workers stopping).
-    void scan(const char* name, FileResult& r)
+    // occurrences beyond the share, the workers stopping).  A walked
+    // binary file is done and binary.
+    void scan(const FileEntry* f, FileResult& r)
     {
-        int fd = open_regular_file(name);
+        int fd = open_regular_file(f->name);
         if (fd < 0)
             return;
+        AheadStart start = start_ahead(f, fd);
+        if (start != AheadStart::scan) {
+            r.binary = r.done = start == AheadStart::binary;
+            return;
+        }
         scanner_.start(fd);
         // The line copies (-m) of a file handed back are given back too.
         const LastingMark copies = lasting_mark();
@@ -228,10 +236,8 @@ void record_chunks(const FileResult& r, uint32_t file)
 void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
 {
     FileScanner scanner(table);
-    for (const FileEntry* f : file_table) {
-        before_file(f);
-        scan_file(scanner, f->name, f->index);
-    }
+    for (FileEntry* f : file_table)
+        scan_at_turn(scanner, f, before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -259,7 +265,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         tasks.make_producer = [&]() -> produce_fn {
             auto worker = std::make_shared<FileWorker>(table, pool, share);
             return [&results, worker](size_t i) {
-                worker->scan(file_table[i]->name, results[i]);
+                worker->scan(file_table[i], results[i]);
                 return results[i].bytes;
             };
         };
@@ -275,14 +281,16 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         // What a worker could not finish, the merger scans at the file's turn,
         // as one thread would.
         tasks.consume = [&](size_t i) {
-            const FileEntry* f = file_table[i];
-            before_file(f);
-            if (results[i].done) {
+            FileEntry* f = file_table[i];
+            if (results[i].binary) {
+                pass_over_binary(f);
+            } else if (results[i].done) {
+                before_file(f);
                 record_chunks(results[i], f->index);
             } else {
                 if (!own)
                     own = std::make_unique<FileScanner>(table);
-                scan_file(*own, f->name, f->index);
+                scan_at_turn(*own, f, before_file);
             }
             pool.give_back(results[i].first);
             results[i] = {};

@@ -10,6 +10,8 @@
 // than a worker's buffer, more occurrences than its share of the memory
 // budget) is handed back and scanned by the calling thread at its turn,
 // exactly as on one thread.
+// What a file's turn does by where its name came from (-r) is
+// scan/file_turn's.
 #pragma once
 
 #include "index/word_table.h"

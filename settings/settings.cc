@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/lasting_memory.h"
 
@@ -11,16 +12,31 @@ int opt_keep_lines = 0;
 int opt_verbose = 1;
 int16_t opt_layout = 0;
 std::string output_name;
+bool opt_nul_lists = false;
+bool opt_walk = false;
+std::string walk_patterns;
 
 std::vector<FileEntry*> file_table;
-size_t name_width = 4;
 
-void add_file_name(const char* name)
+void add_file_name(const char* name, FileSource source)
 {
-    auto* entry = static_cast<FileEntry*>(lasting_alloc(sizeof(FileEntry)));
-    entry->name_len = strlen(name);
-    entry->name = lasting_strdup(name, entry->name_len);
+    size_t length = strlen(name);
+    auto* entry = new (lasting_alloc(sizeof(FileEntry)))
+        FileEntry{.name = lasting_strdup(name, length), .name_len = length, .source = source};
+    add_file_entry(entry);
+}
+
+void add_file_entry(FileEntry* entry)
+{
     entry->index = static_cast<uint32_t>(file_table.size());
     file_table.push_back(entry);
-    name_width = std::max(name_width, entry->name_len);
+}
+
+size_t name_width_of_kept_files()
+{
+    size_t width = 4;
+    for (const FileEntry* f : file_table)
+        if (!f->skipped)
+            width = std::max(width, f->name_len);
+    return width;
 }

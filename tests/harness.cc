@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -129,6 +130,12 @@ void set_limit(int resource, std::optional<rlim_t> value)
             close(fd);
     if (setup.stdout_closed)
         close(1);
+    // The system calls themselves: the C library's setuid would signal
+    // the threads of the parent, whose memory this child shares.
+    if (setup.user &&
+        (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setgid, *setup.user) != 0 ||
+            syscall(SYS_setuid, *setup.user) != 0))
+        _exit(126);
     set_limit(RLIMIT_AS, setup.address_space);
     set_limit(RLIMIT_FSIZE, setup.file_size);
     set_limit(RLIMIT_NOFILE, setup.open_files);
@@ -248,17 +255,25 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// A copy of folder at twin, its links into folder turned to point into twin.
+// A copy of folder at twin, its links into folder turned to point into
+// twin; a FIFO is made anew.
 void copy_folder(const std::string& folder, const std::string& twin)
 {
-    fs::copy(folder, twin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    for (const auto& entry : fs::recursive_directory_iterator(twin)) {
-        if (!entry.is_symlink())
-            continue;
-        std::string target = fs::read_symlink(entry.path()).string();
-        if (target.starts_with(folder + "/")) {
-            fs::remove(entry.path());
-            fs::create_symlink(twin + target.substr(folder.size()), entry.path());
+    fs::create_directory(twin, folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::path to = twin / entry.path().lexically_relative(folder);
+        if (entry.is_symlink()) {
+            std::string target = fs::read_symlink(entry.path()).string();
+            if (target.starts_with(folder + "/"))
+                target = twin + target.substr(folder.size());
+            fs::create_symlink(target, to);
+        } else if (entry.is_directory()) {
+            fs::create_directory(to, entry.path());
+        } else if (entry.is_fifo()) {
+            if (mkfifo(to.c_str(), static_cast<mode_t>(entry.status().permissions())) != 0)
+                throw std::runtime_error("mkfifo failed");
+        } else {
+            fs::copy_file(entry.path(), to);
         }
     }
 }

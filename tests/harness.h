@@ -26,6 +26,9 @@ struct RunSetup {
     // Standard output into a pipe that the test drains: out then holds a
     // large output's size, a hash of it and its two ends, not its bytes.
     bool stdout_digest = false;
+    // A user (and group) id to run as: a test run as root sets it so that
+    // a file's permissions keep the run from reading it.
+    std::optional<uid_t> user;
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed.
     std::vector<std::string> environment;

@@ -17,6 +17,9 @@ const Files response_files = {
     {"files.rsp", "--\r\na.c\r\n"},
     {"usage.rsp", "foo -? bar\n"},
     {"nested.rsp", "@words.rsp main\n"},
+    // As find -print0 writes a list: NUL bytes separate the names.
+    {"print0.lst", "./a.c\0./tail.c\0"s},
+    {"mixed.lst", "main\0--\0a.c tail.c\0; a comment\0missing.c\n++\0foo\0"s},
 };
 
 TEST(Options, TheOptionTable)
@@ -115,8 +118,27 @@ TEST(ResponseFiles, NamesAsIfOnTheCommandLine)
             dos("ファイル missing.rsp をオープンできません\n"), 1},
         {"a lone @ names the empty name", {"foo", "@"}, dos("ファイル  をオープンできません\n"), 1},
         {"a directory after @ reads as an error", {"foo", "@."}, dos(". 0 : リードエラー\n"), 1},
+        {"a NUL separates names: a find -print0 list names every file",
+            {"-v-", "main", "foo", "--", "@print0.lst"},
+            "; foo\r\n\t./tail.c\t     1\r\n\t./tail.c\t     2\r\n; main\r\n\t./a.c   \t     3\r\n"},
+        {"a NUL separates as a blank does, and a ; after it begins a comment",
+            {"-v-", "@mixed.lst"},
+            "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n; main\r\n\ta.c   \t     3\r\n"},
     };
     run_cases(cases, response_files);
+}
+
+TEST(ResponseFiles, AFindPrint0ListFromAPipeNamesEveryFile)
+{
+    Scratch dir;
+    dir.write("names", "./a.c\0./b.c\0./tail.c\0"s);
+    RunSetup setup;
+    setup.stdin_from = "names";
+    RunResult r = dir.run({"main", "helper", "--", "@/dev/stdin"}, setup);
+    EXPECT_BYTES(r.out,
+        "[./a.c]\r\n[./b.c]\r\n[./tail.c]\r\n; helper\r\n\t./b.c   \t     1\r\n"
+        "; main\r\n\t./a.c   \t     3\r\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(ResponseFiles, LongLinesAndNamesAreReadWhole)

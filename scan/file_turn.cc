@@ -1,0 +1,98 @@
+#include "scan/file_turn.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/descriptors.h"
+#include "platform/format.h"
+#include "platform/messages.h"
+
+FirstBlock look_at_first_block(int fd)
+{
+    char block[first_block_size];
+    size_t have = 0;
+    while (have < sizeof block) {
+        ssize_t got = pread(fd, block + have, sizeof block - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return FirstBlock::unreadable;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    return memchr(block, '\0', have) != nullptr ? FirstBlock::binary : FirstBlock::text;
+}
+
+AheadStart start_ahead(const FileEntry* f, int fd)
+{
+    if (f->source == FileSource::named)
+        return AheadStart::scan;
+    FirstBlock first =
+        f->source == FileSource::walked ? look_at_first_block(fd) : FirstBlock::unreadable;
+    if (first == FirstBlock::text)
+        return AheadStart::scan;
+    close(fd);
+    return first == FirstBlock::binary ? AheadStart::binary : AheadStart::at_turn;
+}
+
+void pass_over_binary(FileEntry* f)
+{
+    f->skipped = true;
+}
+
+namespace {
+
+// A walked file that is not scanned for a failure: its message, and the
+// run goes on.
+void pass_over_failed(FileEntry* f, const Message& format, std::initializer_list<FmtArg> args)
+{
+    message(format, args);
+    f->skipped = true;
+    f->failed = true;
+}
+
+// Opening without waiting keeps a FIFO that took a walked file's place
+// from blocking the run: its first read fails instead.
+void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+{
+    if (f->source == FileSource::walk_failure)
+        return pass_over_failed(f, msg_cannot_open, {f->name});
+    int fd =
+        keep_above_standard_streams(open(f->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd < 0)
+        return pass_over_failed(f, msg_cannot_open, {f->name});
+    FirstBlock first = look_at_first_block(fd);
+    if (first != FirstBlock::text) {
+        close(fd);
+        if (first == FirstBlock::binary)
+            return pass_over_binary(f);
+        return pass_over_failed(f, msg_read_error, {f->name, uint64_t{0}});
+    }
+    before_file(f);
+    // What was read before a failed read stays in the report.
+    scanner.start(fd);
+    std::vector<Occurrence> found;
+    TextReader::Result result;
+    while ((result = scanner.scan_next(found)) == TextReader::LINE) {
+        record_occurrences(found, f->index);
+        found.clear();
+    }
+    if (result == TextReader::ERROR) {
+        message(msg_read_error, {f->name, scanner.lines()});
+        f->failed = true;
+    }
+}
+
+}  // namespace
+
+void scan_at_turn(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+{
+    if (f->source != FileSource::named)
+        return scan_walked_file(scanner, f, before_file);
+    before_file(f);
+    scan_file(scanner, f->name, f->index);
+}
