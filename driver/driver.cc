@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -111,6 +112,11 @@ void write_report(OverwriteGuard& guard)
 int kovra_main(int argc, char** argv)
 {
     install_failure_handlers();
+    // The environment first: its messages come before any option is read.
+    if (!read_message_setting()) {
+        message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
+        fatal_exit(1);
+    }
     worker_threads = thread_count_from_environment() - 1;
     // A write past the file-size limit then fails with EFBIG and is
     // reported like any failed write, instead of killing the run.
