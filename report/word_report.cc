@@ -35,19 +35,24 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     , keep_lines_(keeps_line_texts())
 {
     // Only the reference lines of the word order use the prefixes.
-    bool word_order = style.layout != 3 && style.layout != 4 && !style.names_only;
+    bool word_order =
+        (style.editor_lines || (style.layout != 3 && style.layout != 4)) && !style.names_only;
     if (!word_order)
         return;
     for (const FileEntry* f : style.files) {
-        std::string name = padded_name(f);
+        if (style.editor_lines) {
+            editor_.push_back(padded_name(f, 0) + ":");
+            continue;
+        }
+        std::string name = padded_name(f, style.name_width);
         grouped_.push_back("\t" + name + "\t");
         flat_.push_back(name + "\t");
         pair_.push_back(name + " : ");
     }
 }
 
-// A file name padded to the column, in the bytes the writer would give.
-std::string ReportPrinter::padded_name(const FileEntry* f) const
+// A file name padded to width, in the bytes the writer would give.
+std::string ReportPrinter::padded_name(const FileEntry* f, size_t width) const
 {
     std::string s;
     for (size_t i = 0; i < f->name_len; i++) {
@@ -56,8 +61,8 @@ std::string ReportPrinter::padded_name(const FileEntry* f) const
         else
             s += f->name[i];
     }
-    if (f->name_len < style_.name_width)
-        s.append(style_.name_width - f->name_len, ' ');
+    if (f->name_len < width)
+        s.append(width - f->name_len, ' ');
     return s;
 }
 
@@ -67,6 +72,12 @@ char* put(char* p, std::string_view s)
 {
     memcpy(p, s.data(), s.size());
     return p + s.size();
+}
+
+// "%ld".
+char* put_number(char* p, uint64_t number)
+{
+    return std::to_chars(p, p + 20, number).ptr;
 }
 
 // "%6ld": right-justified in 6 columns.
@@ -167,7 +178,7 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
     for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
             std::string_view prefix = grouped_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
@@ -185,11 +196,12 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
-        std::string_view prefix = pair_[file];
-        write_line(w, prefix.size() + word.size() + LineEnd::room,
-            [&](char* at) { return end.put(put(put(at, prefix), word)); });
-    });
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
+            std::string_view prefix = pair_[file];
+            write_line(w, prefix.size() + word.size() + LineEnd::room,
+                [&](char* at) { return end.put(put(put(at, prefix), word)); });
+        });
 }
 
 // Layout 1 and every other number: file, line number and word.
@@ -198,7 +210,7 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
     for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
             std::string_view prefix = flat_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
@@ -214,6 +226,29 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
         });
 }
 
+// -g: file, line number, column and word, with the line's text after them
+// with -m.
+void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) const
+{
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    const LineEnd end(style_.line_end);
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
+            std::string_view prefix = editor_[file];
+            std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
+            write_line(w,
+                prefix.size() + 2 * line_number_room + word.size() + 3 + shown.size() +
+                    LineEnd::room,
+                [&](char* at) {
+                    at = put(put_number(put(at, prefix), line), ":");
+                    at = put(put(put_number(at, column), ":"), word);
+                    if (keep_lines_)
+                        at = put(put(at, ":"), shown);
+                    return end.put(at);
+                });
+        });
+}
+
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
@@ -224,6 +259,11 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
+    if (style_.editor_lines) {
+        assert(editor_.size() == style_.files.size() && "an editor-line printer has every prefix");
+        print_editor_lines(w, piece);
+        return;
+    }
     assert(flat_.size() == style_.files.size() && "a word-order printer has every prefix");
     if (style_.layout == 0)
         print_grouped(w, piece);
@@ -252,6 +292,7 @@ void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
         auto make_formatter = [&]() -> produce_fn {
             return [&](size_t i) {
                 parts[i] = std::make_unique<TextWriter>();
+                parts[i]->set_line_end(style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->bytes().size();
             };
