@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -36,10 +37,28 @@ constexpr size_t report_buffer_size = 1 << 20;
 // that suits the processors this process may run on.
 unsigned worker_threads = 0;
 
+// Whether the scan writes its progress lines.
+bool progress_shown = true;
+
+// As -v and -v- say; without either, always, but with -u only on a
+// terminal, as Unix tools show progress.
+bool progress_wanted()
+{
+    if (opt_verbose != -1)
+        return opt_verbose != 0;
+    return !opt_unix || isatty(STDERR_FILENO);
+}
+
 void show_progress(const FileEntry* f)
 {
-    if (opt_verbose)
+    if (progress_shown)
         message(fmt_progress, {f->name});
+}
+
+// The line end of everything written: CR LF, or LF with -u.
+std::string_view line_end()
+{
+    return opt_unix ? "\n" : "\r\n";
 }
 
 // A report written over one of the inputs would destroy it: refuse that
@@ -59,6 +78,8 @@ void scan_files()
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
+    set_keep_columns(opt_editor_lines);
+    progress_shown = progress_wanted();
     WordTable table;
     table.build();
     scan_file_list(table, worker_threads, show_progress);
@@ -70,7 +91,9 @@ ReportStyle report_style()
         .layout = opt_layout,
         .quiet = opt_quiet != 0,
         .names_only = opt_names_only != 0,
-        .name_width = name_width};
+        .name_width = name_width,
+        .line_end = line_end(),
+        .editor_lines = opt_editor_lines != 0};
 }
 
 void write_report(OverwriteGuard& guard)
@@ -91,6 +114,7 @@ void write_report(OverwriteGuard& guard)
         target = std::make_unique<FileReplacement>(output_name);
         file = std::make_unique<TextWriter>(
             target->must_open(), std::move(name), buffer.get(), report_buffer_size);
+        file->set_line_end(line_end());
     }
     TextWriter& out = file ? *file : std_out();
     if (!file) {
@@ -137,6 +161,7 @@ int kovra_main(int argc, char** argv)
     scan_files();
     write_report(guard);
     destroy_word_index();
+    std_err().flush();
     std_out().close();
     return 0;
 }
