@@ -78,7 +78,7 @@ void scan_files()
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
-    set_keep_columns(opt_editor_lines);
+    set_keep_columns(opt_editor_lines && !opt_names_only);
     progress_shown = progress_wanted();
     WordTable table;
     table.build();
