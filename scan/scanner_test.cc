@@ -134,7 +134,7 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
     set_keep_columns(true);
     std::vector<std::string> files = {"ab\n\tab a\r\n\r\r a\r\nx ab", "a",
         std::string(300000, ' ') + "Zb " + std::string(70000, '+') + "a\nab\n",
-        std::string("a\0ab\x80_\x1A ab", 14)};
+        std::string("a\0ab\x80_\x1A ab", 10)};
     std::mt19937 rng(5);
     const std::string alphabet = std::string("ab_Z9 \n\r\t\x80+", 11) + '\0';
     for (int round = 0; round < 100; round++) {
