@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -37,10 +39,28 @@ constexpr size_t report_buffer_size = 1 << 20;
 // that suits the processors this process may run on.
 unsigned worker_threads = 0;
 
+// Whether the scan writes its progress lines.
+bool progress_shown = true;
+
+// As -v and -v- say; without either, always, but with -u only on a
+// terminal, as Unix tools show progress.
+bool progress_wanted()
+{
+    if (opt_verbose != -1)
+        return opt_verbose != 0;
+    return !opt_unix || isatty(STDERR_FILENO);
+}
+
 void show_progress(const FileEntry* f)
 {
-    if (opt_verbose)
+    if (progress_shown)
         message(fmt_progress, {f->name});
+}
+
+// The line end of everything written: CR LF, or LF with -u.
+std::string_view line_end()
+{
+    return opt_unix ? "\n" : "\r\n";
 }
 
 // A report written over one of the inputs would destroy it: refuse that
@@ -91,6 +111,8 @@ void scan_files()
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
+    set_keep_columns(opt_editor_lines && !opt_names_only);
+    progress_shown = progress_wanted();
     WordTable table;
     table.build();
     scan_file_list(table, worker_threads, show_progress);
@@ -104,7 +126,9 @@ ReportStyle report_style()
         .names_only = opt_names_only != 0,
         // Only the files kept count: a file the scan skipped is in no
         // report.
-        .name_width = name_width_of_kept_files()};
+        .name_width = name_width_of_kept_files(),
+        .line_end = line_end(),
+        .editor_lines = opt_editor_lines != 0};
 }
 
 void write_report(OverwriteGuard& guard)
@@ -125,6 +149,7 @@ void write_report(OverwriteGuard& guard)
         target = std::make_unique<FileReplacement>(output_name);
         file = std::make_unique<TextWriter>(
             target->must_open(), std::move(name), buffer.get(), report_buffer_size);
+        file->set_line_end(line_end());
     }
     TextWriter& out = file ? *file : std_out();
     if (!file) {
@@ -150,6 +175,11 @@ int kovra_main(int argc, char** argv)
     // aside before anything, a message too, can be written.
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
+    // The environment first: its messages come before any option is read.
+    if (!read_message_setting()) {
+        message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
+        fatal_exit(1);
+    }
     worker_threads = thread_count_from_environment() - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
@@ -169,6 +199,7 @@ int kovra_main(int argc, char** argv)
     scan_files();
     write_report(guard);
     destroy_word_index();
+    std_err().flush();
     std_out().close();
     return some_file_failed() ? 1 : 0;
 }

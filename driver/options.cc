@@ -7,6 +7,8 @@
 #include "platform/fatal.h"
 #include "platform/format.h"
 #include "platform/messages.h"
+#include "platform/std_out.h"
+#include "platform/textio.h"
 
 namespace {
 
@@ -47,6 +49,19 @@ void show_usage()
     fatal_exit(0);
 }
 
+void show_help()
+{
+    std_out().write(text_bytes(usage_text));
+    std_out().write(text_bytes(help_text));
+    fatal_exit(0);
+}
+
+void show_version()
+{
+    print(std_out(), fmt_version, {KOVRA_VERSION});
+    fatal_exit(0);
+}
+
 int16_t layout_number(const char* text)
 {
     if (*text == '\0')
@@ -57,6 +72,10 @@ int16_t layout_number(const char* text)
 
 void parse_option(const char* name)
 {
+    if (strcmp(name, "--help") == 0)
+        show_help();
+    if (strcmp(name, "--version") == 0)
+        show_version();
     char letter = upper(name[1]);
     const char* rest = letter == '\0' ? name + 1 : name + 2;
     switch (letter) {
@@ -65,6 +84,11 @@ void parse_option(const char* name)
         show_usage();
     case '0':
         opt_nul_lists = rest[0] != '-';
+        break;
+    case 'G':
+        // A layout of its own, in the flat layout's order.
+        opt_layout = 1;
+        opt_editor_lines = 1;
         break;
     case 'M':
         opt_keep_lines = rest[0] != '-';
@@ -83,11 +107,18 @@ void parse_option(const char* name)
         opt_walk = strcmp(rest, "-") != 0;
         walk_patterns = opt_walk ? rest : "";
         break;
+    case 'U':
+        // From here on: what was written before stays as it was.
+        opt_unix = 1;
+        use_unix_streams();
+        follow_the_locale();
+        break;
     case 'V':
         opt_verbose = rest[0] != '-';
         break;
     case 'X':
         opt_layout = layout_number(rest);
+        opt_editor_lines = 0;
         break;
     default:
         message(msg_incorrect_option, {name});

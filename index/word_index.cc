@@ -13,6 +13,7 @@
 AvlTree* word_index;
 
 bool keep_line_texts = false;
+bool keep_columns = false;
 
 namespace {
 
@@ -82,6 +83,12 @@ void set_keep_line_texts(bool keep)
     // Cells already written would be read under the other layout.
     assert(no_reference_recorded() && "keep-lines is set before the first occurrence");
     keep_line_texts = keep;
+}
+
+void set_keep_columns(bool keep)
+{
+    assert(no_reference_recorded() && "keep-columns is set before the first occurrence");
+    keep_columns = keep;
 }
 
 void add_search_word(const char* name)

@@ -25,10 +25,11 @@ struct LineText {
 // each file it was found in a file cell (file_cell_flag | the file's index
 // in the file table), then one cell per occurrence with the line number,
 // each followed by a cell with its LineText pointer when the index keeps
-// lines.  A file's occurrences are never interleaved with another's, since
-// files are recorded one after the other.  An occurrence's cells never
-// straddle two blocks, and every block knows the file cell in effect where
-// it begins, so that each block can be read by itself.
+// lines, and then by a cell with its column when it keeps columns.  A
+// file's occurrences are never interleaved with another's, since files are
+// recorded one after the other.  An occurrence's cells never straddle two
+// blocks, and every block knows the file cell in effect where it begins,
+// so that each block can be read by itself.
 struct RefBlock {
     RefBlock* next;
     uint64_t start_file;  // the file cell in effect before cells[0]
@@ -66,6 +67,16 @@ inline bool keeps_line_texts()
     return keep_line_texts;
 }
 
+// Whether every occurrence carries its column (-g), as keep-lines above:
+// set before the first occurrence, so that a run without -g has no cell
+// for it.
+void set_keep_columns(bool keep);
+extern bool keep_columns;
+inline bool keeps_columns()
+{
+    return keep_columns;
+}
+
 // Calls visit(entry) with every WordEntry of the index, in word order.
 // visit may look words up but must not add any.
 template <typename F> void for_each_entry(F visit)
@@ -94,8 +105,9 @@ bool is_findable(const char* word, size_t len);
 // Gives entry a new last block with room for more cells.
 void grow_references(WordEntry* entry);
 
-// The most cells one occurrence takes: a file cell, its line, its text.
-constexpr uint32_t max_occurrence_cells = 3;
+// The most cells one occurrence takes: a file cell, its line, its text,
+// its column.
+constexpr uint32_t max_occurrence_cells = 4;
 
 inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 {
@@ -104,13 +116,16 @@ inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 }
 
 // Records an occurrence at line of the file with index file, with its
-// line's text when the index keeps lines (text is ignored otherwise).
-// Occurrences of one word must come in file order.
-inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, const LineText* text)
+// line's text when the index keeps lines and its column (from 1) when it
+// keeps columns (each is ignored otherwise).  Occurrences of one word must
+// come in file order.
+inline void append_reference(
+    WordEntry* entry, uint32_t file, uint64_t line, const LineText* text, uint64_t column = 0)
 {
     uint64_t file_cell = file_cell_flag | file;
     assert(entry->last_file <= file_cell && "occurrences of one word come in file order");
     assert((text != nullptr || !keeps_line_texts()) && "a kept line comes with every occurrence");
+    assert((column != 0 || !keeps_columns()) && "a kept column comes with every occurrence");
     RefBlock* b = entry->last_block;
     if (b == nullptr || b->size - b->used < max_occurrence_cells)
         grow_references(entry);
@@ -121,34 +136,38 @@ inline void append_reference(WordEntry* entry, uint32_t file, uint64_t line, con
     add_reference_cell(entry, line);
     if (keeps_line_texts())
         add_reference_cell(entry, reinterpret_cast<uintptr_t>(text));
+    if (keeps_columns())
+        add_reference_cell(entry, column);
     entry->ref_count++;
 }
 
-// Calls found(file, line, text) for every occurrence held in the blocks
-// from first up to (not including) end, in order; text is null unless the
-// index keeps lines.
+// Calls found(file, line, text, column) for every occurrence held in the
+// blocks from first up to (not including) end, in order; text is null
+// unless the index keeps lines, column 0 unless it keeps columns.
 template <typename F>
 void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 {
     const bool texts = keeps_line_texts();
+    const bool columns = keeps_columns();
     for (const RefBlock* b = first; b != end; b = b->next) {
         auto file = static_cast<uint32_t>(b->start_file & ~file_cell_flag);
         for (uint32_t i = 0; i < b->used; i++) {
             uint64_t cell = b->cells[i];
             if (cell & file_cell_flag) {
                 file = static_cast<uint32_t>(cell & ~file_cell_flag);
-            } else if (texts) {
-                auto text =
-                    reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
-                found(file, cell, text);
-            } else {
-                found(file, cell, static_cast<const LineText*>(nullptr));
+                continue;
             }
+            const LineText* text = nullptr;
+            if (texts)
+                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
+            uint64_t column = columns ? b->cells[++i] : 0;
+            found(file, cell, text, column);
         }
     }
 }
 
-// Calls found(file, line, text) for every occurrence of entry, in order.
+// Calls found(file, line, text, column) for every occurrence of entry, in
+// order.
 template <typename F> void for_each_reference(const WordEntry* entry, F found)
 {
     for_each_reference_in(entry->first_block, nullptr, found);

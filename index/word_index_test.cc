@@ -15,6 +15,7 @@ protected:
     {
         destroy_word_index();
         set_keep_line_texts(false);
+        set_keep_columns(false);
     }
     std::vector<std::string> words()
     {
@@ -50,16 +51,19 @@ TEST_F(WordIndexTest, FindsWholeWordsOnly)
 }
 
 // Occurrences come back in the order they were recorded, with their
-// files, lines and texts, however the cells fall into blocks.
+// files, lines, texts and columns, however the cells fall into blocks.
 TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
 {
-    using Ref = std::tuple<uint32_t, uint64_t, const LineText*>;
+    using Ref = std::tuple<uint32_t, uint64_t, const LineText*, uint64_t>;
     static LineText texts[3];
-    for (bool keep : {false, true}) {
-        SCOPED_TRACE(keep ? "lines kept" : "no lines");
+    for (int kept = 0; kept < 4; kept++) {
+        const bool keep = kept & 1, columns = kept & 2;
+        SCOPED_TRACE(std::string(keep ? "lines kept" : "no lines") +
+            (columns ? ", columns kept" : ", no columns"));
         destroy_word_index();
         create_word_index();
         set_keep_line_texts(keep);
+        set_keep_columns(columns);
         add_search_word("foo");
         add_search_word("bar");
         WordEntry* foo = find_word("foo", 3);
@@ -72,18 +76,20 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
             uint32_t file = static_cast<uint32_t>(i / 700);
             uint64_t line = i % 5 == 0 ? (uint64_t{1} << 40) + i : i;
             const LineText* text = keep ? &texts[i % 3] : nullptr;
-            append_reference(foo, file, line, text);
-            foo_refs.emplace_back(file, line, text);
+            const uint64_t column = columns ? (i % 7 == 0 ? uint64_t{1} << 33 : i % 50 + 1) : 0;
+            append_reference(foo, file, line, text, column);
+            foo_refs.emplace_back(file, line, text, column);
             if (i % 3 == 0) {
-                append_reference(bar, file, line, text);
-                bar_refs.emplace_back(file, line, text);
+                append_reference(bar, file, line, text, column);
+                bar_refs.emplace_back(file, line, text, column);
             }
         }
         auto refs_of = [](const WordEntry* e) {
             std::vector<Ref> refs;
-            for_each_reference(e, [&](uint32_t file, uint64_t line, const LineText* text) {
-                refs.emplace_back(file, line, text);
-            });
+            for_each_reference(
+                e, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
+                    refs.emplace_back(file, line, text, column);
+                });
             return refs;
         };
         EXPECT_EQ(refs_of(foo), foo_refs);

@@ -31,6 +31,7 @@ void fatal_exit(int status)
 {
     run_exit_cleanup();
     std_out().flush();
+    std_err().flush();
     _exit(status);
 }
 
@@ -40,6 +41,17 @@ namespace {
 {
     message(msg_no_memory);
     fatal_exit(1);
+}
+
+// What a write error calls the stream: a standard stream by its name in
+// the run's message form, any other by the file name it was given.
+std::string_view name_of(const TextWriter& stream)
+{
+    if (&stream == &std_out())
+        return text_bytes(name_standard_output);
+    if (&stream == &std_err())
+        return text_bytes(name_standard_error);
+    return stream.name();
 }
 
 [[noreturn]] void report_write_failure(const TextWriter& stream)
@@ -52,11 +64,12 @@ namespace {
         _exit(1);
     }
     reporting = true;
-    message(msg_write_error, {stream.name()});
-    if (&stream == &std_out()) {
-        TextWriter err(STDERR_FILENO, stream.name(), 512);
-        print(err, msg_write_error, {stream.name()});
-        err.flush();
+    // A failed stream writes nothing more, so the message goes to standard
+    // error too when standard output is where it went.
+    message(msg_write_error, {name_of(stream)});
+    if (&stream == &std_out() && &message_out() == &std_out()) {
+        print(std_err(), msg_write_error, {name_of(stream)});
+        std_err().flush();
     }
     fatal_exit(1);
 }

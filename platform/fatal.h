@@ -1,12 +1,13 @@
-// Ending the run.  A failure prints one message on standard output and
-// ends the process with status 1; callers never see a null pointer or a
-// bad descriptor.  The layers below (allocation, textio) end the run
-// through handlers installed from here, so that none of them calls up into
-// the messages and standard output.
+// Ending the run.  A failure prints one message where the messages go
+// (standard output, or with -u standard error) and ends the process with
+// status 1; callers never see a null pointer or a bad descriptor.  The
+// layers below (allocation, textio) end the run through handlers installed
+// from here, so that none of them calls up into the messages and standard
+// output.
 #pragma once
 
-// Runs the exit cleanup (below), flushes standard output and ends the
-// process with status.
+// Runs the exit cleanup (below), flushes standard output and standard
+// error and ends the process with status.
 [[noreturn]] void fatal_exit(int status);
 
 // What fatal_exit does first: the replacement of report files
@@ -19,6 +20,6 @@ void set_exit_cleanup(void (*cleanup)());
 // the out-of-memory message and ends with status 1 (also for the C++
 // library's allocations, through the new handler), and a TextWriter whose
 // write, flush or close fails prints the write-error message naming the
-// stream on standard output, and on standard error too when standard
-// output is what failed; status 1.
+// stream, and on standard error too when standard output is what failed
+// and the messages go there; status 1.
 void install_failure_handlers();

@@ -86,7 +86,7 @@ void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> ar
 
 void message(const char* format, std::initializer_list<FmtArg> args)
 {
-    print(std_out(), format, args);
+    print(message_out(), format, args);
 }
 
 void print(TextWriter& out, const Message& format, std::initializer_list<FmtArg> args)

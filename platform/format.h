@@ -42,7 +42,8 @@ struct FmtArg {
 
 void print(TextWriter& out, const char* format, std::initializer_list<FmtArg> args = {});
 
-// Prints on standard output, where every message goes.
+// Prints where the messages go: standard output, or with -u standard
+// error (std_out.h).
 void message(const char* format, std::initializer_list<FmtArg> args = {});
 
 // The same for one of the tool's own texts, in the form this run writes.

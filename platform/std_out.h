@@ -1,9 +1,19 @@
-// Standard output as a text-mode stream: every message and, without -o,
-// the report.
+// Standard output and standard error as text-mode streams, and the stream
+// that the messages (progress lines and the usage text included) go to:
+// standard output, where the report goes too without -o, or with -u
+// standard error.
 #pragma once
 
 class TextWriter;
 
-// Its first buffer is static, so it can be built and written to when
-// memory has run out.
+// Their first buffers are static, so they can be built and written to
+// when memory has run out.
 TextWriter& std_out();
+TextWriter& std_err();
+
+// Where messages go.
+TextWriter& message_out();
+
+// -u: from now on LF line ends on both streams, and messages on standard
+// error, flushed after every line.
+void use_unix_streams();

@@ -1,6 +1,7 @@
 #include "platform/textio.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -214,8 +215,18 @@ void TextWriter::set_buffer_size(size_t buffer_size)
     cap_ = buffer_size;
 }
 
+void TextWriter::set_line_end(std::string_view end)
+{
+    assert((end == "\r\n" || end == "\n") && "a line end is CR LF or LF");
+    crlf_ = end == "\r\n";
+}
+
 void TextWriter::write(const char* p, size_t n)
 {
+    if (!crlf_ && !line_flush_) {
+        append(p, n);
+        return;
+    }
     while (n > 0) {
         auto* nl = static_cast<const char*>(memchr(p, '\n', n));
         if (nl == nullptr) {
@@ -224,7 +235,7 @@ void TextWriter::write(const char* p, size_t n)
         }
         size_t run = nl - p;
         append(p, run);
-        append("\r\n", 2);
+        append(crlf_ ? "\r\n" : "\n", crlf_ ? 2 : 1);
         if (line_flush_)
             flush();
         p += run + 1;

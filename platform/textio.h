@@ -8,7 +8,8 @@
 // that it can be read in whole blocks.  A read error is told apart from
 // the end of the file.
 //
-// Output turns every "\n" into CR LF.  A failed write, flush or close is
+// Output turns every "\n" into CR LF, or with set_line_end("\n") leaves it
+// as it is (-u).  A failed write, flush or close is
 // never silent: the writer hands itself to the write-failure handler
 // (install_failure_handlers in fatal.h sets the one that reports it), and
 // the run ends.
@@ -98,12 +99,12 @@ public:
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
 
-    // Writes n bytes, each "\n" as CR LF.
+    // Writes n bytes, each "\n" as the line end.
     void write(const char* p, size_t n);
     void write(std::string_view s) { write(s.data(), s.size()); }
     void write_padding(size_t count);
     // Writes n bytes as they are: the caller has already written each
-    // newline as CR LF.  For the reports' hot paths.
+    // newline as the line end.  For the reports' hot paths.
     void write_raw(const char* p, size_t n) { append(p, n); }
     void write_raw(std::string_view s) { append(s.data(), s.size()); }
 
@@ -131,6 +132,10 @@ public:
     // Flush after every line (for a terminal).
     void set_line_flush(bool on) { line_flush_ = on; }
 
+    // What write() makes of "\n": "\r\n" (the default) or "\n".
+    void set_line_end(std::string_view end);
+    std::string_view line_end() const { return crlf_ ? "\r\n" : "\n"; }
+
     const std::string& name() const { return name_; }
 
 private:
@@ -147,6 +152,7 @@ private:
     bool owns_buf_ = false;
     bool written_ = false;  // a write was tried
     bool line_flush_ = false;
+    bool crlf_ = true;
     bool failed_ = false;
     bool in_memory_ = false;
 };

@@ -93,11 +93,13 @@ TEST(TextReader, ALineLongerThanTheLimitIsTooLong)
     EXPECT_EQ(blocks.next_block(line), TextReader::TOO_LONG);
 }
 
-std::string written(const std::string& text, size_t buffer_size, bool line_flush = false)
+std::string written(const std::string& text, size_t buffer_size, bool line_flush = false,
+    std::string_view line_end = "\r\n")
 {
     return captured(
         [&](TextWriter& w) {
             w.set_line_flush(line_flush);
+            w.set_line_end(line_end);
             // In pieces of every size, so that "\n" falls on buffer edges.
             for (size_t at = 0, step = 1; at < text.size(); at += step, step = step % 5 + 1)
                 w.write(text.substr(at, step));
@@ -112,6 +114,21 @@ TEST(TextWriter, WritesEveryNewlineAsCrLf)
     for (size_t size : {1, 2, 3, 7, 0})
         EXPECT_EQ(written(text, size), expected) << "buffer " << size;
     EXPECT_EQ(written(text, 7, true), expected);
+}
+
+TEST(TextWriter, WritesNewlinesAsTheyAreWithAnLfLineEnd)
+{
+    const std::string text = "a\n\nbc\r\ndef\n" + std::string(100, 'z') + "\nend";
+    for (bool line_flush : {false, true}) {
+        for (size_t size : {1, 2, 3, 7, 0})
+            EXPECT_EQ(written(text, size, line_flush, "\n"), text) << "buffer " << size;
+    }
+    // In memory too, where the parts of a report are made.
+    TextWriter memory;
+    memory.set_line_end("\n");
+    memory.write(text);
+    EXPECT_EQ(memory.bytes(), text);
+    EXPECT_EQ(memory.line_end(), "\n");
 }
 
 // A write that fails ends in the handler installed for it, told which

@@ -22,7 +22,7 @@ std::vector<WordList> ReportPrinter::words_by_file() const
 {
     std::vector<WordList> lists(style_.files.size());
     for_each_entry([&](const WordEntry* entry) {
-        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*) {
+        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
             WordList& list = lists[file];
             if (list.empty() || list.back() != entry)
                 list.push_back(entry);
@@ -143,6 +143,7 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         std::string name = reports[i];
         FileReplacement target(reports[i]);
         TextWriter report(target.must_open(), std::move(name), buffer.get(), buffer_size);
+        report.set_line_end(printer.style().line_end);
         printer.print_words(report, lists[i]);
         report.close();
         target.must_commit();

@@ -30,6 +30,11 @@ struct ReportStyle {
     // in a file name becomes in one.  The lines written through print (word lines, -n,
     // layouts 3 and 4) end as the writer writes "\n".
     std::string_view line_end = "\r\n";
+    // -g: in place of the word-order layout's reference lines, one line
+    // NAME:LINE:COLUMN:WORD per reference (and ":" and the line with -m),
+    // without padding, in the flat layout's order.  Columns come from the
+    // index, which keeps them for this.
+    bool editor_lines = false;
 };
 
 using WordList = std::vector<const WordEntry*>;
@@ -70,13 +75,16 @@ private:
     void print_grouped(TextWriter& w, const ReportPiece& piece) const;
     void print_pairs(TextWriter& w, const ReportPiece& piece) const;
     void print_flat(TextWriter& w, const ReportPiece& piece) const;
-    std::string padded_name(const FileEntry* f) const;
+    void print_editor_lines(TextWriter& w, const ReportPiece& piece) const;
+    std::string padded_name(const FileEntry* f, size_t width) const;
 
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
     // For every file, what its reference lines begin with: "\t%-*s\t",
-    // "%-*s\t" and "%-*s : ", in the bytes the writer would give.
+    // "%-*s\t" and "%-*s : ", in the bytes the writer would give; with -g
+    // only the name and ":".
     std::vector<std::string> grouped_;
     std::vector<std::string> flat_;
     std::vector<std::string> pair_;
+    std::vector<std::string> editor_;  // with -g: "%s:"
 };

@@ -36,19 +36,24 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     , keep_lines_(keeps_line_texts())
 {
     // Only the reference lines of the word order use the prefixes.
-    bool word_order = style.layout != 3 && style.layout != 4 && !style.names_only;
+    bool word_order =
+        (style.editor_lines || (style.layout != 3 && style.layout != 4)) && !style.names_only;
     if (!word_order)
         return;
     for (const FileEntry* f : style.files) {
-        std::string name = padded_name(f);
+        if (style.editor_lines) {
+            editor_.push_back(padded_name(f, 0) + ":");
+            continue;
+        }
+        std::string name = padded_name(f, style.name_width);
         grouped_.push_back("\t" + name + "\t");
         flat_.push_back(name + "\t");
         pair_.push_back(name + " : ");
     }
 }
 
-// A file name padded to the column, in the bytes the writer would give.
-std::string ReportPrinter::padded_name(const FileEntry* f) const
+// A file name padded to width, in the bytes the writer would give.
+std::string ReportPrinter::padded_name(const FileEntry* f, size_t width) const
 {
     std::string s;
     for (size_t i = 0; i < f->name_len; i++) {
@@ -57,8 +62,8 @@ std::string ReportPrinter::padded_name(const FileEntry* f) const
         else
             s += f->name[i];
     }
-    if (f->name_len < style_.name_width)
-        s.append(style_.name_width - f->name_len, ' ');
+    if (f->name_len < width)
+        s.append(width - f->name_len, ' ');
     return s;
 }
 
@@ -68,6 +73,12 @@ char* put(char* p, std::string_view s)
 {
     memcpy(p, s.data(), s.size());
     return p + s.size();
+}
+
+// "%ld".
+char* put_number(char* p, uint64_t number)
+{
+    return std::to_chars(p, p + 20, number).ptr;
 }
 
 // "%6ld": right-justified in 6 columns.
@@ -142,12 +153,15 @@ struct Chunk {
 // lines from their sizes too.
 size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, bool keep_lines)
 {
-    const size_t line = prefix + line_number_room + entry->word_len + 8 + 2;
+    // A line number, and with -g a column too.
+    const size_t line = prefix + 2 * line_number_room + entry->word_len + 8 + 2;
     if (!keep_lines)
         return b->used * line;
     size_t bytes = 0;
     for_each_reference_in(b, b->next,
-        [&](uint32_t, uint64_t, const LineText* text) { bytes += line + text_of(text).size(); });
+        [&](uint32_t, uint64_t, const LineText* text, uint64_t) {
+            bytes += line + text_of(text).size();
+        });
     return bytes;
 }
 
@@ -217,7 +231,7 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
     for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
             std::string_view prefix = grouped_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
@@ -235,11 +249,12 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*) {
-        std::string_view prefix = pair_[file];
-        write_line(w, prefix.size() + word.size() + LineEnd::room,
-            [&](char* at) { return end.put(put(put(at, prefix), word)); });
-    });
+    for_each_reference_in(
+        piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
+            std::string_view prefix = pair_[file];
+            write_line(w, prefix.size() + word.size() + LineEnd::room,
+                [&](char* at) { return end.put(put(put(at, prefix), word)); });
+        });
 }
 
 // Layout 1 and every other number: file, line number and word.
@@ -248,7 +263,7 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
     for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text) {
+        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
             std::string_view prefix = flat_[file];
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
@@ -264,6 +279,29 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
         });
 }
 
+// -g: file, line number, column and word, with the line's text after them
+// with -m.
+void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) const
+{
+    std::string_view word(piece.entry->word, piece.entry->word_len);
+    const LineEnd end(style_.line_end);
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
+            std::string_view prefix = editor_[file];
+            std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
+            write_line(w,
+                prefix.size() + 2 * line_number_room + word.size() + 3 + shown.size() +
+                    LineEnd::room,
+                [&](char* at) {
+                    at = put(put_number(put(at, prefix), line), ":");
+                    at = put(put(put_number(at, column), ":"), word);
+                    if (keep_lines_)
+                        at = put(put(at, ":"), shown);
+                    return end.put(at);
+                });
+        });
+}
+
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
@@ -274,6 +312,11 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
+    if (style_.editor_lines) {
+        assert(editor_.size() == style_.files.size() && "an editor-line printer has every prefix");
+        print_editor_lines(w, piece);
+        return;
+    }
     assert(flat_.size() == style_.files.size() && "a word-order printer has every prefix");
     if (style_.layout == 0)
         print_grouped(w, piece);
@@ -299,6 +342,8 @@ size_t ReportPrinter::longest_prefix() const
     size_t longest = 0;
     for (size_t i = 0; i < flat_.size(); i++)
         longest = std::max({longest, grouped_[i].size(), flat_[i].size(), pair_[i].size()});
+    for (const std::string& prefix : editor_)
+        longest = std::max(longest, prefix.size());
     return longest;
 }
 
@@ -331,6 +376,7 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
                 // Sized to the part, so that it never grows.
                 parts[i] = std::make_unique<TextWriter>();
                 parts[i]->set_buffer_size(chunks[i].bytes);
+                parts[i]->set_line_end(style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->buffer_size();
             };

@@ -33,6 +33,7 @@ struct Ref {
     uint32_t file;
     uint64_t line;
     const LineText* text;
+    uint64_t column;
 };
 
 // The reference lines are written by hand; the general formatter with the
@@ -45,17 +46,18 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
     for (const char* name : {"a.c", "a much longer name.c", "new\nline.c", "x"})
         add_file_name(name);
     const size_t width = 20;
-    const std::vector<Ref> refs = {{first, 1, line_text("int main(void)")},
-        {first, 1, line_text("int main(void)")}, {first + 1, 99999, line_text("")},
-        {first + 2, 123456, line_text(std::string("nul\0byte", 8))},
-        {first + 3, 98765432101, line_text("z")}};
+    const std::vector<Ref> refs = {{first, 1, line_text("int main(void)"), 5},
+        {first, 1, line_text("int main(void)"), 1}, {first + 1, 99999, line_text(""), 123456},
+        {first + 2, 123456, line_text(std::string("nul\0byte", 8)), 1099511627783},
+        {first + 3, 98765432101, line_text("z"), 1}};
     for (bool keep : {false, true}) {
         create_word_index();
         set_keep_line_texts(keep);
+        set_keep_columns(true);
         add_search_word("main");
         WordEntry* entry = find_word("main", 4);
         for (const Ref& r : refs)
-            append_reference(entry, r.file, r.line, r.text);
+            append_reference(entry, r.file, r.line, r.text, r.column);
         for (int16_t layout : {0, 1, 2, 7}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
             const ReportPrinter printer(
@@ -91,6 +93,55 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
         destroy_word_index();
     }
     set_keep_line_texts(false);
+    set_keep_columns(false);
+}
+
+// The same for the editor lines of -g, in every layout but the file-order
+// ones, which the driver never combines with them.
+TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
+{
+    const auto first = static_cast<uint32_t>(file_table.size());
+    for (const char* name : {"a.c", "a much longer name.c", "new\nline.c"})
+        add_file_name(name);
+    const std::vector<Ref> refs = {{first, 1, line_text("int main(void)"), 5},
+        {first + 1, 99999, line_text(""), 1},
+        {first + 2, 98765432101, line_text(std::string("nul\0main", 8)), 1099511627783}};
+    for (bool keep : {false, true}) {
+        create_word_index();
+        set_keep_line_texts(keep);
+        set_keep_columns(true);
+        add_search_word("main");
+        WordEntry* entry = find_word("main", 4);
+        for (const Ref& r : refs)
+            append_reference(entry, r.file, r.line, r.text, r.column);
+        std::string want = captured([&](TextWriter& w) {
+            for (const Ref& r : refs) {
+                const char* file = file_table[r.file]->name;
+                std::string_view text(r.text->bytes, r.text->size);
+                if (keep)
+                    print(w, fmt_editor_ref_line, {file, r.line, r.column, "main", text});
+                else
+                    print(w, fmt_editor_ref, {file, r.line, r.column, "main"});
+            }
+        });
+        for (int16_t layout : {0, 1, 2, 7}) {
+            for (std::string_view end : {"\r\n", "\n"}) {
+                SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : "") +
+                    (end == "\n" ? " LF" : ""));
+                const ReportPrinter printer({.files = file_table,
+                    .layout = layout,
+                    .quiet = true,
+                    .name_width = 20,
+                    .line_end = end,
+                    .editor_lines = true});
+                EXPECT_EQ(captured([&](TextWriter& w) { printer.print_entry(w, entry); }),
+                    end == "\n" ? with_lf(want) : want);
+            }
+        }
+        destroy_word_index();
+    }
+    set_keep_line_texts(false);
+    set_keep_columns(false);
 }
 
 // A report large enough to be cut into parts, formatted on threads and

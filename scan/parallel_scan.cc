@@ -228,7 +228,8 @@ void record_chunks(const FileResult& r, uint32_t file)
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(items[k].entry, file, items[k].line, items[k].text);
+            append_reference(
+                items[k].entry, file, items[k].line, items[k].text, items[k].column);
         }
     }
 }

@@ -13,6 +13,7 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
     , keep_lines_(keeps_line_texts())
+    , keep_columns_(keeps_columns())
     , reader_(-1, method.read_buffer)
 {
     for (int c = 0; c < 0x80; c++)
@@ -26,6 +27,7 @@ void FileScanner::start(int fd)
     lines_ = 0;
     copied_line_ = 0;
     line_copy_ = nullptr;
+    begun_line_ = 0;
 }
 
 TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
@@ -62,7 +64,8 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             : m->newlines_before + __builtin_popcountll(m->newline & ((uint64_t{1} << bit) - 1));
         uint64_t line = lines_ + before + 1;
         const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
-        found.push_back({entry, line, copy});
+        const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
+        found.push_back({entry, line, copy, column});
     };
     auto scan_block = [&](size_t at, const BlockMasks& m) {
         uint64_t gaps = ~m.word;
@@ -110,10 +113,23 @@ const LineText* FileScanner::line_text(
     return copy;
 }
 
+// The column of the byte at start, which is on the given line; where the
+// line begins is looked for once per line.  Pieces hold whole lines and
+// their line numbers only grow, so a line seen before is in this text.
+uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
+{
+    if (begun_line_ != line) {
+        auto* newline = static_cast<const char*>(memrchr(text, '\n', start));
+        line_begin_ = newline == nullptr ? 0 : newline + 1 - text;
+        begun_line_ = line;
+    }
+    return start - line_begin_ + 1;
+}
+
 void record_occurrences(const std::vector<Occurrence>& found, uint32_t file)
 {
     for (const Occurrence& o : found)
-        append_reference(o.entry, file, o.line, o.text);
+        append_reference(o.entry, file, o.line, o.text, o.column);
 }
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)

@@ -21,6 +21,7 @@ struct Occurrence {
     WordEntry* entry;
     uint64_t line;
     const LineText* text;  // null unless lines are kept
+    uint64_t column;  // the word's first byte in its line, from 1; 0 unless columns are kept
 };
 
 // How a scanner reads and classifies its text.  The defaults are the
@@ -32,7 +33,8 @@ struct ScanMethod {
 
 class FileScanner {
 public:
-    // Copies the lines of what it finds when the index keeps lines.
+    // Copies the lines of what it finds when the index keeps lines, and
+    // gives their columns when it keeps columns.
     explicit FileScanner(const WordTable& table, ScanMethod method = {});
 
     // Starts scanning the open descriptor fd, which the scanner takes over.
@@ -53,17 +55,23 @@ private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
+    uint64_t column_of(const char* text, size_t start, uint64_t line);
 
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
     const bool keep_lines_;  // the index's, when the scanner was made
+    const bool keep_columns_;  // the same
     TextReader reader_;
     uint64_t lines_ = 0;
     // The copy of the latest line that had an occurrence, shared by the
     // other occurrences on that line.
     uint64_t copied_line_ = 0;
     const LineText* line_copy_ = nullptr;
+    // Where the latest line that had an occurrence begins in the text, when
+    // columns are kept.
+    uint64_t begun_line_ = 0;
+    size_t line_begin_ = 0;
 };
 
 // Appends the occurrences found in the file with index file to their

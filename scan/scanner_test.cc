@@ -3,11 +3,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/reference_lines_for_tests.h"
 #include "scan/reference_scan_for_tests.h"
+#include "scan/reference_words_for_tests.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ protected:
     {
         destroy_word_index();
         set_keep_line_texts(false);
+        set_keep_columns(false);
     }
 };
 
@@ -77,6 +81,76 @@ TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
         for (const auto& [bytes, lines] : cases)
             EXPECT_EQ(scanner_scan(scanner, bytes).lines, lines)
                 << bytes.size() << " bytes, " << m.name;
+    }
+}
+
+// Every search word of the lines read by hand with its line and column:
+// the place of its first byte in the line as read (CR bytes dropped),
+// from 1.
+using Placed = std::tuple<std::string, uint64_t, uint64_t>;
+
+std::vector<Placed> reference_places(const std::string& bytes)
+{
+    std::vector<Placed> places;
+    uint64_t line_number = 0;
+    for (const std::string& line : reference_lines(bytes)) {
+        line_number++;
+        for (size_t i = 0; i < line.size();) {
+            size_t start = i;
+            while (i < line.size() && reference_word_char(line[i]))
+                i++;
+            if (i == start) {
+                i++;
+                continue;
+            }
+            std::string word = line.substr(start, i - start);
+            if (!reference_digit(word[0]) && in_index(word))
+                places.emplace_back(word, line_number, start + 1);
+        }
+    }
+    return places;
+}
+
+std::vector<Placed> scanned_places(FileScanner& scanner, const std::string& bytes)
+{
+    scanner.start(file_holding(bytes));
+    std::vector<Occurrence> all;
+    while (scanner.scan_next(all) == TextReader::LINE) { }
+    std::vector<Placed> places;
+    for (const Occurrence& o : all)
+        places.emplace_back(std::string(o.entry->word, o.entry->word_len), o.line, o.column);
+    return places;
+}
+
+// Columns with and without kept lines, for words at a line's start and
+// end, after tabs and CR bytes, on lines longer than a read, in random
+// files and with every way of scanning.
+TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
+{
+    for (const char* w : {"a", "ab", "Zb", "_"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    set_keep_columns(true);
+    std::vector<std::string> files = {"ab\n\tab a\r\n\r\r a\r\nx ab", "a",
+        std::string(300000, ' ') + "Zb " + std::string(70000, '+') + "a\nab\n",
+        std::string("a\0ab\x80_\x1A ab", 10)};
+    std::mt19937 rng(5);
+    const std::string alphabet = std::string("ab_Z9 \n\r\t\x80+", 11) + '\0';
+    for (int round = 0; round < 100; round++) {
+        std::string bytes(rng() % 2000, ' ');
+        for (char& c : bytes)
+            c = alphabet[rng() % alphabet.size()];
+        files.push_back(bytes);
+    }
+    for (bool keep : {false, true}) {
+        set_keep_line_texts(keep);
+        for (const NamedScanMethod& m : every_scan_method()) {
+            FileScanner scanner(table, m.method);
+            for (size_t f = 0; f < files.size(); f++)
+                ASSERT_EQ(scanned_places(scanner, files[f]), reference_places(files[f]))
+                    << "file " << f << ", " << m.name << (keep ? ", lines kept" : "");
+        }
     }
 }
 

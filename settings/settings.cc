@@ -9,8 +9,10 @@
 int opt_quiet = 0;
 int opt_names_only = 0;
 int opt_keep_lines = 0;
-int opt_verbose = 1;
+int opt_verbose = -1;
 int16_t opt_layout = 0;
+int opt_editor_lines = 0;
+int opt_unix = 0;
 std::string output_name;
 bool opt_nul_lists = false;
 bool opt_walk = false;

@@ -10,8 +10,15 @@
 extern int opt_quiet;  // -q: words without references are left out
 extern int opt_names_only;  // -n: only the words that were found
 extern int opt_keep_lines;  // -m: the reports show the lines found
-extern int opt_verbose;  // -v: progress lines while scanning (default)
+// -v: 1, progress lines while scanning; -v-: 0, none; -1 while neither
+// was given: progress lines, but with -u only when standard error is a
+// terminal.
+extern int opt_verbose;
 extern int16_t opt_layout;  // -x: report layout, 0 by default
+// -g: the flat layout (opt_layout 1) as NAME:LINE:COLUMN:WORD lines; a
+// later -x chooses its layout instead.
+extern int opt_editor_lines;
+extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 extern bool opt_walk;  // -r: a folder of the file table stands for the files under it

@@ -43,7 +43,8 @@ const std::vector<std::string> names = {
     "ABC",
     // Mode switches and options.
     "--", "++", "-", "-?", "-q", "-Q", "-n", "-m", "-m-", "-v", "-v-", "-x", "-x0", "-x1", "-x2",
-    "-x3", "-x4", "-x5", "-x-2", "-x65539", "-xabc", "-o", "-oout.txt", "-o.", "-z", "-quiet",
+    "-x3", "-x4", "-x5", "-x-2", "-x65539", "-xabc", "-o", "-oout.txt", "-o.", "-z", "-quiet", "-g",
+    "-u", "--help", "--version",
     // Response files.
     "@list.rsp", "@missing.rsp", "@", "@dir.c"};
 
@@ -147,6 +148,18 @@ bool wait_in_time(pid_t pid, int& status)
     return polled != 0;
 }
 
+// Whether -u may be among the options, on the command line or in the
+// list: its messages go to standard error.
+bool may_take_unix_conventions(const Input& input)
+{
+    for (const std::string& a : input.args) {
+        if (a.starts_with("-u") || a.starts_with("-U"))
+            return true;
+    }
+    return input.list_rsp.find("-u") != std::string::npos ||
+        input.list_rsp.find("-U") != std::string::npos;
+}
+
 void report_and_abort(const Input& input, const std::string& what, const std::string& err)
 {
     const char* outputs[] = {"/dev/null", "closed", "/dev/full", "a file"};
@@ -215,10 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int code = WEXITSTATUS(status);
     if (code != 0 && code != 1)
         report_and_abort(input, "ended with status " + std::to_string(code), err);
-    // Standard error takes the message about a failed standard output; any
-    // other text there is a sanitizer's.
-    bool stdout_can_fail = input.output != Output::null;
-    if (!stdout_can_fail ? !err.empty()
+    // Standard error takes the message about a failed standard output, and
+    // with -u every message; any other text there is a sanitizer's.
+    bool messages_on_err = input.output != Output::null || may_take_unix_conventions(input);
+    if (!messages_on_err ? !err.empty()
                          : err.find("Sanitizer") != std::string::npos ||
                 err.find("runtime error") != std::string::npos)
         report_and_abort(input, "wrote to standard error", err);

@@ -119,8 +119,9 @@ void set_limit(int resource, std::optional<rlim_t> value)
     const std::string& err_path, char* const* argv, char* const* envp)
 {
     int in = open(in_path.c_str(), O_RDONLY);
-    int out = stdout_fd >= 0 ? stdout_fd : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out =
+        stdout_fd >= 0 ? stdout_fd : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
         _exit(126);
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
@@ -155,7 +156,7 @@ pid_t start_kovra(const std::string& folder, const std::vector<std::string>& arg
     const RunSetup& setup, int stdout_fd)
 {
     const std::string out_path = setup.stdout_to.empty() ? folder + ".out" : setup.stdout_to;
-    const std::string err_path = folder + ".err";
+    const std::string err_path = setup.stderr_to.empty() ? folder + ".err" : setup.stderr_to;
     const std::string in_path =
         setup.stdin_from.empty() ? std::string("/dev/null") : folder + "/" + setup.stdin_from;
     std::vector<std::string> arg_texts = {KOVRA_BINARY};
@@ -234,7 +235,8 @@ RunResult run_in(
         if (setup.stdout_to.empty())
             result.out = file_bytes(out_path);
     }
-    result.err = file_bytes(err_path);
+    if (setup.stderr_to.empty())
+        result.err = file_bytes(err_path);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     return result;
@@ -344,6 +346,9 @@ void run_cases(const std::vector<CliCase>& cases, const Files& files)
         setup.environment = c.environment;
         RunResult r = dir.run(c.args, setup);
         EXPECT_BYTES(r.out, c.out);
+        if (c.err) {
+            EXPECT_BYTES(r.err, *c.err);
+        }
         EXPECT_EQ(r.status, c.status);
         for (const std::string& name : c.absent)
             EXPECT_FALSE(dir.exists(name)) << name;

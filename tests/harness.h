@@ -18,6 +18,7 @@ struct RunResult {
 // How a run's process starts, beyond its arguments.
 struct RunSetup {
     std::string stdout_to;  // a file that takes standard output instead of capturing it
+    std::string stderr_to;  // the same for standard error (a terminal, say)
     bool stdout_closed = false;  // start with descriptor 1 closed
     std::optional<rlim_t> address_space;  // RLIMIT_AS in bytes
     std::optional<rlim_t> file_size;  // RLIMIT_FSIZE in bytes
@@ -58,9 +59,9 @@ private:
 
 // Starts kovra with args in folder, standard input on /dev/null, standard
 // output into setup.stdout_to or else folder + ".out", standard error into
-// folder + ".err", and the limits and environment of setup; stdout_fd,
-// when given, takes standard output instead.  Returns the process id; the
-// caller waits for it.
+// setup.stderr_to or else folder + ".err", and the limits and environment
+// of setup; stdout_fd, when given, takes standard output instead.  Returns
+// the process id; the caller waits for it.
 pid_t start_kovra(const std::string& folder, const std::vector<std::string>& args,
     const RunSetup& setup, int stdout_fd = -1);
 
@@ -75,13 +76,15 @@ struct CliCase {
     int status = 0;
     std::vector<std::string> absent = {};  // files that must not exist afterwards
     std::vector<std::string> environment = {};  // NAME=VALUE for the run
+    std::optional<std::string> err = std::nullopt;  // exact bytes on standard error, when given
 };
 
 // Files (name and bytes) written into a case's folder before it runs.
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 // Runs every case in a scratch folder of its own holding the fixtures and
-// files, and checks its output, status and absent files.
+// files, and checks its output, status and absent files, and its standard
+// error when the case gives it.
 void run_cases(const std::vector<CliCase>& cases, const Files& files = {});
 
 // The text with every "\n" as CR LF.

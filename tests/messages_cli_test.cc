@@ -9,6 +9,8 @@
 
 #include "tests/harness.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 // A piece of expected output: one of the tool's own texts, written in the
@@ -88,16 +90,29 @@ TEST(Messages, BothEncodingsOfTheToolsTexts)
     run_in_both_encodings(cases, {{"a.___", ""}});
 }
 
-TEST(Messages, OnlyTheExactSettingChoosesUtf8)
+// The values of KOVRA_MESSAGES are matched without regard to case,
+// hyphens and underscores, an empty one is none; any other is refused
+// before anything else is written, by a message that lists the values.
+TEST(Messages, TheSettingsValues)
 {
-    for (const char* value : {"", "utf-8", "UTF8", "UTF-8 ", "Shift_JIS"}) {
-        SCOPED_TRACE(value);
-        Scratch dir;
-        RunSetup setup;
-        setup.environment = {std::string("KOVRA_MESSAGES=") + value};
-        RunResult r = dir.run({"foo"}, setup);
-        EXPECT_BYTES(r.out, dos("ファイル名を指定してください\n"));
+    const std::string no_file = "ファイル名を指定してください\n";
+    const std::string unknown = "The value %s of the environment variable KOVRA_MESSAGES is "
+                                "none of Shift_JIS, SJIS, UTF-8, English and en\r\n";
+    std::vector<CliCase> cases;
+    for (const char* value : {"", "Shift_JIS", "SJIS", "shift-jis", "sjis"})
+        cases.push_back({value, {"foo"}, dos(no_file), 1, {}, {"KOVRA_MESSAGES="s + value}});
+    for (const char* value : {"UTF-8", "utf-8", "UTF8", "utf_8"})
+        cases.push_back({value, {"foo"}, crlf(no_file), 1, {}, {"KOVRA_MESSAGES="s + value}});
+    for (const char* value : {"English", "english", "en", "EN"})
+        cases.push_back(
+            {value, {"foo"}, "Please name a file\r\n", 1, {}, {"KOVRA_MESSAGES="s + value}});
+    for (const char* value : {"UTF-8 ", "UTF-16", "ja", "C", "English!"}) {
+        const std::string message = unknown.substr(0, 10) + value + unknown.substr(12);
+        cases.push_back({value, {"foo"}, message, 1, {}, {"KOVRA_MESSAGES="s + value}});
+        cases.push_back(
+            {value + " and no arguments"s, {}, message, 1, {}, {"KOVRA_MESSAGES="s + value}});
     }
+    run_cases(cases);
 }
 
 TEST(Messages, TheWriteErrorNamesStandardOutputInUtf8)

@@ -134,7 +134,7 @@ TEST(Parallel, ALargeReportFormattedInPartsGivesTheOneThreadBytes)
     for (const char* name : {"one.c", "two.c", "three.c"})
         dir.write(name, text);
     const std::vector<std::vector<std::string>> option_sets = {
-        {"-x0"}, {"-x0", "-m"}, {"-x1"}, {"-x1", "-m"}, {"-x2"}, {"-n"}};
+        {"-x0"}, {"-x0", "-m"}, {"-x1"}, {"-x1", "-m"}, {"-x2"}, {"-n"}, {"-g"}, {"-g", "-m"}};
     for (const std::vector<std::string>& options : option_sets) {
         std::vector<std::string> args = options;
         for (const char* a :

@@ -1,0 +1,527 @@
+// Whole-program runs of the options for Unix users: -g (the lines editors
+// read), -u (LF line ends, messages on standard error), the English
+// messages and the locale, --help and --version.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/shift_jis_for_tests.h"
+#include "tests/harness.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// The locale of a run that should not depend on the test's own.
+const std::vector<std::string> c_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
+const std::vector<std::string> ja_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What --help adds after the usage text, in UTF-8 with "\n" line ends.
+const std::string help_utf8 = "  -xN       レポートの形式 N (0-4)\n"
+                              "  -r[PATTERNS]\n"
+                              "            指定したフォルダの下のファイルを読む "
+                              "(PATTERNS は *.c,*.h のようなパターン)\n"
+                              "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
+                              "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
+                              "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
+                              "  --help    この説明\n"
+                              "  --version バージョンを表示\n"
+                              "\n"
+                              "詳しい説明は man kovra\n";
+
+const std::string usage_english =
+    "[kovra] searches several files for several words and shows where each was found\n"
+    "usage kovra [-option(s)] <file(s)>\n"
+    "  -oNAME    the output file's name\n"
+    "  --        the names after this are file names\n"
+    "  ++        the names after this are search words\n"
+    "  -q        do not show the words that have no reference\n"
+    "  -n        show no references, only the words found\n"
+    "  -m        keep the text of the lines found (needs much memory)\n"
+    "  -v-       messages off\n"
+    "  @RESFILE  read a response file\n";
+
+const std::string help_english =
+    "  -xN       the report layout N (0-4)\n"
+    "  -r[PATTERNS]\n"
+    "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
+    "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
+    "  -u        Unix conventions: LF line ends, messages on standard error\n"
+    "  -0        the response files after this hold names separated by NUL bytes\n"
+    "  --help    this text\n"
+    "  --version the version\n"
+    "\n"
+    "More in the manual page: man kovra\n";
+
+// The usage text without the empty line the tool adds after it.
+std::string usage_japanese()
+{
+    return usage_utf8().substr(0, usage_utf8().size() - 1);
+}
+
+// Files with tabs, CR bytes, NUL bytes and long lines for the columns.
+const Files column_files = {
+    {"cr.c", "ab\rc foo\r\n\r\n\rfoo\r\t\rfoo\n"},
+    {"nul.c", "one\0foo two\nfoo\0\n"s},
+    {"long.c", std::string(300000, ' ') + "foo " + std::string(70000, '+') + "foo\nfoo"},
+};
+
+// Every case of the flat layout (-x, -x1, -x7 and the other numbers) as
+// editor lines, with and without the lines' text.
+TEST(EditorLines, EveryFlatCaseAsEditorLines)
+{
+    const std::string progress = "[words.c]\r\n[tail.c]\r\n";
+    const std::vector<std::string> files = {"--", "words.c", "tail.c"};
+    std::string word(300, 'w');
+    const std::vector<CliCase> cases = {
+        {"the flat case", joined({"-g", "foo", "nothing"}, files),
+            progress +
+                "words.c:1:12:foo\r\nwords.c:2:1:foo\r\nwords.c:2:5:foo\r\n"
+                "tail.c:1:7:foo\r\ntail.c:2:6:foo\r\n"},
+        {"the flat case with lines", joined({"-g", "-m", "foo", "nothing"}, files),
+            progress +
+                "words.c:1:12:foo:x=foo_bar2+foo;\r\nwords.c:2:1:foo:foo foo\r\n"
+                "words.c:2:5:foo:foo foo\r\ntail.c:1:7:foo:first foo\r\n"
+                "tail.c:2:6:foo:last foo\r\n"},
+        {"flat with lines, a last line without newline", joined({"-m", "-g", "last", "x"}, files),
+            progress + "tail.c:2:1:last:last foo\r\nwords.c:1:1:x:x=foo_bar2+foo;\r\n"},
+        {"flat without lines", joined({"-g", "last", "x"}, files),
+            progress + "tail.c:2:1:last\r\nwords.c:1:1:x\r\n"},
+        {"after a byte above 0x7F", joined({"-g", "alpha"}, files),
+            progress + "words.c:4:15:alpha\r\n"},
+        {"after a byte above 0x7F, with lines", joined({"-G", "-m", "alpha"}, files),
+            progress +
+                "words.c:4:15:alpha:\x83"
+                "ABC and Zeta alpha\r\n"},
+        {"-g takes no value", {"-gxyz", "-v-", "foo", "--", "tail.c"},
+            "tail.c:1:7:foo\r\ntail.c:2:6:foo\r\n"},
+        {"-m- takes the lines away again", {"-g", "-m", "-m-", "-v-", "foo", "--", "tail.c"},
+            "tail.c:1:7:foo\r\ntail.c:2:6:foo\r\n"},
+        {"long words compare whole", {"-v-", "-g", word, word.substr(0, 259), "--", "long.c"},
+            "long.c:3:1:" + word.substr(0, 259) + "\r\nlong.c:1:1:" + word + "\r\n"},
+        {"a Shift_JIS line, its bytes counted", {"-v-", "-g", "-m", "foo", "--", "テスト.c", "a.c"},
+            "テスト.c:1:8:foo:\x83\x65\x83\x58\x83\x67 foo\r\n"},
+    };
+    run_cases(cases,
+        {{"long.c", word + "\n" + word + "w\n" + word.substr(0, 259) + "\n"},
+            {"テスト.c", "\x83\x65\x83\x58\x83\x67 foo\n"}});
+}
+
+TEST(EditorLines, ColumnsAreBytesInTheLineAsRead)
+{
+    const std::vector<CliCase> cases = {
+        {"a tab counts one byte; CR LF lines", {"-v-", "-g", "return", "x", "helper", "--", "b.c"},
+            "b.c:1:12:helper\r\nb.c:3:2:return\r\nb.c:1:23:x\r\nb.c:3:9:x\r\n"},
+        {"CR bytes inside a line are dropped", {"-v-", "-g", "-m", "foo", "--", "cr.c"},
+            "cr.c:1:5:foo:abc foo\r\ncr.c:3:1:foo:foo\tfoo\r\ncr.c:3:5:foo:foo\tfoo\r\n"},
+        {"a NUL byte is one byte", {"-v-", "-g", "foo", "two", "--", "nul.c"},
+            "nul.c:1:5:foo\r\nnul.c:2:1:foo\r\nnul.c:1:9:two\r\n"},
+        {"a NUL byte in the line shown", {"-v-", "-g", "-m", "two", "--", "nul.c"},
+            "nul.c:1:9:two:one\0foo two\r\n"s},
+        {"Ctrl-Z ends the file", {"-v-", "-g", "foo", "hidden", "--", "ctrlz.c"},
+            "ctrlz.c:1:1:foo\r\nctrlz.c:2:1:foo\r\n"},
+        {"far into a long line, and at its end", {"-v-", "-g", "foo", "--", "long.c"},
+            "long.c:1:300001:foo\r\nlong.c:1:370005:foo\r\nlong.c:2:1:foo\r\n"},
+        {"a file named twice", {"-v-", "-g", "main", "--", "a.c", "a.c"},
+            "a.c:3:5:main\r\na.c:3:5:main\r\n"},
+    };
+    run_cases(cases, column_files);
+}
+
+// -g is a layout: the latest of -g and -x chooses; -n comes first of all,
+// and -q changes nothing.
+TEST(EditorLines, TheLatestLayoutOptionChooses)
+{
+    const std::vector<std::string> run = {"-v-", "foo", "nothing", "--", "tail.c"};
+    const std::string editor = "tail.c:1:7:foo\r\ntail.c:2:6:foo\r\n";
+    const std::vector<CliCase> cases = {
+        {"-x3, then -g", joined({"-x3", "-g"}, run), editor},
+        {"-x2, then -g", joined({"-x2", "-g"}, run), editor},
+        {"-g, then -x0", joined({"-g", "-x0"}, run),
+            "; foo\r\n\ttail.c\t     1\r\n\ttail.c\t     2\r\n; nothing\r\n"},
+        {"-g, then -x", joined({"-g", "-x"}, run),
+            "tail.c\t     1 : foo\r\ntail.c\t     2 : foo\r\n"},
+        {"-g, then -x3", joined({"-g", "-x3"}, run), "tail.c\r\n\tfoo\r\n"},
+        {"-g and -n", joined({"-g", "-n"}, run), "foo\r\n"},
+        {"-n and -g", joined({"-n", "-g"}, run), "foo\r\n"},
+        {"-g and -q", joined({"-g", "-q"}, run), editor},
+        {"nothing found", {"-v-", "-g", "nothing", "--", "tail.c"}, ""},
+    };
+    run_cases(cases);
+}
+
+TEST(EditorLines, IntoReportFiles)
+{
+    Scratch dir;
+    RunResult r = dir.run({"-v-", "-g", "-oreport.txt", "main", "--", "a.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read("report.txt"), "a.c:3:5:main\r\n");
+    // Layout 4 after -g writes its report files, and uses no -o.
+    r = dir.run({"-v-", "-g", "-x4", "-oother.txt", "main", "--", "a.c"});
+    EXPECT_BYTES(dir.read("a.___"), "\tmain\r\n");
+    EXPECT_FALSE(dir.exists("other.txt"));
+}
+
+// -u: LF line ends everywhere, the report alone on standard output, the
+// progress lines on standard error only when -v asks for them (it is no
+// terminal here).
+TEST(Unix, LfLineEndsAndAReportAloneOnStandardOutput)
+{
+    const std::vector<std::string> files = {"--", "words.c", "tail.c"};
+    const std::vector<CliCase> cases = {
+        {"the editor lines for a quickfix list", joined({"-u", "-g", "foo"}, files),
+            "words.c:1:12:foo\nwords.c:2:1:foo\nwords.c:2:5:foo\ntail.c:1:7:foo\ntail.c:2:6:foo\n",
+            0, {}, c_locale, ""},
+        {"grouped, quiet", joined({"-u", "-q", "foo", "nothing"}, files),
+            "; foo\n\twords.c\t     1\n\twords.c\t     2\n\twords.c\t     2\n"
+            "\ttail.c \t     1\n\ttail.c \t     2\n",
+            0, {}, c_locale, ""},
+        {"grouped with lines", joined({"-u", "-m", "last"}, files),
+            "; last\n\ttail.c \t     2 : last foo\n", 0, {}, c_locale, ""},
+        {"flat with lines", joined({"-u", "-x", "-m", "x"}, files),
+            "words.c\t     1 [x] : x=foo_bar2+foo;\n", 0, {}, c_locale, ""},
+        {"pairs", joined({"-u", "-x2", "last"}, files), "tail.c  : last\n", 0, {}, c_locale, ""},
+        {"names only", joined({"-u", "-n", "foo", "nothing"}, files), "foo\n", 0, {}, c_locale, ""},
+        {"file order", joined({"-x3", "-u", "foo", "Zeta"}, files),
+            "words.c\n\tZeta\n\tfoo\ntail.c\n\tfoo\n", 0, {}, c_locale, ""},
+        {"-v asks for the progress lines", joined({"-u", "-v", "-g", "last"}, files),
+            "tail.c:2:1:last\n", 0, {}, c_locale, "[words.c]\n[tail.c]\n"},
+        {"-v before -u asks too", joined({"-v", "-u", "-n", "last"}, files), "last\n", 0, {},
+            c_locale, "[words.c]\n[tail.c]\n"},
+        {"-v- after -v", joined({"-u", "-v", "-v-", "-n", "last"}, files), "last\n", 0, {},
+            c_locale, ""},
+        {"a CR LF input", {"-u", "-g", "-m", "return", "--", "b.c"},
+            "b.c:3:2:return:\treturn x * 2;\n", 0, {}, c_locale, ""},
+    };
+    run_cases(cases);
+}
+
+TEST(Unix, ReportFilesHaveLfLineEnds)
+{
+    Scratch dir;
+    RunResult r = dir.run({"-u", "-oreport.txt", "foo", "main", "--", "a.c", "tail.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(r.out, "");
+    EXPECT_BYTES(r.err, "");
+    EXPECT_BYTES(dir.read("report.txt"),
+        "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n; main\n\ta.c   \t     3\n");
+    r = dir.run({"-u", "-x4", "foo", "main", "int", "--", "a.c", "tail.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read("a.___"), "\tint\n\tmain\n");
+    EXPECT_BYTES(dir.read("tail.___"), "\tfoo\n");
+}
+
+// A report large enough to be formatted in parts on worker threads ends
+// its lines, the word lines too, as one thread's does.
+TEST(Unix, AReportMadeInPartsHasLfLineEnds)
+{
+    Scratch dir;
+    std::string text;
+    for (int i = 0; i < 40000; i++)
+        text += "foo bar;\n";
+    dir.write("big.c", text);
+    for (const char* layout : {"-x0", "-g"}) {
+        SCOPED_TRACE(layout);
+        RunResult r = dir.run({"-u", layout, "-m", "bar", "foo", "--", "big.c", "big.c"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.find('\r'), std::string::npos);
+        EXPECT_EQ(
+            std::count(r.out.begin(), r.out.end(), '\n'), 4 * 40000 + (layout == "-x0"s ? 2 : 0));
+    }
+}
+
+// The messages with -u, each on standard error with a LF line end, in
+// English for the C locale; none of them on standard output.
+TEST(Unix, EveryMessageOnStandardErrorInEnglish)
+{
+    const std::vector<CliCase> cases = {
+        {"the usage text", {"-u", "-?"}, "", 0, {}, c_locale, usage_english + "\n"},
+        {"the usage text from a lone -", {"foo", "-u", "-"}, "", 0, {}, c_locale,
+            usage_english + "\n"},
+        {"no file named", {"-u", "foo"}, "", 1, {}, c_locale, "Please name a file\n"},
+        {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 1, {}, c_locale,
+            "Cannot open file missing.c\n"},
+        {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 1, {},
+            c_locale, "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+        {"a read error", {"-u", "foo", "--", "."}, "", 1, {}, c_locale,
+            ". 0 : A read error occurred.\n"},
+        {"a response-file read error", {"-u", "foo", "@."}, "", 1, {}, c_locale,
+            ". 0 : Read error\n"},
+        {"a missing response file", {"-u", "@missing.rsp"}, "", 1, {}, c_locale,
+            "Cannot open file missing.rsp\n"},
+        {"the duplicate warning, and the report", {"-u", "foo", "foo", "--", "tail.c"},
+            "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n", 0, {}, c_locale,
+            "foo         \t     0 : foo may be multiply defined\n"},
+        {"an incorrect option", {"-u", "-h"}, "", 1, {}, c_locale,
+            "Incorrect command line option : -h\n"},
+        {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 1, {}, c_locale,
+            "The output file a.c is an input file\n"},
+        {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 1, {},
+            c_locale, "a.c has the report file a.___, which is an input file\n"},
+        {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 1, {},
+            c_locale, "a.c and a.h have the same report file a.___\n"},
+        {"an output file that cannot be created", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "",
+            1, {}, c_locale, "Cannot open file none/r.txt\n"},
+    };
+    run_cases(cases, {{"a.___", ""}, {"a.h", ""}});
+}
+
+// Without -u, KOVRA_MESSAGES=English gives the same texts the DOS way:
+// on standard output with CR LF line ends.
+TEST(Unix, EnglishMessagesWithoutUnixConventions)
+{
+    const std::vector<std::string> english = {"KOVRA_MESSAGES=English"};
+    const std::vector<CliCase> cases = {
+        {"the usage text", {}, crlf(usage_english + "\n"), 0, {}, english, ""},
+        {"no file named", {"foo"}, "Please name a file\r\n", 1, {}, english, ""},
+        {"an input that cannot be opened", {"foo", "--", "missing.c"},
+            "[missing.c]\r\nCannot open file missing.c\r\n", 1, {}, english, ""},
+        {"a bad thread count", {"foo", "--", "a.c"},
+            "The value x of the environment variable KOVRA_THREADS is not a whole number from "
+            "1 to 1024\r\n",
+            1, {}, {"KOVRA_MESSAGES=en", "KOVRA_THREADS=x"}, ""},
+    };
+    run_cases(cases);
+}
+
+// Options take effect when met: what came before -u was written the DOS
+// way, and the environment is read before any option.
+TEST(Unix, WhatComesBeforeUnixConventions)
+{
+    const std::vector<CliCase> cases = {
+        {"a duplicate warning before -u", {"foo", "foo", "-u", "--", "tail.c"},
+            dos("foo         \t     0 : foo が多重定義かも\n") +
+                "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n",
+            0, {}, c_locale, ""},
+        {"a bad thread count", {"-u", "foo", "--", "a.c"},
+            dos("環境変数 KOVRA_THREADS の値 x は 1 から 1024 までの整数ではありません\n"), 1, {},
+            joined(c_locale, {"KOVRA_THREADS=x"}), ""},
+        {"an unknown KOVRA_MESSAGES", {"-u", "foo", "--", "a.c"},
+            "The value x of the environment variable KOVRA_MESSAGES is none of Shift_JIS, SJIS, "
+            "UTF-8, English and en\r\n",
+            1, {}, joined(c_locale, {"KOVRA_MESSAGES=x"}), ""},
+        {"-u after -- is a file name", {"foo", "--", "-u"},
+            "[-u]\r\n" + dos("ファイル -u をオープンできません\n"), 1, {}, c_locale, ""},
+    };
+    run_cases(cases);
+}
+
+// With -u and KOVRA_MESSAGES unset, the locale chooses as GNU programs
+// do; KOVRA_MESSAGES, when set, chooses for every run.
+TEST(Unix, TheLocaleOrKovraMessagesChooseTheLanguage)
+{
+    const std::string japanese = "ファイル名を指定してください\n";
+    const std::string english = "Please name a file\n";
+    const struct {
+        std::vector<std::string> environment;
+        std::string err;
+    } cases[] = {
+        {ja_locale, japanese},
+        {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, japanese},
+        {{"LC_ALL=C", "LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.UTF-8"}, english},
+        {{"LC_ALL=POSIX", "LC_MESSAGES=", "LANG="}, english},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, english},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG="}, english},
+        {joined(ja_locale, {"KOVRA_MESSAGES=English"}), english},
+        {joined(c_locale, {"KOVRA_MESSAGES=utf8"}), japanese},
+        {joined(c_locale, {"KOVRA_MESSAGES=SJIS"}), to_shift_jis(japanese)},
+        {joined(c_locale, {"KOVRA_MESSAGES="}), english},
+    };
+    std::vector<CliCase> runs;
+    for (const auto& c : cases) {
+        std::string name;
+        for (const std::string& v : c.environment)
+            name += v + " ";
+        runs.push_back({name, {"-u", "foo"}, "", 1, {}, c.environment, c.err});
+    }
+    run_cases(runs);
+}
+
+// A write error on standard output is told once, on standard error, with
+// the name of the stream in the run's language.
+TEST(Unix, AWriteErrorIsToldOnceOnStandardError)
+{
+    Scratch dir;
+    ASSERT_EQ(symlink("/dev/full", dir.file("full.txt").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string stdout_to;
+        std::vector<std::string> environment;
+        std::string err;
+    } cases[] = {
+        {{"-u", "main", "--", "a.c"}, "/dev/full", c_locale,
+            "standard output : A write error occurred.\n"},
+        {{"-u", "main", "--", "a.c"}, "/dev/full", ja_locale,
+            "標準出力 : ライトエラーが起きました。\n"},
+        {{"-u", "-ofull.txt", "main", "--", "a.c"}, "", c_locale,
+            "full.txt : A write error occurred.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        RunSetup setup;
+        setup.stdout_to = c.stdout_to;
+        setup.environment = c.environment;
+        RunResult r = dir.run(c.args, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, "");
+        EXPECT_BYTES(r.err, c.err);
+    }
+}
+
+// Running out of memory anywhere after -u is the message on standard
+// error; the report, whole or in part, is all standard output holds.
+// Before -u (the first allocations of a run) it is the DOS message.
+TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    const std::vector<std::string> args = {"-u", "-g", "-m", "main", "int", "--", "a.c", "b.c"};
+    const std::string report =
+        "a.c:3:1:int:int main(void)\nb.c:1:8:int:static int helper(int x)\n"
+        "b.c:1:19:int:static int helper(int x)\na.c:3:5:main:int main(void)\n";
+    Scratch dir;
+    int no_memory = 0;
+    RunResult r;
+    for (int k = 1; k <= 150; k++) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        RunSetup setup;
+        setup.environment = joined(c_locale,
+            {"LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k),
+                k % 2 ? "KOVRA_THREADS=1" : "KOVRA_THREADS=3"});
+        r = dir.run(args, setup);
+        if (r.status == 1 && r.err.empty()) {
+            EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
+        } else if (r.status == 1) {
+            no_memory++;
+            EXPECT_BYTES(r.err, "Not enough memory\n");
+            EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
+        } else {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_BYTES(r.out, report);
+            EXPECT_BYTES(r.err, "");
+        }
+    }
+    EXPECT_GT(no_memory, 5);
+    EXPECT_EQ(r.status, 0) << "the sweep ends below the allocations a run makes";
+#endif
+}
+
+// The far end of a pseudo-terminal, for a run's standard error: raw, so
+// that the bytes read are the bytes written.
+class Terminal {
+public:
+    Terminal()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        name_ = ptsname(master_);
+        near_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+        termios t;
+        if (near_ < 0 || tcgetattr(near_, &t) != 0)
+            return;
+        cfmakeraw(&t);
+        tcsetattr(near_, TCSANOW, &t);
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        close(near_);
+        close(master_);
+    }
+    bool ready() const { return near_ >= 0; }
+    const std::string& name() const { return name_; }
+    // What was written on it since the last call.
+    std::string written()
+    {
+        std::string bytes;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(master_, buf, sizeof buf)) > 0)
+            bytes.append(buf, n);
+        return bytes;
+    }
+
+private:
+    int master_ = -1;
+    int near_ = -1;
+    std::string name_;
+};
+
+TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
+{
+    Terminal terminal;
+    if (!terminal.ready())
+        GTEST_SKIP() << "no pseudo-terminal";
+    Scratch dir;
+    const struct {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"-u", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", "[a.c]\n[tail.c]\n"},
+        {{"-u", "-v-", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", ""},
+        {{"-u", "-g", "main", "--", "a.c", "missing.c"}, "",
+            "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+            RunSetup setup;
+            setup.stderr_to = terminal.name();
+            setup.environment = joined(c_locale, {threads});
+            RunResult r = dir.run(c.args, setup);
+            EXPECT_BYTES(terminal.written(), c.err) << threads;
+            EXPECT_BYTES(r.out, c.out) << threads;
+        }
+    }
+}
+
+// --help and --version: whole names, wherever search words stand.
+TEST(HelpAndVersion, AnywhereAmongTheWords)
+{
+    const std::string help = usage_japanese() + help_utf8;
+    const std::string version = "kovra " KOVRA_VERSION "\n";
+    const std::vector<CliCase> cases = {
+        {"--help", {"--help"}, dos(help), 0, {}, {}, ""},
+        {"--help after words and options", {"-m", "foo", "--help", "--", "a.c"}, dos(help), 0, {},
+            {}, ""},
+        {"--help in a response file", {"@help.rsp", "--", "a.c"}, dos(help), 0, {}, {}, ""},
+        {"--help after ++", {"foo", "--", "a.c", "++", "--help"}, dos(help), 0, {}, {}, ""},
+        {"--help in UTF-8", {"--help"}, crlf(help), 0, {}, {"KOVRA_MESSAGES=utf-8"}, ""},
+        {"--help in English", {"--help"}, crlf(usage_english + help_english), 0, {},
+            {"KOVRA_MESSAGES=en"}, ""},
+        {"--help with -u: on standard output, LF, in the locale's language", {"-u", "--help"},
+            usage_english + help_english, 0, {}, c_locale, ""},
+        {"--help with -u in a ja locale", {"-u", "--help"}, help, 0, {}, ja_locale, ""},
+        {"--version", {"--version"}, crlf(version), 0, {}, {}, ""},
+        {"--version after words", {"foo", "--version", "--help"}, crlf(version), 0, {}, {}, ""},
+        {"--version with -u", {"-u", "--version"}, version, 0, {}, c_locale, ""},
+        {"after -- a file name", {"foo", "--", "--help"},
+            "[--help]\r\n" + dos("ファイル --help をオープンできません\n"), 1, {}, {}, ""},
+        {"-h is an incorrect option", {"-h"}, "Incorrect command line option : -h\r\n", 1, {}, {},
+            ""},
+        {"--HELP is an incorrect option", {"--HELP"}, "Incorrect command line option : --HELP\r\n",
+            1, {}, {}, ""},
+        {"--helpme is an incorrect option", {"--helpme"},
+            "Incorrect command line option : --helpme\r\n", 1, {}, {}, ""},
+        {"--versio is an incorrect option", {"--versio"},
+            "Incorrect command line option : --versio\r\n", 1, {}, {}, ""},
+    };
+    run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
+}  // namespace
