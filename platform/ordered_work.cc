@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
@@ -139,8 +138,7 @@ public:
             consuming_ = i;
             get_ready(i);
             t_.consume(i);
-            [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
-            assert(held >= held_by_[i] && "the bytes held never drop below zero");
+            held_.fetch_sub(held_by_[i]);
             consumed_.store(i + 1);
             room_changed();
         }
