@@ -332,6 +332,13 @@ private:
             return;
         if (threads_.empty())
             share_allocator_arenas_under_address_limit();
+        // As the scan's workers: small stacks, and none beyond what a limit
+        // on the address space leaves room for.
+        if (workers_for_address_space(threads_.size() + 1) <= threads_.size()) {
+            cannot_start_threads_ = true;
+            return;
+        }
+        WorkerStacks small;
         try {
             if (!unless_out_of_memory([&] { threads_.emplace_back([this] { work(); }); }))
                 cannot_start_threads_ = true;

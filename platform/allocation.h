@@ -37,6 +37,9 @@ bool worker_out_of_memory();
 // Runs f as a worker would, an allocation failure thrown as std::bad_alloc
 // instead of ending the run: for what the main thread does only to run
 // on several threads, and can do without.  False when one failed.
+// Any other exception goes on to the caller, the thread's mark restored
+// first (else the main thread, still marked, would throw where it must end
+// the run).
 template <typename F> bool unless_out_of_memory(F f)
 {
     bool was = mark_worker_thread(true);
@@ -45,6 +48,9 @@ template <typename F> bool unless_out_of_memory(F f)
     } catch (const std::bad_alloc&) {
         mark_worker_thread(was);
         return false;
+    } catch (...) {
+        mark_worker_thread(was);
+        throw;
     }
     mark_worker_thread(was);
     return true;

@@ -48,58 +48,6 @@ size_t address_space_used()
     return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Under a limit on the address space the workers, with their stacks, take
-// no more than a sixteenth of what is left of it: what they hold beyond
-// one thread's needs must not decide whether a run fits.
-unsigned workers_for_address_space(unsigned wanted)
-{
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return wanted;
-    size_t used = address_space_used();
-    size_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    size_t allowed = left / 16 / (worker_bytes + worker_stack_size);
-    return static_cast<unsigned>(std::min<size_t>(wanted, allowed));
-}
-
-// While it lives, threads are made with stacks of worker_stack_size:
-// std::thread takes the default attributes, which glibc lets one set.
-class WorkerStacks {
-public:
-    WorkerStacks()
-    {
-#if defined(__GLIBC__)
-        if (worker_stack_size == 0 || pthread_getattr_default_np(&saved_) != 0)
-            return;
-        pthread_attr_t attr;
-        if (pthread_getattr_default_np(&attr) == 0) {
-            set_ = pthread_attr_setstacksize(&attr, worker_stack_size) == 0 &&
-                pthread_setattr_default_np(&attr) == 0;
-            pthread_attr_destroy(&attr);
-        }
-        if (!set_)
-            pthread_attr_destroy(&saved_);
-#endif
-    }
-    ~WorkerStacks()
-    {
-#if defined(__GLIBC__)
-        if (set_) {
-            pthread_setattr_default_np(&saved_);
-            pthread_attr_destroy(&saved_);
-        }
-#endif
-    }
-    WorkerStacks(const WorkerStacks&) = delete;
-    WorkerStacks& operator=(const WorkerStacks&) = delete;
-
-private:
-#if defined(__GLIBC__)
-    pthread_attr_t saved_;
-#endif
-    bool set_ = false;
-};
-
 std::atomic<bool> stopping{false};
 
 constexpr size_t no_task = SIZE_MAX;
@@ -347,6 +295,46 @@ bool release_workers_memory()
 }
 
 }  // namespace
+
+// Under a limit on the address space the workers, with their stacks, take
+// no more than a sixteenth of what is left of it: what they hold beyond
+// one thread's needs must not decide whether a run fits.
+unsigned workers_for_address_space(unsigned wanted)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    size_t used = address_space_used();
+    size_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    size_t allowed = left / 16 / (worker_bytes + worker_stack_size);
+    return static_cast<unsigned>(std::min<size_t>(wanted, allowed));
+}
+
+WorkerStacks::WorkerStacks()
+{
+#if defined(__GLIBC__)
+    if (worker_stack_size == 0 || pthread_getattr_default_np(&saved_) != 0)
+        return;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        set_ = pthread_attr_setstacksize(&attr, worker_stack_size) == 0 &&
+            pthread_setattr_default_np(&attr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!set_)
+        pthread_attr_destroy(&saved_);
+#endif
+}
+
+WorkerStacks::~WorkerStacks()
+{
+#if defined(__GLIBC__)
+    if (set_) {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+#endif
+}
 
 bool run_in_order(const OrderedTasks& tasks)
 {

@@ -20,6 +20,10 @@
 #include <cstddef>
 #include <functional>
 
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
+
 // Produces a task; returns the bytes it holds until it is consumed.  It
 // runs on a worker thread, or on the calling thread as a worker.
 using produce_fn = std::function<size_t(size_t task)>;
@@ -57,3 +61,23 @@ bool run_in_order(size_t count, unsigned workers, size_t window,
 // True on a producing thread once the workers are being stopped: a long
 // task then gives up, unproduced.
 bool producers_stopping();
+
+// Under a limit on the address space, how many of wanted worker threads
+// (with their stacks) may start: no more than a sixteenth of what is left.
+unsigned workers_for_address_space(unsigned wanted);
+
+// While it lives, threads are made with the small stacks of workers:
+// std::thread takes the default attributes, which glibc lets one set.
+class WorkerStacks {
+public:
+    WorkerStacks();
+    ~WorkerStacks();
+    WorkerStacks(const WorkerStacks&) = delete;
+    WorkerStacks& operator=(const WorkerStacks&) = delete;
+
+private:
+#if defined(__GLIBC__)
+    pthread_attr_t saved_;
+#endif
+    bool set_ = false;
+};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/harness.h"
 
@@ -179,6 +180,21 @@ TEST(Limits, ThousandsOfNames)
     auto files =
         write_files(dir, "a_longer_name_for_a_header_", 3000, "#define main int\nmain x;\n");
     expect_same_under_limits(dir, shape_of({"main", "int", "x"}, files));
+}
+
+// -r over a tree of many folders: the walk starts threads of its own, which
+// must fit where one thread fits, and a thread that cannot be started must
+// not leave the run unable to end in the memory message.
+TEST(Limits, AWalkedTreeOfManyFolders)
+{
+    Scratch dir;
+    mkdir(dir.file("tree").c_str(), 0755);
+    for (int i = 0; i < 40; i++) {
+        std::string folder = "tree/d" + std::to_string(i);
+        mkdir(dir.file(folder).c_str(), 0755);
+        write_files(dir, folder + "/f", 20, repeated("int main(x);\n", 20));
+    }
+    expect_same_under_limits(dir, shape_of({"-r", "main", "x"}, {"tree"}));
 }
 
 }  // namespace
