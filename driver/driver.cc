@@ -84,8 +84,10 @@ void walk_named_folders()
     std::vector<FileEntry*> named;
     named.swap(file_table);
     FileEntry* current = nullptr;
+    // Each walking thread holds a folder open: the main thread keeps
+    // descriptors of its own, as in the scan.
     FolderWalker walker(
-        NamePatterns(walk_patterns), worker_threads,
+        NamePatterns(walk_patterns), std::min(worker_threads, workers_for_descriptors()),
         [&](const char* name, size_t, bool found_by_walk) {
             if (found_by_walk)
                 add_file_name(name, FileSource::walked);
