@@ -1,4 +1,5 @@
 #include "driver/response_file.h"
+#include "driver/nul_names_for_tests.h"
 
 #include <string>
 #include <vector>
@@ -72,18 +73,6 @@ TEST(ResponseNames, EveryByteValueIsAnEndABlankOrPartOfAName)
     }
 }
 
-// The names of a NUL-separated list fed in pieces of piece bytes.
-Names nul_names_of(const std::string& list, size_t piece)
-{
-    Names names;
-    NulSeparatedNames splitter;
-    auto found = [&](std::string_view name) { names.emplace_back(name); };
-    for (size_t at = 0; at < list.size(); at += piece)
-        splitter.take(std::string_view(list).substr(at, piece), found);
-    splitter.finish(found);
-    return names;
-}
-
 TEST(NulSeparatedNames, EveryByteButNulBelongsToANameInPiecesOfAnySize)
 {
     using namespace std::string_literals;
@@ -103,7 +92,7 @@ TEST(NulSeparatedNames, EveryByteButNulBelongsToANameInPiecesOfAnySize)
     };
     for (const auto& [list, names] : cases) {
         for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{4096}})
-            EXPECT_EQ(nul_names_of(list, piece), names)
+            EXPECT_EQ(nul_names_in_pieces(list, piece), names)
                 << shown_list(list) << " in pieces of " << piece;
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/response_file.h"
+#include "driver/nul_names_for_tests.h"
 #include "platform/textio.h"
 
 #include "platform/capture_for_tests.h"
@@ -53,17 +54,6 @@ Names reference_nul_names(const std::string& list)
     }
     if (!name.empty())
         names.push_back(name);
-    return names;
-}
-
-Names nul_names_in_pieces(const std::string& list, size_t piece)
-{
-    Names names;
-    NulSeparatedNames splitter;
-    auto found = [&](std::string_view name) { names.emplace_back(name); };
-    for (size_t at = 0; at < list.size(); at += piece)
-        splitter.take(std::string_view(list).substr(at, piece), found);
-    splitter.finish(found);
     return names;
 }
 
