@@ -1,5 +1,9 @@
 #include "platform/textio.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -160,18 +164,57 @@ size_t TextReader::drop_carriage_returns(size_t from, size_t to)
     auto* cr = static_cast<char*>(memchr(buf_ + from, '\r', to - from));
     if (cr == nullptr)
         return to;
-    // Move each run between two CR bytes down over the bytes dropped so far.
     char* kept = cr;
     const char* run = cr + 1;
     const char* stop = buf_ + to;
-    while (run < stop) {
+    // Move each run between two CR bytes down over the bytes dropped so
+    // far, until enough were dropped for the vector form to take over.
+    while (run < stop && run - kept < drop_vector_bytes) {
         auto* next = static_cast<const char*>(memchr(run, '\r', stop - run));
         const char* run_end = next != nullptr ? next : stop;
         memmove(kept, run, run_end - run);
         kept += run_end - run;
         run = run_end + 1;
     }
+    if (run < stop)
+        kept = drop_carriage_returns_by_vector(kept, run, stop);
     return kept - buf_;
+}
+
+// The same once at least drop_vector_bytes were dropped: then what each
+// step stores, 32 bytes from kept, ends before the bytes that later steps
+// read.  A step takes 16 bytes: with no CR it stores them; with one CR it
+// stores them and, over them from the CR on, the 16 bytes that follow the
+// CR; with more, it moves them one by one.  Reads may pass stop by up to
+// 16 bytes, within the slack.  CR LF text has a CR every few dozen bytes,
+// which memchr and memmove per line take far longer over.
+char* TextReader::drop_carriage_returns_by_vector(char* kept, const char* run, const char* stop)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; stop - run > drop_vector_bytes; run += drop_vector_bytes) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
+        auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        if ((crs & (crs - 1)) != 0) {
+            for (int i = 0; i < drop_vector_bytes; i++) {
+                *kept = run[i];
+                kept += run[i] != '\r';
+            }
+            continue;
+        }
+        // The CR's place, 16 when there is none.
+        int at = __builtin_ctz(crs | 1u << drop_vector_bytes);
+        __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + at + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + at), after);
+        kept += drop_vector_bytes - (crs != 0);
+    }
+#endif
+    for (; run < stop; run++) {
+        *kept = *run;
+        kept += *run != '\r';
+    }
+    return kept;
 }
 
 TextWriter::TextWriter(int fd, std::string name, size_t buffer_size)

@@ -68,6 +68,8 @@ private:
     Result fill();  // LINE when it read more or came to the end
     void resize(size_t size);
     size_t drop_carriage_returns(size_t from, size_t to);
+    static char* drop_carriage_returns_by_vector(char* kept, const char* run, const char* stop);
+    static constexpr ptrdiff_t drop_vector_bytes = 16;
 
     int fd_;
     char* buf_;  // cap_ bytes for the text, then the slack

@@ -2,6 +2,7 @@
 
 #include "platform/capture_for_tests.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -31,6 +32,24 @@ struct ReadCase {
     std::string lines;
 };
 
+ReadCase carriage_returns_between_lines()
+{
+    ReadCase c;
+    for (int i = 0; i < 3000; i++) {
+        std::string text(static_cast<size_t>(i * 7 % 53), static_cast<char>('a' + i % 26));
+        std::string crs(i % 5 == 0 ? static_cast<size_t>(i % 4) : 1, '\r');
+        if (i % 11 == 0)
+            text.insert(text.size() / 2, crs);
+        if (i % 200 < 100)  // a stretch of lines without CR
+            c.input += text + crs + "\n";
+        else
+            c.input += text + "\n";
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        c.lines += text + "|";
+    }
+    return c;
+}
+
 TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
 {
     const std::vector<ReadCase> cases = {
@@ -51,6 +70,9 @@ TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
         {"\x1A", ""},
         {std::string("nul\0inside\n", 11), std::string("nul\0inside|", 11)},
         {std::string(5000, 'x') + "\n" + "y", std::string(5000, 'x') + "|y$"},
+        // CR bytes dense and sparse, single and in runs, across every
+        // place in a vector and in a buffer.
+        carriage_returns_between_lines(),
     };
     for (size_t size : {1, 2, 3, 7, 64, 256 * 1024}) {
         for (const ReadCase& c : cases)
