@@ -76,15 +76,15 @@ private:
     void print_pairs(TextWriter& w, const ReportPiece& piece) const;
     void print_flat(TextWriter& w, const ReportPiece& piece) const;
     void print_editor_lines(TextWriter& w, const ReportPiece& piece) const;
-    std::string padded_name(const FileEntry* f, size_t width) const;
+    void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
+    // What file's reference lines begin with.
+    std::string_view prefix_of(uint32_t file) const;
 
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
-    // For every file, what its reference lines begin with: "\t%-*s\t",
-    // "%-*s\t" and "%-*s : ", in the bytes the writer would give; with -g
-    // only the name and ":".
-    std::vector<std::string> grouped_;
-    std::vector<std::string> flat_;
-    std::vector<std::string> pair_;
-    std::vector<std::string> editor_;  // with -g: "%s:"
+    // For every file, what its reference lines begin with, in the bytes the
+    // writer would give, one after the other: file i's from prefix_at_[i]
+    // to prefix_at_[i + 1].  Empty where the layout has no reference lines.
+    std::string prefix_bytes_;
+    std::vector<size_t> prefix_at_;
 };

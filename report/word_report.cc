@@ -40,31 +40,40 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
         (style.editor_lines || (style.layout != 3 && style.layout != 4)) && !style.names_only;
     if (!word_order)
         return;
+    // "%s:" with -g, else "\t%-*s\t" (layout 0), "%-*s : " (2) or "%-*s\t".
+    std::string_view before = !style.editor_lines && style.layout == 0 ? "\t" : "";
+    std::string_view after = style.editor_lines ? ":"
+        : style.layout == 2                     ? " : "
+                                                : "\t";
+    size_t width = style.editor_lines ? 0 : style.name_width;
+    prefix_at_.reserve(style.files.size() + 1);
+    prefix_at_.push_back(0);
     for (const FileEntry* f : style.files) {
-        if (style.editor_lines) {
-            editor_.push_back(padded_name(f, 0) + ":");
-            continue;
-        }
-        std::string name = padded_name(f, style.name_width);
-        grouped_.push_back("\t" + name + "\t");
-        flat_.push_back(name + "\t");
-        pair_.push_back(name + " : ");
+        prefix_bytes_ += before;
+        append_padded_name(prefix_bytes_, f, width);
+        prefix_bytes_ += after;
+        prefix_at_.push_back(prefix_bytes_.size());
     }
 }
 
 // A file name padded to width, in the bytes the writer would give.
-std::string ReportPrinter::padded_name(const FileEntry* f, size_t width) const
+void ReportPrinter::append_padded_name(std::string& to, const FileEntry* f, size_t width) const
 {
-    std::string s;
-    for (size_t i = 0; i < f->name_len; i++) {
-        if (f->name[i] == '\n')
-            s += style_.line_end;
-        else
-            s += f->name[i];
+    std::string_view name(f->name, f->name_len);
+    for (size_t newline; (newline = name.find('\n')) != std::string_view::npos;) {
+        to += name.substr(0, newline);
+        to += style_.line_end;
+        name.remove_prefix(newline + 1);
     }
+    to += name;
     if (f->name_len < width)
-        s.append(width - f->name_len, ' ');
-    return s;
+        to.append(width - f->name_len, ' ');
+}
+
+std::string_view ReportPrinter::prefix_of(uint32_t file) const
+{
+    return std::string_view(prefix_bytes_).substr(
+        prefix_at_[file], prefix_at_[file + 1] - prefix_at_[file]);
 }
 
 namespace {
@@ -232,7 +241,7 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
     const LineEnd end(style_.line_end);
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
-            std::string_view prefix = grouped_[file];
+            std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
                 [&](char* at) {
@@ -251,7 +260,7 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
     const LineEnd end(style_.line_end);
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
-            std::string_view prefix = pair_[file];
+            std::string_view prefix = prefix_of(file);
             write_line(w, prefix.size() + word.size() + LineEnd::room,
                 [&](char* at) { return end.put(put(put(at, prefix), word)); });
         });
@@ -264,7 +273,7 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
     const LineEnd end(style_.line_end);
     for_each_reference_in(
         piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
-            std::string_view prefix = flat_[file];
+            std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
                 prefix.size() + line_number_room + word.size() + 6 + shown.size() + LineEnd::room,
@@ -287,7 +296,7 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
     const LineEnd end(style_.line_end);
     for_each_reference_in(piece.first, piece.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
-            std::string_view prefix = editor_[file];
+            std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
                 prefix.size() + 2 * line_number_room + word.size() + 3 + shown.size() +
@@ -312,12 +321,11 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
+    assert(prefix_at_.size() == style_.files.size() + 1 && "a word-order printer has every prefix");
     if (style_.editor_lines) {
-        assert(editor_.size() == style_.files.size() && "an editor-line printer has every prefix");
         print_editor_lines(w, piece);
         return;
     }
-    assert(flat_.size() == style_.files.size() && "a word-order printer has every prefix");
     if (style_.layout == 0)
         print_grouped(w, piece);
     else if (style_.layout == 2)
@@ -340,10 +348,8 @@ void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
 size_t ReportPrinter::longest_prefix() const
 {
     size_t longest = 0;
-    for (size_t i = 0; i < flat_.size(); i++)
-        longest = std::max({longest, grouped_[i].size(), flat_[i].size(), pair_[i].size()});
-    for (const std::string& prefix : editor_)
-        longest = std::max(longest, prefix.size());
+    for (size_t i = 1; i < prefix_at_.size(); i++)
+        longest = std::max(longest, prefix_at_[i] - prefix_at_[i - 1]);
     return longest;
 }
 
