@@ -1,10 +1,11 @@
 // Whole-program runs under limits on the address space and on descriptors,
 // over inputs of the shapes that strain a parallel run: many small files,
 // one file with very many occurrences, files that are one long line, a
-// report far larger than its input, thousands of names.  Whatever one
-// thread does under a limit, every thread count must do too: the same
-// output, status and messages, whether the run goes through or ends with
-// the progress lines up to a file and that file's message.
+// report far larger than its input, thousands of names, a line of
+// megabytes behind thousands of files.  Whatever one thread does under a
+// limit, every thread count must do too: the same output, status and
+// messages, whether the run goes through or ends with the progress lines
+// up to a file and that file's message.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -180,6 +181,24 @@ TEST(Limits, ThousandsOfNames)
     auto files =
         write_files(dir, "a_longer_name_for_a_header_", 3000, "#define main int\nmain x;\n");
     expect_same_under_limits(dir, shape_of({"main", "int", "x"}, files));
+}
+
+// A line of megabytes that a worker hands back, read by the merging thread
+// while the workers hold the small files ahead of it and the index has
+// grown: stopping them must give back their address space, not only free
+// their memory inside the heap.
+TEST(Limits, ALongLineHandedBackBehindThousandsOfFiles)
+{
+    Scratch dir;
+    auto files = write_files(dir, "s", 3000, "#define main int\nmain x;\n");
+    dir.write("big.c", repeated("int int int int int int int int int int\n", 300000));
+    dir.write("long.c", repeated("a_longer_word  foo_bar ", (16 << 20) / 23));
+    files.insert(files.begin() + 1500, {"big.c", "long.c"});
+    std::string list;
+    for (const std::string& name : files)
+        list += name + "\n";
+    dir.write("names.txt", list);
+    expect_same_under_limits(dir, {{"-v-", "int", "foo", "--", "@names.txt"}});
 }
 
 // -r over a tree of many folders: the walk starts threads of its own, which
