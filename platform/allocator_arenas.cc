@@ -13,10 +13,3 @@ void share_allocator_arenas_under_address_limit()
         mallopt(M_ARENA_MAX, 1);
 #endif
 }
-
-void give_free_heap_back()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}

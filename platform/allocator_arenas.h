@@ -7,8 +7,3 @@
 // threads share one arena.  Call before starting threads; does nothing
 // without a limit or outside the GNU C library.
 void share_allocator_arenas_under_address_limit();
-
-// Gives the free memory at the top of the heap back to the system, which
-// the allocator keeps for later by default: after the workers stopped for
-// memory, the main thread may need it as address space.
-void give_free_heap_back();

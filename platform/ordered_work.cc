@@ -122,7 +122,6 @@ public:
             held_.fetch_sub(held_by_[j]);
             held_by_[j] = 0;
         }
-        give_free_heap_back();
         return true;
     }
 

@@ -82,7 +82,8 @@ void expect_one_thread_result(
     return works;
 }
 
-void expect_same_under_limits(const Scratch& dir, const Shape& shape)
+// below: the point under the need is need - need / below.
+void expect_same_under_limits(const Scratch& dir, const Shape& shape, rlim_t below = 16)
 {
     const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
     ASSERT_EQ(unlimited.status, 0) << unlimited.out;
@@ -97,7 +98,7 @@ void expect_same_under_limits(const Scratch& dir, const Shape& shape)
     const rlim_t mb = 1 << 20;
     // Below the need, and above it in steps of 4 MB, where a few more
     // threads, or their stacks, may just fit or not.
-    std::vector<rlim_t> limits = {need / 2, need - need / 16, 2 * need + 8 * mb};
+    std::vector<rlim_t> limits = {need / 2, need - need / below, 2 * need + 8 * mb};
     for (rlim_t above = 2 * mb; above <= 50 * mb; above += 4 * mb)
         limits.push_back(need + above);
     for (rlim_t limit : limits) {
@@ -198,7 +199,10 @@ TEST(Limits, ALongLineHandedBackBehindThousandsOfFiles)
     for (const std::string& name : files)
         list += name + "\n";
     dir.write("names.txt", list);
-    expect_same_under_limits(dir, {{"-v-", "int", "foo", "--", "@names.txt"}});
+    // Once the workers are stopped, the heap can lie a few MB tighter than
+    // one thread's (the allocator trims the top they freed), so that many
+    // threads may still complete there: the point below is further down.
+    expect_same_under_limits(dir, {{"-v-", "int", "foo", "--", "@names.txt"}}, 8);
 }
 
 // -r over a tree of many folders: the walk starts threads of its own, which
