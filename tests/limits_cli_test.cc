@@ -83,7 +83,8 @@ void expect_one_thread_result(
 }
 
 // below: the point under the need is need - need / below.
-void expect_same_under_limits(const Scratch& dir, const Shape& shape, rlim_t below = 16)
+void expect_same_under_limits(
+    const Scratch& dir, const Shape& shape, [[maybe_unused]] rlim_t below = 16)
 {
     const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
     ASSERT_EQ(unlimited.status, 0) << unlimited.out;
