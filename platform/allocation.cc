@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -87,4 +88,19 @@ void* must_realloc(void* old, size_t size)
             return p;
         release_memory_or_give_up();
     }
+}
+
+void* must_map_pages(size_t size)
+{
+    for (;;) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED)
+            return p;
+        release_memory_or_give_up();
+    }
+}
+
+void unmap_pages(void* pages, size_t size)
+{
+    munmap(pages, size);
 }

@@ -9,6 +9,13 @@ void* must_malloc(size_t size);
 void* must_calloc(size_t count, size_t size);
 void* must_realloc(void* old, size_t size);
 
+// Pages of their own, outside the heap, zeroed: unmapping them gives their
+// address space back, where freed heap memory stays mapped between blocks
+// taken after it.  For what the workers hold, which the main thread may
+// need back under a limit on the address space (ulimit -v).
+void* must_map_pages(size_t size);
+void unmap_pages(void* pages, size_t size);
+
 // Ends the run for want of memory: calls the handler installed below,
 // which prints the message (fatal.h installs it at start-up); without one,
 // or when it returns, the process ends with status 1.

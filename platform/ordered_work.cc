@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
@@ -86,7 +87,8 @@ public:
             consuming_ = i;
             get_ready(i);
             t_.consume(i);
-            held_.fetch_sub(held_by_[i]);
+            [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
+            assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
             room_changed();
         }
@@ -247,7 +249,11 @@ private:
     {
         if (stopping.load() || !has_own_producer() || !take_room(next))
             return false;
-        if (!next_.compare_exchange_strong(next, next + 1)) {
+        // A worker may have taken the task meanwhile: the room taken for it
+        // is given back.  (A failed exchange overwrites what it compared,
+        // which must not name the task whose room is given back.)
+        size_t expected = next;
+        if (!next_.compare_exchange_strong(expected, next + 1)) {
             held_.fetch_sub(bytes_at_most(next));
             return false;
         }

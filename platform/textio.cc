@@ -30,8 +30,19 @@ TextReader::TextReader(int fd, size_t initial_size)
     buf_ = static_cast<char*>(must_malloc(cap_ + slack));
 }
 
+TextReader::TextReader(int fd, char* buffer, size_t size)
+    : fd_(fd)
+    , buf_(buffer)
+    , cap_(size)
+    , initial_(size)
+    , owns_buf_(false)
+    , limit_(size)
+{
+}
+
 void TextReader::set_limit(size_t limit)
 {
+    assert(owns_buf_ && "a reader over the caller's buffer has its limit");
     limit_ = std::max<size_t>(limit, 1);
     initial_ = std::min(initial_, limit_);
     if (cap_ > limit_)
@@ -55,7 +66,8 @@ void TextReader::resize(size_t size)
 
 TextReader::~TextReader()
 {
-    free(buf_);
+    if (owns_buf_)
+        free(buf_);
     if (fd_ >= 0)
         ::close(fd_);
 }

@@ -42,6 +42,10 @@ public:
     // initial_size bytes (and the slack), grows to hold the longest line,
     // and shrinks back once the long line is through.
     explicit TextReader(int fd, size_t initial_size = default_size);
+    // The same over buffer, size bytes and the slack after them, which the
+    // caller owns and which outlives the reader: it never grows (a longer
+    // line gives TOO_LONG), and set_limit is not for it.
+    TextReader(int fd, char* buffer, size_t size);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -75,6 +79,7 @@ private:
     char* buf_;  // cap_ bytes for the text, then the slack
     size_t cap_;
     size_t initial_;  // the size the buffer shrinks back to
+    bool owns_buf_ = true;
     size_t limit_ = SIZE_MAX;
     size_t begin_ = 0;  // start of the unread text
     size_t end_ = 0;  // end of the text read so far

@@ -115,6 +115,25 @@ TEST(TextReader, ALineLongerThanTheLimitIsTooLong)
     EXPECT_EQ(blocks.next_block(line), TextReader::TOO_LONG);
 }
 
+// Over the caller's buffer the reader reads what fits, gives TOO_LONG for a
+// longer line, touches nothing past the slack and keeps the buffer when it
+// starts again.
+TEST(TextReader, OverTheCallersBufferItNeverGrows)
+{
+    constexpr size_t size = 128;
+    std::vector<char> buffer(size + TextReader::slack + 16, '#');
+    TextReader in(file_holding(std::string(100, 'b') + "\nc\n"), buffer.data(), size);
+    TextLine line;
+    ASSERT_EQ(in.next_line(line), TextReader::LINE);
+    EXPECT_EQ(line.data, buffer.data());
+    EXPECT_EQ(std::string(line.data, line.size), std::string(100, 'b'));
+    in.reset(file_holding("short\n" + std::string(200, 'x') + "\n"));
+    ASSERT_EQ(in.next_block(line), TextReader::LINE);
+    EXPECT_EQ(std::string(line.data, line.size), "short\n");
+    EXPECT_EQ(in.next_block(line), TextReader::TOO_LONG);
+    EXPECT_EQ(std::string(buffer.end() - 16, buffer.end()), std::string(16, '#'));
+}
+
 std::string written(const std::string& text, size_t buffer_size, bool line_flush = false,
     std::string_view line_end = "\r\n")
 {

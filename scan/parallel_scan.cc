@@ -26,75 +26,90 @@ constexpr size_t worker_buffer_size = 64 << 10;
 
 // A file's occurrences on a worker: a list of chunks from a pool, which
 // the merge gives back for the workers' next files.
-constexpr size_t chunk_occurrences = 340;  // about 8 KB
+constexpr size_t chunk_bytes = 8 << 10;
+constexpr size_t chunk_occurrences = (chunk_bytes - 2 * sizeof(size_t)) / sizeof(Occurrence);
 
 struct OccurrenceChunk {
     OccurrenceChunk* next;
     size_t used;
     Occurrence items[chunk_occurrences];
 };
+static_assert(sizeof(OccurrenceChunk) <= chunk_bytes);
+
+// The pool maps its chunks in slabs of their own, outside the heap.  When
+// the workers are stopped for memory every chunk comes back, and then the
+// slabs are unmapped: the merging thread gets their address space back,
+// which chunks freed into the heap would have kept (between the blocks
+// the merge took meanwhile).
+constexpr size_t chunks_per_slab = 32;
+
+struct ChunkSlab {
+    ChunkSlab* next;
+    OccurrenceChunk chunks[chunks_per_slab];
+};
 
 class ChunkPool {
 public:
     ChunkPool() = default;
-    ~ChunkPool() { free_list(spare_); }
+    ~ChunkPool() { unmap_slabs(); }
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
     OccurrenceChunk* take()
     {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (OccurrenceChunk* c = spare_) {
-                spare_ = c->next;
-                spare_count_--;
-                c->next = nullptr;
-                c->used = 0;
-                return c;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (spare_ == nullptr) {
+            hold.unlock();
+            auto* slab = static_cast<ChunkSlab*>(must_map_pages(sizeof(ChunkSlab)));
+            hold.lock();
+            slab->next = slabs_;
+            slabs_ = slab;
+            for (OccurrenceChunk& c : slab->chunks) {
+                c.next = spare_;
+                spare_ = &c;
             }
         }
-        auto* c = static_cast<OccurrenceChunk*>(must_malloc(sizeof(OccurrenceChunk)));
+        OccurrenceChunk* c = spare_;
+        spare_ = c->next;
+        in_use_++;
         c->next = nullptr;
         c->used = 0;
         return c;
     }
 
-    // Keeps up to a few megabytes of chunks for reuse, frees the rest; all
-    // of them once memory ran short.
+    // Keeps the chunks for reuse, so the slabs hold no more than the most
+    // chunks in use at once.  Once memory ran short, every slab is unmapped
+    // as soon as no chunk is in use.
     void give_back(OccurrenceChunk* list, bool memory_short = false)
     {
-        constexpr size_t kept_at_most = (4 << 20) / sizeof(OccurrenceChunk);
-        std::unique_lock<std::mutex> hold(lock_);
-        if (memory_short) {
-            short_ = true;
-            free_list(spare_);
-            spare_ = nullptr;
-            spare_count_ = 0;
-        }
-        while (list != nullptr && !short_ && spare_count_ < kept_at_most) {
+        std::lock_guard<std::mutex> hold(lock_);
+        short_ = short_ || memory_short;
+        while (list != nullptr) {
             OccurrenceChunk* next = list->next;
             list->next = spare_;
             spare_ = list;
-            spare_count_++;
+            in_use_--;
             list = next;
         }
-        hold.unlock();
-        free_list(list);
+        if (short_ && in_use_ == 0)
+            unmap_slabs();
     }
 
 private:
-    static void free_list(OccurrenceChunk* c)
+    void unmap_slabs()
     {
-        while (c != nullptr) {
-            OccurrenceChunk* next = c->next;
-            free(c);
-            c = next;
+        while (slabs_ != nullptr) {
+            ChunkSlab* next = slabs_->next;
+            unmap_pages(slabs_, sizeof(ChunkSlab));
+            slabs_ = next;
         }
+        spare_ = nullptr;
     }
 
     std::mutex lock_;
+    ChunkSlab* slabs_ = nullptr;
     OccurrenceChunk* spare_ = nullptr;
-    size_t spare_count_ = 0;
+    size_t in_use_ = 0;
     bool short_ = false;
 };
 
@@ -125,17 +140,35 @@ int open_regular_file(const char* name)
     return fd;
 }
 
+// A worker's read buffer, mapped on its own like the chunks, so that
+// stopping the workers gives its address space back.
+class WorkerBuffer {
+public:
+    WorkerBuffer()
+        : bytes_(static_cast<char*>(must_map_pages(size)))
+    {
+    }
+    ~WorkerBuffer() { unmap_pages(bytes_, size); }
+    WorkerBuffer(const WorkerBuffer&) = delete;
+    WorkerBuffer& operator=(const WorkerBuffer&) = delete;
+
+    char* bytes() const { return bytes_; }
+
+private:
+    static constexpr size_t size = worker_buffer_size + TextReader::slack;
+    char* const bytes_;
+};
+
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.
 class FileWorker {
 public:
     FileWorker(const WordTable& table, ChunkPool& pool, size_t share)
-        : scanner_(table)
+        : scanner_(table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes()})
         , keep_lines_(keeps_line_texts())
         , pool_(pool)
         , share_(share)
     {
-        scanner_.limit_buffer(worker_buffer_size);
     }
 
     // Scans f to its end into r; leaves r empty and not done when it
@@ -205,6 +238,7 @@ private:
         return r.bytes <= share_;
     }
 
+    WorkerBuffer buffer_;  // before the scanner, which reads into it
     FileScanner scanner_;
     const bool keep_lines_;
     ChunkPool& pool_;

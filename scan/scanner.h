@@ -29,6 +29,9 @@ struct Occurrence {
 struct ScanMethod {
     classify_fn classify = classify_blocks;
     size_t read_buffer = TextReader::default_size;  // the reader's first size
+    // When set, read_buffer bytes and the slack, the caller's, which the
+    // reader never grows past (a longer line gives TOO_LONG).
+    char* buffer = nullptr;
 };
 
 class FileScanner {

@@ -1,10 +1,11 @@
 // Whole-program runs under limits on the address space and on descriptors,
 // over inputs of the shapes that strain a parallel run: many small files,
 // one file with very many occurrences, files that are one long line, a
-// report far larger than its input, thousands of names.  Whatever one
-// thread does under a limit, every thread count must do too: the same
-// output, status and messages, whether the run goes through or ends with
-// the progress lines up to a file and that file's message.
+// report far larger than its input, thousands of names, a line of
+// megabytes behind thousands of files.  Whatever one thread does under a
+// limit, every thread count must do too: the same output, status and
+// messages, whether the run goes through or ends with the progress lines
+// up to a file and that file's message.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -81,7 +82,9 @@ void expect_one_thread_result(
     return works;
 }
 
-void expect_same_under_limits(const Scratch& dir, const Shape& shape)
+// below: the point under the need is need - need / below.
+void expect_same_under_limits(
+    const Scratch& dir, const Shape& shape, [[maybe_unused]] rlim_t below = 16)
 {
     const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
     ASSERT_EQ(unlimited.status, 0) << unlimited.out;
@@ -96,7 +99,7 @@ void expect_same_under_limits(const Scratch& dir, const Shape& shape)
     const rlim_t mb = 1 << 20;
     // Below the need, and above it in steps of 4 MB, where a few more
     // threads, or their stacks, may just fit or not.
-    std::vector<rlim_t> limits = {need / 2, need - need / 16, 2 * need + 8 * mb};
+    std::vector<rlim_t> limits = {need / 2, need - need / below, 2 * need + 8 * mb};
     for (rlim_t above = 2 * mb; above <= 50 * mb; above += 4 * mb)
         limits.push_back(need + above);
     for (rlim_t limit : limits) {
@@ -180,6 +183,27 @@ TEST(Limits, ThousandsOfNames)
     auto files =
         write_files(dir, "a_longer_name_for_a_header_", 3000, "#define main int\nmain x;\n");
     expect_same_under_limits(dir, shape_of({"main", "int", "x"}, files));
+}
+
+// A line of megabytes that a worker hands back, read by the merging thread
+// while the workers hold the small files ahead of it and the index has
+// grown: stopping them must give back their address space, not only free
+// their memory inside the heap.
+TEST(Limits, ALongLineHandedBackBehindThousandsOfFiles)
+{
+    Scratch dir;
+    auto files = write_files(dir, "s", 3000, "#define main int\nmain x;\n");
+    dir.write("big.c", repeated("int int int int int int int int int int\n", 300000));
+    dir.write("long.c", repeated("a_longer_word  foo_bar ", (16 << 20) / 23));
+    files.insert(files.begin() + 1500, {"big.c", "long.c"});
+    std::string list;
+    for (const std::string& name : files)
+        list += name + "\n";
+    dir.write("names.txt", list);
+    // Once the workers are stopped, the heap can lie a few MB tighter than
+    // one thread's (the allocator trims the top they freed), so that many
+    // threads may still complete there: the point below is further down.
+    expect_same_under_limits(dir, {{"-v-", "int", "foo", "--", "@names.txt"}}, 8);
 }
 
 // -r over a tree of many folders: the walk starts threads of its own, which
