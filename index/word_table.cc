@@ -35,7 +35,7 @@ void WordTable::build()
     size_t filter_bits =
         std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
     filter_.assign(filter_bits / 64, 0);
-    filter_shift_ = 64 - std::countr_zero(filter_bits);
+    filter_mask_ = filter_bits - 1;
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
     for (WordEntry* entry : entries)
         insert(entry);
@@ -50,11 +50,17 @@ void WordTable::insert(WordEntry* entry)
     const char* word = entry->word;
     size_t len = entry->word_len;
     shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
-    size_t bit = filter_index(word, len);
+    // The key is read as a run of the text is: a short word from a copy
+    // with room after it.
+    char padded[2 * read_past] = {};
+    memcpy(padded, word, std::min(len, sizeof padded));
+    Key key = key_in_text(len < sizeof padded ? padded : word, len);
+    uint64_t hash = key_hash(key, len);
+    size_t bit = hash & filter_mask_;
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-    Key key = key_of(word, len);
-    uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
-    size_t i = hash & mask_;
+    if (len > inline_max)
+        hash = long_hash(hash, word, len);
+    size_t i = slot_of(hash);
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
     slots_[i] = {key, len, entry};
