@@ -50,17 +50,15 @@ void WordTable::insert(WordEntry* entry)
     const char* word = entry->word;
     size_t len = entry->word_len;
     shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
-    // The key is read as a run of the text is: a short word from a copy
-    // with room after it.
-    char padded[2 * read_past] = {};
+    // A short word's head is read from a copy with room after it, as a
+    // run's is read from the text.
+    char padded[8] = {};
     memcpy(padded, word, std::min(len, sizeof padded));
-    Key key = key_in_text(len < sizeof padded ? padded : word, len);
-    uint64_t hash = key_hash(key, len);
-    size_t bit = hash & filter_mask_;
+    uint64_t head = head_of(len < 8 ? padded : word, len);
+    size_t bit = filter_index(head, word[len - 1], len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-    if (len > inline_max)
-        hash = long_hash(hash, word, len);
-    size_t i = slot_of(hash);
+    Key key = key_of(word, len, head);
+    size_t i = slot_hash(key, word, len) & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
     slots_[i] = {key, len, entry};

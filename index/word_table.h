@@ -33,35 +33,24 @@ public:
     {
         if (len == 0)
             return nullptr;
-        if (len >= read_past + 1)
+        if (len >= 8)
             return find_in_text(word, len);
-        char padded[2 * read_past] = {};
+        char padded[8] = {};
         memcpy(padded, word, len);
         return find_in_text(padded, len);
     }
 
     // find for a word of at least one byte inside a text that has read_past
-    // readable bytes after it (a short word is read a whole word at a time).
+    // readable bytes after it (a short word is read 8 bytes at a time).
     static constexpr size_t read_past = 7;
     WordEntry* find_in_text(const char* word, size_t len) const
     {
         if (shape_first_ && !has_shape(word, len))
             return nullptr;
-        Key key = key_in_text(word, len);
-        uint64_t hash = key_hash(key, len);
-        if (!filter_has(hash & filter_mask_))
+        uint64_t head = head_of(word, len);
+        if (!filter_has(filter_index(head, word[len - 1], len)))
             return nullptr;
-        if (len > inline_max)
-            hash = long_hash(hash, word, len);
-        for (size_t i = slot_of(hash);; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
-                if (len <= inline_max || middle_equal(s.entry->word, word, len))
-                    return s.entry;
-            } else if (s.entry == nullptr) {
-                return nullptr;
-            }
-        }
+        return probe(word, len, head);
     }
 
     // Whether some word of the table begins with c.
@@ -71,9 +60,9 @@ private:
     // The longest word that a slot's key holds whole.
     static constexpr size_t inline_max = 16;
 
-    // A word's first 8 bytes (those it has, the rest 0) and its last 8 when
-    // it is longer (overlapping the first when it is shorter than 16, else
-    // 0): with its length, the whole word up to inline_max bytes.
+    // A word's first 8 bytes (head_of) and its last 8 when it is longer
+    // (overlapping the first when it is shorter than 16, else 0): with its
+    // length, the whole word up to inline_max bytes.
     struct Key {
         uint64_t lo;
         uint64_t hi;
@@ -92,16 +81,14 @@ private:
         return v;
     }
 
-    // Two loads, a shift pair and masks: no branch, as run lengths vary too
-    // much to predict.  The first load may take up to 7 bytes after a short
-    // word, which the shifts clear.
-    static Key key_in_text(const char* p, size_t len)
+    // The first min(len, 8) bytes and 0 above them: one load and a mask, no
+    // branch, as run lengths vary too much to predict.  The load may take
+    // up to 7 bytes after a short word, which the mask clears.
+    static uint64_t head_of(const char* p, size_t len)
     {
-        size_t head = len < 8 ? len : 8;
-        unsigned unused_bits = static_cast<unsigned>(64 - 8 * head);
-        uint64_t lo = load8(p) << unused_bits >> unused_bits;
-        uint64_t hi = load8(p + len - head) & (0 - static_cast<uint64_t>(len > 8));
-        return {lo, hi};
+        static constexpr uint64_t masks[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF,
+            0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+        return load8(p) & masks[len < 8 ? len : 8];
     }
 
     // The high and low halves of the 128-bit product, folded.
@@ -111,8 +98,17 @@ private:
         return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
     }
 
-    // The constants have a top byte that no key has (word characters are
-    // ASCII), so that no key turns a factor to 0.
+    // The filter's bit for a word, from its head, its last byte and its
+    // length, which words seldom share all of.  The constants have a top
+    // byte that no head or tail has (word characters are ASCII), so that
+    // no word turns a factor to 0.
+    size_t filter_index(uint64_t head, char last, size_t len) const
+    {
+        uint64_t tail = static_cast<unsigned char>(last) | uint64_t{len} << 8;
+        return fold(head ^ 0xA0761D6478BD642Fu, tail ^ 0xE7037ED1A0B428DBu) & filter_mask_;
+    }
+
+    // The same for the whole key, whose hash picks the slots.
     static uint64_t key_hash(Key key, size_t len)
     {
         return fold(key.lo ^ 0xA0761D6478BD642Fu, key.hi ^ len ^ 0xE7037ED1A0B428DBu);
@@ -134,8 +130,31 @@ private:
         return memcmp(a + 8, b + 8, len - 16) == 0;
     }
 
-    // The slots take the hash's high half, the filter its low bits.
-    size_t slot_of(uint64_t hash) const { return (hash >> 32) & mask_; }
+    static Key key_of(const char* word, size_t len, uint64_t head)
+    {
+        return {head, len > 8 ? load8(word + len - 8) : 0};
+    }
+
+    static uint64_t slot_hash(Key key, const char* word, size_t len)
+    {
+        uint64_t hash = key_hash(key, len);
+        return len > inline_max ? long_hash(hash, word, len) : hash;
+    }
+
+    // The lookup of a word that passed the filter.
+    WordEntry* probe(const char* word, size_t len, uint64_t head) const
+    {
+        Key key = key_of(word, len, head);
+        for (size_t i = slot_hash(key, word, len) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
+                if (len <= inline_max || middle_equal(s.entry->word, word, len))
+                    return s.entry;
+            } else if (s.entry == nullptr) {
+                return nullptr;
+            }
+        }
+    }
 
     bool filter_has(size_t i) const { return filter_[i / 64] >> (i % 64) & 1; }
 
