@@ -45,12 +45,17 @@ public:
     static constexpr size_t read_past = 7;
     WordEntry* find_in_text(const char* word, size_t len) const
     {
+        return may_hold(word, len) ? probe(word, len, head_of(word, len)) : nullptr;
+    }
+
+    // The first step of find_in_text: false for most words not in the
+    // table, true for every word in it.  For a scanner that looks up the
+    // few words that pass after its loop over a block's runs.
+    bool may_hold(const char* word, size_t len) const
+    {
         if (shape_first_ && !has_shape(word, len))
-            return nullptr;
-        uint64_t head = head_of(word, len);
-        if (!filter_has(filter_index(head, word[len - 1], len)))
-            return nullptr;
-        return probe(word, len, head);
+            return false;
+        return filter_has(filter_index(head_of(word, len), word[len - 1], len));
     }
 
     // Whether some word of the table begins with c.
@@ -124,10 +129,15 @@ private:
         return h;
     }
 
-    // The bytes that the key leaves out of a word longer than inline_max.
+    // The bytes that the key leaves out of a word longer than inline_max,
+    // 8 at a time (the last load may overlap the key's last 8 bytes): no
+    // call, so that a scanner's loop keeps its registers.
     static bool middle_equal(const char* a, const char* b, size_t len)
     {
-        return memcmp(a + 8, b + 8, len - 16) == 0;
+        for (size_t i = 8; i + 8 < len; i += 8)
+            if (load8(a + i) != load8(b + i))
+                return false;
+        return true;
     }
 
     static Key key_of(const char* word, size_t len, uint64_t head)

@@ -41,23 +41,43 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
     return result;
 }
 
+// The length of the run at start that goes on for more than 64 bytes.
+static size_t long_run(const char* text, size_t size, size_t start)
+{
+    size_t end = start + 64;
+    while (end < size && (class_of(text[end]) & WORD_CHAR))
+        end++;
+    return end - start;
+}
+
 // The runs of word characters are taken from the places where the word
 // mask changes, only those whose first byte may begin a search word, and a
 // run's line from the newlines before it: a few steps per run instead of a
 // hard-to-predict branch at every byte.  A run's end is found in its block
-// or the next, so no run is carried from one block to the next.  The text
+// or the next, so no run is carried from one block to the next.  The loop
+// over a block's runs calls no function, so that its state stays in
+// registers: the search words it finds are recorded after it.  The text
 // comes from reader_, so its last block may be classified in place and a
 // lookup may read past a run's end.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
+    const WordTable& table = table_;
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
+    struct Hit {
+        WordEntry* entry;
+        int bit;
+        size_t len;
+    };
+    Hit hits[32];  // a block holds at most 32 runs
     auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+        const char* block = text + at;
         const uint64_t gaps = ~m.word;
         const uint64_t next_gaps = ~next_word;
         uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
         carry = m.word >> 63;
+        int hit_count = 0;
         for (; starts != 0; starts &= starts - 1) {
             int i = __builtin_ctzll(starts);
             // Bit k: byte i + k is no word character, in this block or the
@@ -65,24 +85,20 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             uint64_t after = (gaps >> i) | (next_gaps << (63 - i) << 1);
             size_t len = __builtin_expect(after != 0, 1) ? __builtin_ctzll(after)
                                                          : long_run(text, size, at + i);
-            WordEntry* entry = table_.find_in_text(text + at + i, len);
+            WordEntry* entry = table.find_in_text(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
-                found_at(found, entry, text, size, at + i, len,
-                    m.newlines_before + __builtin_popcountll(m.newline & ((uint64_t{1} << i) - 1)));
+                hits[hit_count++] = {entry, i, len};
+        }
+        for (int h = 0; h < hit_count; h++) {
+            const Hit& hit = hits[h];
+            uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
+            found_at(found, hit.entry, text, size, at + hit.bit, hit.len,
+                m.newlines_before + __builtin_popcountll(before));
         }
     };
     uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
-}
-
-// The length of the run at start that goes on for more than 64 bytes.
-size_t FileScanner::long_run(const char* text, size_t size, size_t start)
-{
-    size_t end = start + 64;
-    while (end < size && (class_of(text[end]) & WORD_CHAR))
-        end++;
-    return end - start;
 }
 
 // Keeps the occurrence of entry at [start, start + len), with newlines

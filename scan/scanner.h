@@ -53,7 +53,6 @@ public:
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
-    static size_t long_run(const char* text, size_t size, size_t start);
     void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,
         size_t start, size_t len, uint64_t newlines);
     const LineText* line_text(
