@@ -67,24 +67,28 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
     struct Hit {
         WordEntry* entry;
-        int bit;
+        unsigned bit;
         size_t len;
     };
     Hit hits[32];  // a block holds at most 32 runs
     auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
-        const uint64_t next_gaps = ~next_word;
+        // The next block's gaps, moved up a bit, so that a shift by 63 - i
+        // puts its first byte at bit 64 - i (one shift by 64 - i would be
+        // undefined for i = 0).
+        const uint64_t next_gaps = ~next_word << 1;
         uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
         carry = m.word >> 63;
         int hit_count = 0;
         for (; starts != 0; starts &= starts - 1) {
-            int i = __builtin_ctzll(starts);
+            unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
             // Bit k: byte i + k is no word character, in this block or the
-            // next (two shifts, as i may be 0).
-            uint64_t after = (gaps >> i) | (next_gaps << (63 - i) << 1);
-            size_t len = __builtin_expect(after != 0, 1) ? __builtin_ctzll(after)
-                                                         : long_run(text, size, at + i);
+            // next.
+            uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
+            size_t len = __builtin_expect(after != 0, 1)
+                ? static_cast<unsigned>(__builtin_ctzll(after))
+                : long_run(text, size, at + i);
             WordEntry* entry = table.find_in_text(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
                 hits[hit_count++] = {entry, i, len};
