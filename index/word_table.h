@@ -45,17 +45,12 @@ public:
     static constexpr size_t read_past = 7;
     WordEntry* find_in_text(const char* word, size_t len) const
     {
-        return may_hold(word, len) ? probe(word, len, head_of(word, len)) : nullptr;
-    }
-
-    // The first step of find_in_text: false for most words not in the
-    // table, true for every word in it.  For a scanner that looks up the
-    // few words that pass after its loop over a block's runs.
-    bool may_hold(const char* word, size_t len) const
-    {
         if (shape_first_ && !has_shape(word, len))
-            return false;
-        return filter_has(filter_index(head_of(word, len), word[len - 1], len));
+            return nullptr;
+        uint64_t head = head_of(word, len);
+        if (!filter_has(filter_index(head, word[len - 1], len)))
+            return nullptr;
+        return probe(word, len, head);
     }
 
     // Whether some word of the table begins with c.
