@@ -6,8 +6,8 @@
 
 namespace {
 
-// Filter bits per word: about one run in 64 that no word shares the
-// sampled bytes with still gets through to the hash.
+// Filter bits per word: about one run in 64 that no word shares its head,
+// last byte and length with still gets through to the hash.
 constexpr size_t filter_bits_per_word = 64;
 
 // Up to this many shapes (first byte and length) the shape test goes in

@@ -3,11 +3,11 @@
 // The tree stays the index and gives the report its order.
 //
 // Most runs of the input are no search word, so a miss is made cheap: a
-// run's key (its first and last 8 bytes, two loads) and one multiply give
-// the hash, whose high bits index a bit filter that turns most runs away
-// before any slot is read; the slots hold a word of up to 16 bytes
-// themselves, so that the probe compares integers instead of following the
-// entry.
+// run's first 8 bytes (one load and a mask), its last byte and its length
+// give by one multiply the index of a bit filter that turns most runs away
+// before any hash of the whole word; the slots hold a word of up to 16
+// bytes themselves, so that the probe compares integers instead of
+// following the entry.
 //
 // Threads: the table is read-only once built, so any number of scanning
 // threads may look words up at the same time.
