@@ -35,7 +35,7 @@ void WordTable::build()
     size_t filter_bits =
         std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
     filter_.assign(filter_bits / 64, 0);
-    filter_shift_ = 64 - std::countr_zero(filter_bits);
+    filter_mask_ = filter_bits - 1;
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
     for (WordEntry* entry : entries)
         insert(entry);

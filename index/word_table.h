@@ -99,17 +99,16 @@ private:
     }
 
     // The filter's bit for a word, from its head, its last byte and its
-    // length, which words seldom share all of: the last two with the
-    // head's top bytes, one multiply, its top bits.
+    // length, which words seldom share all of.  The constants have a top
+    // byte that no head or tail has (word characters are ASCII), so that
+    // no word turns a factor to 0.
     size_t filter_index(uint64_t head, char last, size_t len) const
     {
         uint64_t tail = static_cast<unsigned char>(last) | uint64_t{len} << 8;
-        return (head ^ tail << 48) * 0x9E3779B97F4A7C15u >> filter_shift_;
+        return fold(head ^ 0xA0761D6478BD642Fu, tail ^ 0xE7037ED1A0B428DBu) & filter_mask_;
     }
 
-    // The whole key's hash, which picks the slots.  The constants have a
-    // top byte that no key has (word characters are ASCII), so that no key
-    // turns a factor to 0.
+    // The same for the whole key, whose hash picks the slots.
     static uint64_t key_hash(Key key, size_t len)
     {
         return fold(key.lo ^ 0xA0761D6478BD642Fu, key.hi ^ len ^ 0xE7037ED1A0B428DBu);
@@ -176,7 +175,7 @@ private:
 
     // A bit per filter index, set for the indexes of the table's words.
     std::vector<uint64_t> filter_ = std::vector<uint64_t>(1);
-    unsigned filter_shift_ = 58;
+    size_t filter_mask_ = 63;
     // For every first byte, the length bits of the words that begin with
     // it.  When the words have few of these shapes, most runs are turned
     // away by their shape alone, a test cheaper than the filter's; with
