@@ -6,8 +6,8 @@
 
 namespace {
 
-// Filter bits per word: about one run in 64 that no word shares the
-// sampled bytes with still gets through to the hash.
+// Filter bits per word: about one run in 64 that no word shares its head,
+// last byte and length with still gets through to the hash.
 constexpr size_t filter_bits_per_word = 64;
 
 // Up to this many shapes (first byte and length) the shape test goes in
@@ -35,7 +35,7 @@ void WordTable::build()
     size_t filter_bits =
         std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
     filter_.assign(filter_bits / 64, 0);
-    filter_shift_ = 64 - std::countr_zero(filter_bits);
+    filter_mask_ = filter_bits - 1;
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
     for (WordEntry* entry : entries)
         insert(entry);
@@ -50,11 +50,15 @@ void WordTable::insert(WordEntry* entry)
     const char* word = entry->word;
     size_t len = entry->word_len;
     shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
-    size_t bit = filter_index(word, len);
+    // A short word's head is read from a copy with room after it, as a
+    // run's is read from the text.
+    char padded[8] = {};
+    memcpy(padded, word, std::min(len, sizeof padded));
+    uint64_t head = head_of(len < 8 ? padded : word, len);
+    size_t bit = filter_index(head, word[len - 1], len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-    Key key = key_of(word, len);
-    uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
-    size_t i = hash & mask_;
+    Key key = key_of(word, len, head);
+    size_t i = slot_hash(key, word, len) & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
     slots_[i] = {key, len, entry};

@@ -3,9 +3,11 @@
 // The tree stays the index and gives the report its order.
 //
 // Most runs of the input are no search word, so a miss is made cheap: a
-// bit filter over a few sampled bytes and the length turns most runs away
-// without a hash, and the slots hold a word of up to 16 bytes themselves,
-// so that the probe compares integers instead of following the entry.
+// run's first 8 bytes (one load and a mask), its last byte and its length
+// give by one multiply the index of a bit filter that turns most runs away
+// before any hash of the whole word; the slots hold a word of up to 16
+// bytes themselves, so that the probe compares integers instead of
+// following the entry.
 //
 // Threads: the table is read-only once built, so any number of scanning
 // threads may look words up at the same time.
@@ -29,20 +31,26 @@ public:
     // len bytes.
     WordEntry* find(const char* word, size_t len) const
     {
-        if (len == 0 || (shape_first_ && !has_shape(word, len)) ||
-            !filter_has(filter_index(word, len)))
+        if (len == 0)
             return nullptr;
-        Key key = key_of(word, len);
-        uint64_t hash = len <= inline_max ? key_hash(key, len) : long_hash(key, word, len);
-        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
-                if (len <= inline_max || middle_equal(s.entry->word, word, len))
-                    return s.entry;
-            } else if (s.entry == nullptr) {
-                return nullptr;
-            }
-        }
+        if (len >= 8)
+            return find_in_text(word, len);
+        char padded[8] = {};
+        memcpy(padded, word, len);
+        return find_in_text(padded, len);
+    }
+
+    // find for a word of at least one byte inside a text that has read_past
+    // readable bytes after it (a short word is read 8 bytes at a time).
+    static constexpr size_t read_past = 7;
+    WordEntry* find_in_text(const char* word, size_t len) const
+    {
+        if (shape_first_ && !has_shape(word, len))
+            return nullptr;
+        uint64_t head = head_of(word, len);
+        if (!filter_has(filter_index(head, word[len - 1], len)))
+            return nullptr;
+        return probe(word, len, head);
     }
 
     // Whether some word of the table begins with c.
@@ -52,10 +60,9 @@ private:
     // The longest word that a slot's key holds whole.
     static constexpr size_t inline_max = 16;
 
-    // A word's first and last 8 bytes, overlapping or repeated when it is
-    // shorter: with its length, the whole word up to inline_max bytes.
-    // Words of 4 to 7 bytes keep their first and last 4 bytes in lo, words
-    // of 1 to 3 their first, middle and last byte; hi is 0 for both.
+    // A word's first 8 bytes (head_of) and its last 8 when it is longer
+    // (overlapping the first when it is shorter than 16, else 0): with its
+    // length, the whole word up to inline_max bytes.
     struct Key {
         uint64_t lo;
         uint64_t hi;
@@ -67,22 +74,21 @@ private:
         WordEntry* entry;  // null for an empty slot
     };
 
-    static uint64_t load(const char* p, size_t n)
+    static uint64_t load8(const char* p)
     {
-        uint64_t v = 0;
-        memcpy(&v, p, n);
+        uint64_t v;
+        memcpy(&v, p, 8);
         return v;
     }
 
-    static uint64_t byte(char c) { return static_cast<unsigned char>(c); }
-
-    static Key key_of(const char* p, size_t len)
+    // The first min(len, 8) bytes and 0 above them: one load and a mask, no
+    // branch, as run lengths vary too much to predict.  The load may take
+    // up to 7 bytes after a short word, which the mask clears.
+    static uint64_t head_of(const char* p, size_t len)
     {
-        if (len >= 8)
-            return {load(p, 8), load(p + len - 8, 8)};
-        if (len >= 4)
-            return {load(p, 4) | load(p + len - 4, 4) << 32, 0};
-        return {byte(p[0]) | byte(p[len / 2]) << 8 | byte(p[len - 1]) << 16, 0};
+        static constexpr uint64_t masks[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF,
+            0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+        return load8(p) & masks[len < 8 ? len : 8];
     }
 
     // The high and low halves of the 128-bit product, folded.
@@ -92,36 +98,67 @@ private:
         return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
     }
 
-    // The constants have bytes no word character has, so that no run's
-    // key turns a factor to 0.
+    // The filter's bit for a word, from its head, its last byte and its
+    // length, which words seldom share all of.  The constants have a top
+    // byte that no head or tail has (word characters are ASCII), so that
+    // no word turns a factor to 0.
+    size_t filter_index(uint64_t head, char last, size_t len) const
+    {
+        uint64_t tail = static_cast<unsigned char>(last) | uint64_t{len} << 8;
+        return fold(head ^ 0xA0761D6478BD642Fu, tail ^ 0xE7037ED1A0B428DBu) & filter_mask_;
+    }
+
+    // The same for the whole key, whose hash picks the slots.
     static uint64_t key_hash(Key key, size_t len)
     {
         return fold(key.lo ^ 0xA0761D6478BD642Fu, key.hi ^ len ^ 0xE7037ED1A0B428DBu);
     }
 
-    // A word longer than inline_max: its key and every 8 bytes between.
-    static uint64_t long_hash(Key key, const char* p, size_t len)
+    // For a word longer than inline_max, the key's hash and every 8 bytes
+    // between, so that words that share their first and last 8 bytes spread
+    // over the slots.
+    static uint64_t long_hash(uint64_t h, const char* p, size_t len)
     {
-        uint64_t h = key_hash(key, len);
         for (size_t i = 8; i + 8 < len; i += 8)
-            h = fold(h ^ load(p + i, 8), 0x8EBC6AF09C88C6E3u);
+            h = fold(h ^ load8(p + i), 0x8EBC6AF09C88C6E3u);
         return h;
     }
 
-    // The bytes that the key leaves out of a word longer than inline_max.
+    // The bytes that the key leaves out of a word longer than inline_max,
+    // 8 at a time (the last load may overlap the key's last 8 bytes): no
+    // call, so that a scanner's loop keeps its registers.
     static bool middle_equal(const char* a, const char* b, size_t len)
     {
-        return memcmp(a + 8, b + 8, len - 16) == 0;
+        for (size_t i = 8; i + 8 < len; i += 8)
+            if (load8(a + i) != load8(b + i))
+                return false;
+        return true;
     }
 
-    // The filter samples the first and last bytes, three between them and
-    // the length: five loads and no branch, and words that share all of
-    // them are rare.
-    size_t filter_index(const char* p, size_t len) const
+    static Key key_of(const char* word, size_t len, uint64_t head)
     {
-        uint64_t sample = byte(p[0]) | byte(p[len / 4]) << 8 | byte(p[len / 2]) << 16 |
-            byte(p[len * 3 / 4]) << 24 | byte(p[len - 1]) << 32 | uint64_t{len} << 40;
-        return (sample * 0x9E3779B97F4A7C15u) >> filter_shift_;
+        return {head, len > 8 ? load8(word + len - 8) : 0};
+    }
+
+    static uint64_t slot_hash(Key key, const char* word, size_t len)
+    {
+        uint64_t hash = key_hash(key, len);
+        return len > inline_max ? long_hash(hash, word, len) : hash;
+    }
+
+    // The lookup of a word that passed the filter.
+    WordEntry* probe(const char* word, size_t len, uint64_t head) const
+    {
+        Key key = key_of(word, len, head);
+        for (size_t i = slot_hash(key, word, len) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
+                if (len <= inline_max || middle_equal(s.entry->word, word, len))
+                    return s.entry;
+            } else if (s.entry == nullptr) {
+                return nullptr;
+            }
+        }
     }
 
     bool filter_has(size_t i) const { return filter_[i / 64] >> (i % 64) & 1; }
@@ -131,14 +168,14 @@ private:
 
     bool has_shape(const char* p, size_t len) const
     {
-        return shapes_[byte(p[0])] & length_bit(len);
+        return shapes_[static_cast<unsigned char>(p[0])] & length_bit(len);
     }
 
     void insert(WordEntry* entry);
 
     // A bit per filter index, set for the indexes of the table's words.
     std::vector<uint64_t> filter_ = std::vector<uint64_t>(1);
-    unsigned filter_shift_ = 58;
+    size_t filter_mask_ = 63;
     // For every first byte, the length bits of the words that begin with
     // it.  When the words have few of these shapes, most runs are turned
     // away by their shape alone, a test cheaper than the filter's; with

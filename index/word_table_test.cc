@@ -103,6 +103,28 @@ TEST_F(WordTableTest, NeverFindsWordsThatBeginWithADigit)
     EXPECT_NE(table.find("x1", 2), nullptr);
 }
 
+// A word inside a text is read a whole 8 bytes at a time: whatever the
+// bytes after it hold, word characters or not, each prefix of a longer run
+// is found as itself and as nothing longer.
+TEST_F(WordTableTest, FindsAWordInATextWhateverFollowsIt)
+{
+    const std::string run = "abcdefghijklmnopqrstu";
+    for (size_t len = 1; len <= run.size(); len += 2)
+        add_search_word(run.substr(0, len).c_str());
+    WordTable table;
+    table.build();
+    for (const char* after : {"", "vwxyz0123", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF", " \n\t.,;:"}) {
+        for (size_t len = 1; len <= run.size(); len++) {
+            std::string text = run.substr(0, len) + after + std::string(WordTable::read_past, '\0');
+            WordEntry* e = table.find_in_text(text.data(), len);
+            ASSERT_EQ(e != nullptr, len % 2 == 1) << len << " " << after;
+            if (e != nullptr) {
+                EXPECT_EQ(std::string(e->word, e->word_len), run.substr(0, len));
+            }
+        }
+    }
+}
+
 TEST_F(WordTableTest, WorksEmpty)
 {
     WordTable table;

@@ -65,17 +65,22 @@ extern const ClassifyForm classify_forms[3];
 constexpr size_t blocks_per_chunk = 64;
 
 // Classifies the size bytes at text with classify and calls visit(at,
-// masks) for each 64-byte block in order, at its offset from text.  The
-// last block is classified in place: the bytes after the text up to the
-// end of that block must be readable (a TextReader leaves enough), and its
-// masks are cut at the end of the text.  newlines_before counts from the
-// start of the text.  Returns the number of newlines in the text.  Always
-// inlined, so that the state visit keeps stays in registers.
+// masks, next_word) for each 64-byte block in order, at its offset from
+// text, with the word mask of the block after it (0 after the last), so
+// that a run going on into the next block needs no state carried over.
+// The last block is classified in place: the bytes after the text up to
+// the end of that block must be readable (a TextReader leaves enough), and
+// its masks are cut at the end of the text.  newlines_before counts from
+// the start of the text.  Returns the number of newlines in the text.
+// Always inlined, so that the state visit keeps stays in registers.
 template <typename F>
 [[gnu::always_inline]] inline uint64_t for_each_block(
     const char* text, size_t size, classify_fn classify, const FirstBytes* first, F visit)
 {
     BlockMasks masks[blocks_per_chunk];
+    // The last block of the previous chunk, visited once the first block of
+    // the next one is classified.
+    BlockMasks held{};
     uint64_t newlines = 0;  // before the chunk
     for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
         size_t bytes = size - base < 64 * blocks_per_chunk ? size - base : 64 * blocks_per_chunk;
@@ -88,11 +93,16 @@ template <typename F>
             last.newline &= in_text;
             last.first &= in_text;
         }
-        for (size_t b = 0; b < blocks; b++) {
+        for (size_t b = 0; b < blocks; b++)
             masks[b].newlines_before += newlines;
-            visit(base + 64 * b, masks[b]);
-        }
+        if (base > 0)
+            visit(base - 64, held, masks[0].word);
+        for (size_t b = 0; b + 1 < blocks; b++)
+            visit(base + 64 * b, masks[b], masks[b + 1].word);
+        held = last;
         newlines = last.newlines_before + __builtin_popcountll(last.newline);
     }
+    if (size > 0)
+        visit((size - 1) / 64 * 64, held, 0);
     return newlines;
 }

@@ -101,7 +101,9 @@ TEST(Classify, RandomTextInEveryForm)
 }
 
 // The chunk loop classifies the last block in place: the word characters
-// and newlines after the text must not show in its masks or its count.
+// and newlines after the text must not show in its masks or its count, nor
+// in the word mask of the next block that each block is given (0 for the
+// last block).
 TEST(Classify, ChunksEndTheLastBlockWhereTheTextEnds)
 {
     std::mt19937 rng(7);
@@ -123,10 +125,15 @@ TEST(Classify, ChunksEndTheLastBlockWhereTheTextEnds)
             std::string bytes = text.substr(0, size) + std::string(32, 'a') + std::string(32, '\n');
             size_t blocks = 0;
             uint64_t newlines = 0;
-            auto visit = [&](size_t at, const BlockMasks& m) {
+            auto visit = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
                 EXPECT_EQ(at, 64 * blocks);
                 expect_masks(
                     m, bytes.data() + at, std::min<size_t>(size - at, 64), newlines, form.name);
+                uint64_t want_next = at + 64 < size
+                    ? literal_masks(bytes.data() + at + 64, std::min<size_t>(size - at - 64, 64))
+                          .word
+                    : 0;
+                EXPECT_EQ(next_word, want_next) << at;
                 newlines += __builtin_popcountll(m.newline);
                 blocks++;
             };

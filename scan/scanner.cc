@@ -8,6 +8,7 @@
 #include "platform/lasting_memory.h"
 #include "platform/messages.h"
 #include "scan/classify.h"
+#include "scan/words.h"
 
 FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
@@ -41,59 +42,79 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
     return result;
 }
 
+// The length of the run at start that goes on for more than 64 bytes.
+static size_t long_run(const char* text, size_t size, size_t start)
+{
+    size_t end = start + 64;
+    while (end < size && (class_of(text[end]) & WORD_CHAR))
+        end++;
+    return end - start;
+}
+
 // The runs of word characters are taken from the places where the word
 // mask changes, only those whose first byte may begin a search word, and a
 // run's line from the newlines before it: a few steps per run instead of a
-// hard-to-predict branch at every byte.  The text comes from reader_, so
-// its last block may be classified in place.
+// hard-to-predict branch at every byte.  A run's end is found in its block
+// or the next, so no run is carried from one block to the next.  The loop
+// over a block's runs calls no function, so that its state stays in
+// registers: the search words it finds are recorded after it.  The text
+// comes from reader_, so its last block may be classified in place and a
+// lookup may read past a run's end.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
     static_assert(TextReader::slack >= 64);
+    static_assert(TextReader::slack >= WordTable::read_past);
+    const WordTable& table = table_;
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
-    bool open_run = false;  // a run that may be a word goes on from there
-    size_t start = 0;  // where that run began
-    uint64_t newlines = 0;  // in the whole text, once it is classified
-    // A run found in the table gets its line from the newlines before it:
-    // those before bit end of block m, or all of them when m is null.  They
-    // are counted only then, as few runs are search words.
-    auto run_ends = [&](size_t end, const BlockMasks* m, int bit) {
-        WordEntry* entry = table_.find(text + start, end - start);
-        if (entry == nullptr)
-            return;
-        uint64_t before = m == nullptr
-            ? newlines
-            : m->newlines_before + __builtin_popcountll(m->newline & ((uint64_t{1} << bit) - 1));
-        uint64_t line = lines_ + before + 1;
-        const LineText* copy = keep_lines_ ? line_text(text, size, start, end, line) : nullptr;
-        const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
-        found.push_back({entry, line, copy, column});
+    struct Hit {
+        WordEntry* entry;
+        unsigned bit;
+        size_t len;
     };
-    auto scan_block = [&](size_t at, const BlockMasks& m) {
-        uint64_t gaps = ~m.word;
-        if (open_run && gaps != 0) {
-            int end = __builtin_ctzll(gaps);
-            run_ends(at + end, &m, end);
-            open_run = false;
-        }
+    Hit hits[32];  // a block holds at most 32 runs
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+        const char* block = text + at;
+        const uint64_t gaps = ~m.word;
+        // The next block's gaps, moved up a bit, so that a shift by 63 - i
+        // puts its first byte at bit 64 - i (one shift by 64 - i would be
+        // undefined for i = 0).
+        const uint64_t next_gaps = ~next_word << 1;
         uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
-        for (; starts != 0; starts &= starts - 1) {
-            int i = __builtin_ctzll(starts);
-            start = at + i;
-            uint64_t after = gaps >> i;
-            if (after == 0) {
-                open_run = true;  // it runs to the end of the block
-                break;
-            }
-            int end = i + __builtin_ctzll(after);
-            run_ends(at + end, &m, end);
-        }
         carry = m.word >> 63;
+        int hit_count = 0;
+        for (; starts != 0; starts &= starts - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+            // Bit k: byte i + k is no word character, in this block or the
+            // next.
+            uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
+            size_t len = __builtin_expect(after != 0, 1)
+                ? static_cast<unsigned>(__builtin_ctzll(after))
+                : long_run(text, size, at + i);
+            WordEntry* entry = table.find_in_text(block + i, len);
+            if (__builtin_expect(entry != nullptr, 0))
+                hits[hit_count++] = {entry, i, len};
+        }
+        for (int h = 0; h < hit_count; h++) {
+            const Hit& hit = hits[h];
+            uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
+            found_at(found, hit.entry, text, size, at + hit.bit, hit.len,
+                m.newlines_before + __builtin_popcountll(before));
+        }
     };
-    newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
-    if (open_run)
-        run_ends(size, nullptr, 0);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
+}
+
+// Keeps the occurrence of entry at [start, start + len), with newlines
+// before it in the text.
+void FileScanner::found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text,
+    size_t size, size_t start, size_t len, uint64_t newlines)
+{
+    uint64_t line = lines_ + newlines + 1;
+    const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
+    const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
+    found.push_back({entry, line, copy, column});
 }
 
 // The text of the line holding the run [start, end), copied once per line.

@@ -56,6 +56,8 @@ public:
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
+    void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,
+        size_t start, size_t len, uint64_t newlines);
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);

@@ -69,6 +69,42 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     }
 }
 
+// A run's end is found in its 64-byte block or the next, and past that by
+// a walk over its bytes: runs of lengths around 64 and 128 bytes, at every
+// place in a block and across the text's classified chunks, as search
+// words and as runs one byte longer or shorter than one, in the middle of
+// the text and at its end.
+TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
+{
+    const std::vector<size_t> word_lengths = {1, 8, 9, 16, 17, 63, 64, 65, 127, 128, 129, 200};
+    auto run = [](size_t len) {
+        std::string r;
+        for (size_t i = 0; i < len; i++)
+            r += static_cast<char>('a' + i % 26);
+        return r;
+    };
+    for (size_t len : word_lengths)
+        add_search_word(run(len).c_str());
+    WordTable table;
+    table.build();
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    for (size_t len : word_lengths) {
+        for (size_t other : {len - 1, len + 1}) {
+            for (size_t at = 0; at < 128; at++) {
+                size_t pad = at < 64 ? at : 64 * blocks_per_chunk - 128 + at;
+                std::string bytes = std::string(pad, ' ') + run(len) + "\n" + run(other) + " " +
+                    std::string(at, '.') + run(len) + " x" + run(len);
+                ScanResult want = reference_scan(bytes, in_index, false);
+                for (const NamedScanMethod& m : methods) {
+                    FileScanner scanner(table, m.method);
+                    ASSERT_EQ(scanner_scan(scanner, bytes), want)
+                        << len << " " << other << " " << at << ", " << m.name;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
     WordTable table;
