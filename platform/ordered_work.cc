@@ -110,7 +110,7 @@ public:
             return false;
         shed_ = true;
         stopping.store(true);
-        room_changed();
+        wake_room_waiters(true);
         join();
         own_ = nullptr;
         own_failed_ = true;
@@ -171,26 +171,42 @@ private:
     // False when the workers are stopping.
     bool wait_for_room(size_t i)
     {
+        bool waited = false;
         for (;;) {
             if (stopping.load())
                 return false;
             uint32_t seen = room_epoch_.load();
-            if (take_room(i))
+            if (take_room(i)) {
+                // Woken to room: the next waiter may find some too.
+                if (waited)
+                    wake_room_waiters(false);
                 return true;
+            }
             room_waiters_.fetch_add(1);
             if (!stopping.load() && room_epoch_.load() == seen)
                 room_epoch_.wait(seen);
             room_waiters_.fetch_sub(1);
+            waited = true;
         }
     }
 
-    // The consumer moved on or the workers stop: wakes the workers that
-    // wait for room, if any do.
-    void room_changed()
+    // The consumer moved on: wakes one worker that waits for room, which
+    // wakes the next when it found room.  Waking every waiter for every
+    // task consumed made most of them wake only to wait again.  The
+    // consumer wakes them all before it waits itself, so that the worker
+    // holding the task it needs, which always has room, is never left
+    // asleep, and so does a stop.
+    void room_changed() { wake_room_waiters(false); }
+
+    void wake_room_waiters(bool all)
     {
         room_epoch_.fetch_add(1);
-        if (room_waiters_.load() > 0)
+        if (room_waiters_.load() == 0)
+            return;
+        if (all)
             room_epoch_.notify_all();
+        else
+            room_epoch_.notify_one();
     }
 
     // Produces task i, whose room is taken.  False when it failed; the
@@ -238,6 +254,7 @@ private:
                 break;
         }
         consumer_waits_for_.store(i);
+        wake_room_waiters(true);
         while (ready_[i].load() == 0)
             ready_[i].wait(0);
         consumer_waits_for_.store(no_task);
