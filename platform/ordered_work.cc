@@ -122,6 +122,8 @@ public:
             held_.fetch_sub(held_by_[j]);
             held_by_[j] = 0;
         }
+        if (t_.stopped)
+            t_.stopped();
         return true;
     }
 

@@ -48,6 +48,10 @@ struct OrderedTasks {
     // Frees what task i holds and leaves it unproduced: after its producer
     // failed, or when the workers are stopped for memory.  Optional.
     std::function<void(size_t task)> release;
+    // Frees what the producers keep for later tasks (a pool, say), once
+    // the workers were stopped for memory and the tasks released: the
+    // calling thread, alone from then on, has no use for it.  Optional.
+    std::function<void()> stopped;
 };
 
 // Runs the tasks.  Returns false, having run nothing, when no worker

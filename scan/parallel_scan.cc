@@ -313,6 +313,9 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
             pool.give_back(results[i].first, true);
             results[i] = {};
         };
+        // The slabs go even when no task was left to release (the merge
+        // was at the last file), as soon as their chunks are back.
+        tasks.stopped = [&] { pool.give_back(nullptr, true); };
         // What a worker could not finish, the merger scans at the file's turn,
         // as one thread would.
         tasks.consume = [&](size_t i) {

@@ -7,6 +7,7 @@
 // messages, whether the run goes through or ends with the progress lines
 // up to a file and that file's message.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,12 @@ RunResult run_at(const Scratch& dir, const Shape& shape, const char* threads, rl
 }
 
 // Every thread count under the limit gives what one thread gives there.
-void expect_one_thread_result(
-    const Scratch& dir, const Shape& shape, rlim_t address_space, rlim_t open_files)
+void expect_one_thread_result(const Scratch& dir, const Shape& shape, rlim_t address_space,
+    rlim_t open_files,
+    const std::vector<const char*>& counts = {std::begin(thread_counts), std::end(thread_counts)})
 {
     const RunResult one = run_at(dir, shape, "1", address_space, open_files);
-    for (const char* threads : thread_counts) {
+    for (const char* threads : counts) {
         SCOPED_TRACE(std::string("threads ") + threads);
         RunResult r = run_at(dir, shape, threads, address_space, open_files);
         EXPECT_EQ(r.status, one.status);
@@ -63,7 +65,7 @@ void expect_one_thread_result(
     }
 }
 
-// The least address space (to 1/64) in which one thread gives the report
+// The least address space (to 16 KB) in which one thread gives the report
 // it gives without a limit: found from the runs, so that it follows the
 // libraries and the build.
 [[maybe_unused]] rlim_t one_thread_need(
@@ -75,7 +77,7 @@ void expect_one_thread_result(
         return r.status == unlimited.status && r.out == unlimited.out;
     };
     EXPECT_TRUE(works_at(works)) << "one thread needs more than " << works << " bytes";
-    while (works - fails > works / 64) {
+    while (works - fails > 16 << 10) {
         rlim_t middle = fails + (works - fails) / 2;
         (works_at(middle) ? works : fails) = middle;
     }
@@ -107,6 +109,14 @@ void expect_same_under_limits(
             std::to_string(need) + ")");
         expect_one_thread_result(dir, shape, limit, 0);
     }
+    // Just above the need, two threads: once its one worker was stopped
+    // for memory, the merging thread has what one thread has but for that
+    // worker's stack (68 KB, which the C library keeps for a next thread)
+    // and the few kilobytes by which freed blocks can leave the heap's top
+    // higher.  The worker's read buffer and the chunk slabs (256 KB each)
+    // must have gone back.
+    SCOPED_TRACE("address space " + std::to_string(need + 192 * 1024) + ", two threads");
+    expect_one_thread_result(dir, shape, need + 192 * 1024, 0, {"2"});
 #endif
 }
 
