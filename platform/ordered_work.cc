@@ -90,7 +90,7 @@ public:
             [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
             assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
-            room_changed();
+            room_changed(i + 1);
         }
         consuming_ = no_task;
     }
@@ -192,13 +192,22 @@ private:
         }
     }
 
-    // The consumer moved on: wakes one worker that waits for room, which
-    // wakes the next when it found room.  Waking every waiter for every
-    // task consumed made most of them wake only to wait again.  The
-    // consumer wakes them all before it waits itself, so that the worker
-    // holding the task it needs, which always has room, is never left
-    // asleep, and so does a stop.
-    void room_changed() { wake_room_waiters(false); }
+    // The consumer moved on to task next: wakes one worker that waits for
+    // room, which wakes the next when it found room, once a quarter of the
+    // budget is free, or every 64 tasks for a worker that waits for the
+    // window.  Waking every waiter for every task consumed made most of
+    // them wake only to wait again, and a wake-up per task is a system
+    // call on the thread that every other waits for.  The consumer wakes
+    // them all before it waits itself, so that the worker holding the task
+    // it needs, which always has room, is never left asleep, and so does a
+    // stop.
+    void room_changed(size_t next)
+    {
+        if (room_waiters_.load() == 0)
+            return;
+        if (held_.load() <= t_.budget - t_.budget / 4 || next % 64 == 0)
+            wake_room_waiters(false);
+    }
 
     void wake_room_waiters(bool all)
     {
