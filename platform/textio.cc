@@ -36,17 +36,7 @@ TextReader::TextReader(int fd, char* buffer, size_t size)
     , cap_(size)
     , initial_(size)
     , owns_buf_(false)
-    , limit_(size)
 {
-}
-
-void TextReader::set_limit(size_t limit)
-{
-    assert(owns_buf_ && "a reader over the caller's buffer has its limit");
-    limit_ = std::max<size_t>(limit, 1);
-    initial_ = std::min(initial_, limit_);
-    if (cap_ > limit_)
-        resize(limit_);
 }
 
 // The buffer holds size bytes of text and the slack after them.  A smaller
@@ -146,9 +136,9 @@ TextReader::Result TextReader::fill()
             resize(initial_);
     }
     if (end_ == cap_) {
-        if (cap_ >= limit_)
+        if (!owns_buf_)
             return TOO_LONG;
-        resize(cap_ <= limit_ / 2 ? cap_ * 2 : limit_);
+        resize(cap_ * 2);
     }
     ssize_t got;
     do

@@ -30,7 +30,8 @@ struct TextLine {
 
 class TextReader {
 public:
-    // TOO_LONG: a line is longer than the limit (see set_limit).
+    // TOO_LONG: a line is longer than the caller's buffer of a reader made
+    // over one.
     enum Result { LINE, END, ERROR, TOO_LONG };
 
     // At least this many readable bytes follow every line and piece handed
@@ -44,7 +45,7 @@ public:
     explicit TextReader(int fd, size_t initial_size = default_size);
     // The same over buffer, size bytes and the slack after them, which the
     // caller owns and which outlives the reader: it never grows (a longer
-    // line gives TOO_LONG), and set_limit is not for it.
+    // line gives TOO_LONG).
     TextReader(int fd, char* buffer, size_t size);
     ~TextReader();
     TextReader(const TextReader&) = delete;
@@ -53,10 +54,6 @@ public:
     // Closes the descriptor held and starts reading fd from its start;
     // the buffer is kept (at its first size).  -1 only closes.
     void reset(int fd);
-
-    // The buffer never grows past limit bytes (nor starts larger): a line
-    // that does not fit then gives TOO_LONG.
-    void set_limit(size_t limit);
 
     // Gives the next line.  The line stays valid until the next call.
     // ERROR means a read failed; the line being read then is dropped.
@@ -80,7 +77,6 @@ private:
     size_t cap_;
     size_t initial_;  // the size the buffer shrinks back to
     bool owns_buf_ = true;
-    size_t limit_ = SIZE_MAX;
     size_t begin_ = 0;  // start of the unread text
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline

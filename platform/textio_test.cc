@@ -90,28 +90,23 @@ TEST(TextReader, ReportsAReadErrorApartFromTheEnd)
     EXPECT_EQ(in.next_line(line), TextReader::ERROR);
 }
 
-// A line longer than the limit gives TOO_LONG, in lines and in blocks;
-// lines that fit are read whole around a long one that grew the buffer.
+// A line longer than a caller's buffer gives TOO_LONG, in lines and in
+// blocks; lines that fit are read whole around one that fills it.
 TEST(TextReader, ALineLongerThanTheLimitIsTooLong)
 {
+    std::vector<char> buffer(128 + TextReader::slack);
     const std::string fits = std::string(60, 'a') + "\n" + std::string(100, 'b') + "\nc\n";
-    for (size_t size : {1, 16}) {
-        TextReader in(file_holding(fits), size);
-        in.set_limit(128);
-        std::string seen;
-        TextLine line;
-        while (in.next_line(line) == TextReader::LINE)
-            seen += std::string(line.data, line.size) + "|";
-        EXPECT_EQ(seen, std::string(60, 'a') + "|" + std::string(100, 'b') + "|c|");
-    }
-    const std::string too_long = "short\n" + std::string(200, 'x') + "\n";
-    TextReader lines(file_holding(too_long), 16);
-    lines.set_limit(128);
+    TextReader in(file_holding(fits), buffer.data(), 128);
+    std::string seen;
     TextLine line;
+    while (in.next_line(line) == TextReader::LINE)
+        seen += std::string(line.data, line.size) + "|";
+    EXPECT_EQ(seen, std::string(60, 'a') + "|" + std::string(100, 'b') + "|c|");
+    const std::string too_long = "short\n" + std::string(200, 'x') + "\n";
+    TextReader lines(file_holding(too_long), buffer.data(), 128);
     EXPECT_EQ(lines.next_line(line), TextReader::LINE);
     EXPECT_EQ(lines.next_line(line), TextReader::TOO_LONG);
-    TextReader blocks(file_holding(std::string(200, 'x')), 256);
-    blocks.set_limit(128);
+    TextReader blocks(file_holding(std::string(200, 'x')), buffer.data(), 128);
     EXPECT_EQ(blocks.next_block(line), TextReader::TOO_LONG);
 }
 

@@ -51,9 +51,6 @@ public:
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
 
-    // The reader's buffer stays within bytes: a longer line gives TOO_LONG.
-    void limit_buffer(size_t bytes) { reader_.set_limit(bytes); }
-
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
     void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,
