@@ -11,6 +11,7 @@
 
 #include "index/word_index.h"
 #include "index/word_table.h"
+#include "platform/allocator_arenas.h"
 #include "platform/descriptors.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
@@ -177,6 +178,7 @@ int kovra_main(int argc, char** argv)
     // aside before anything, a message too, can be written.
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
+    share_allocator_arenas_under_address_limit();
     // The environment first: its messages come before any option is read.
     if (!read_message_setting()) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});

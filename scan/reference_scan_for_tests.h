@@ -71,7 +71,8 @@ inline std::vector<NamedScanMethod> every_scan_method()
         for (size_t size :
             {size_t{1}, size_t{7}, size_t{64}, size_t{4096}, TextReader::default_size})
             methods.push_back(
-                {std::string(form.name) + ", buffer " + std::to_string(size), {form.fn, size}});
+                {std::string(form.name) + ", buffer " + std::to_string(size),
+                    {.classify = form.fn, .read_buffer = size}});
     }
     return methods;
 }

@@ -15,6 +15,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     , classify_(method.classify)
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
+    , copies_(method.copies)
+    , own_batch_(method.batch != nullptr ? nullptr : std::make_unique<Occurrence[]>(batch_room))
+    , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
     , reader_(method.buffer != nullptr ? TextReader(-1, method.buffer, method.read_buffer)
                                        : TextReader(-1, method.read_buffer))
 {
@@ -32,14 +35,29 @@ void FileScanner::start(int fd)
     begun_line_ = 0;
 }
 
-TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
+TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
     TextLine piece;
     TextReader::Result result = reader_.next_block(piece);
     if (result != TextReader::LINE)
         return result;
-    scan_text(piece.data, piece.size, found);
+    batch_used_ = 0;
+    scan_text(piece.data, piece.size, sink);
+    if (batch_used_ > 0)
+        sink.take(sink.context, batch_, batch_used_);
+    batch_used_ = 0;
     return result;
+}
+
+TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
+{
+    const OccurrenceSink append{
+        [](void* to, const Occurrence* items, size_t count) {
+            static_cast<std::vector<Occurrence>*>(to)->insert(
+                static_cast<std::vector<Occurrence>*>(to)->end(), items, items + count);
+        },
+        &found};
+    return scan_next(append);
 }
 
 // The length of the run at start that goes on for more than 64 bytes.
@@ -60,7 +78,7 @@ static size_t long_run(const char* text, size_t size, size_t start)
 // registers: the search words it finds are recorded after it.  The text
 // comes from reader_, so its last block may be classified in place and a
 // lookup may read past a run's end.
-void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
+void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink& sink)
 {
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
@@ -97,8 +115,12 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(found, hit.entry, text, size, at + hit.bit, hit.len,
+            found_at(hit.entry, text, size, at + hit.bit, hit.len,
                 m.newlines_before + __builtin_popcountll(before));
+        }
+        if (batch_used_ >= batch_full) {
+            sink.take(sink.context, batch_, batch_used_);
+            batch_used_ = 0;
         }
     };
     uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
@@ -108,13 +130,13 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
 
 // Keeps the occurrence of entry at [start, start + len), with newlines
 // before it in the text.
-void FileScanner::found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text,
-    size_t size, size_t start, size_t len, uint64_t newlines)
+void FileScanner::found_at(
+    WordEntry* entry, const char* text, size_t size, size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
-    found.push_back({entry, line, copy, column});
+    batch_[batch_used_++] = {entry, line, copy, column};
 }
 
 // The text of the line holding the run [start, end), copied once per line.
@@ -127,7 +149,9 @@ const LineText* FileScanner::line_text(
     size_t from = first == nullptr ? 0 : first + 1 - text;
     auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
     size_t to = last == nullptr ? size : last - text;
-    auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
+    auto* copy = copies_.take != nullptr
+        ? copies_.take(copies_.context, to - from)
+        : static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
     copy->size = to - from;
     memcpy(copy->bytes, text + from, to - from);
     copied_line_ = line;
@@ -148,21 +172,33 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const std::vector<Occurrence>& found, uint32_t file)
+void record_occurrences(const Occurrence* items, size_t count, uint32_t file)
 {
-    for (const Occurrence& o : found)
-        append_reference(o.entry, file, o.line, o.text, o.column);
+    for (size_t k = 0; k < count; k++)
+        append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+}
+
+namespace {
+
+void record_batch(void* file, const Occurrence* items, size_t count)
+{
+    record_occurrences(items, count, *static_cast<uint32_t*>(file));
+}
+
+}  // namespace
+
+TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
+{
+    scanner.start(fd);
+    const OccurrenceSink into{record_batch, &file};
+    TextReader::Result result;
+    while ((result = scanner.scan_next(into)) == TextReader::LINE) { }
+    return result;
 }
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)
 {
-    scanner.start(must_fopen(name, "r"));
-    std::vector<Occurrence> found;
-    TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) {
-        record_occurrences(found, file);
-        found.clear();
-    }
+    TextReader::Result result = scan_and_record(scanner, must_fopen(name, "r"), file);
     if (result == TextReader::ERROR) {
         message(msg_read_error, {name, scanner.lines()});
         fatal_exit(1);
