@@ -82,6 +82,11 @@ void parse_option(const char* name)
     case '\0':
     case '?':
         show_usage();
+    case 'C':
+        // A layout of its own, as -g is.
+        opt_counts = 1;
+        opt_editor_lines = 0;
+        break;
     case '0':
         opt_nul_lists = rest[0] != '-';
         break;
@@ -89,6 +94,7 @@ void parse_option(const char* name)
         // A layout of its own, in the flat layout's order.
         opt_layout = 1;
         opt_editor_lines = 1;
+        opt_counts = 0;
         break;
     case 'M':
         opt_keep_lines = rest[0] != '-';
@@ -119,6 +125,7 @@ void parse_option(const char* name)
     case 'X':
         opt_layout = layout_number(rest);
         opt_editor_lines = 0;
+        opt_counts = 0;
         break;
     default:
         message(msg_incorrect_option, {name});

@@ -14,6 +14,7 @@ AvlTree* word_index;
 
 bool keep_line_texts = false;
 bool keep_columns = false;
+bool keep_places = true;
 
 namespace {
 
@@ -89,6 +90,12 @@ void set_keep_columns(bool keep)
 {
     assert(no_reference_recorded() && "keep-columns is set before the first occurrence");
     keep_columns = keep;
+}
+
+void set_keep_places(bool keep)
+{
+    assert(no_reference_recorded() && "keep-places is set before the first occurrence");
+    keep_places = keep;
 }
 
 void add_search_word(const char* name)
