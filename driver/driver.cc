@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "platform/descriptors.h"
@@ -124,9 +125,15 @@ void scan_files()
     // Counts and -n need no places.
     set_keep_places(!opt_counts && !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
     progress_shown = progress_wanted();
+    // With -a the table holds the stop list, and the index the words the
+    // scan finds.
     WordTable table;
     table.build();
+    if (opt_all_words)
+        begin_vocabulary();
     scan_file_list(table, worker_threads, show_progress);
+    if (opt_all_words)
+        finish_vocabulary();
 }
 
 ReportStyle report_style()

@@ -82,6 +82,9 @@ void parse_option(const char* name)
     case '\0':
     case '?':
         show_usage();
+    case 'A':
+        opt_all_words = rest[0] != '-';
+        break;
     case 'C':
         // A layout of its own, as -g is.
         opt_counts = 1;

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "index/avl/avl.h"
 
@@ -88,10 +89,29 @@ inline bool keeps_places()
     return keep_places;
 }
 
+// With -a (vocabulary.h): the entries the scan added, in the order added
+// until finish_vocabulary sorts them; the tree then holds no word.
+extern bool vocabulary_collected;
+extern std::vector<WordEntry*> vocabulary_entries;
+inline bool collects_vocabulary()
+{
+    return vocabulary_collected;
+}
+// For vocabulary.cc: the named words go to a tree of their own, kept
+// until the index is destroyed; the entries are added and sorted.
+void set_aside_named_words();
+void add_vocabulary_entry(WordEntry* entry);
+void sort_vocabulary_entries();
+
 // Calls visit(entry) with every WordEntry of the index, in word order.
 // visit may look words up but must not add any.
 template <typename F> void for_each_entry(F visit)
 {
+    if (collects_vocabulary()) {
+        for (WordEntry* entry : vocabulary_entries)
+            visit(entry);
+        return;
+    }
     avl_walk(
         word_index,
         [](void* record, void* context) {
