@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 
 namespace {
 

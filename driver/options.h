@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/messages.h"
+#include "text/messages.h"
 
 enum class OptionValue { none, on_off, text, number, whole_name };
 enum class OptionCompletion { alone, on_off, layouts, file_name };

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 #include "settings/settings.h"
 
 namespace {
