@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/lasting_memory.h"
+#include "base/lasting_memory.h"
 
 namespace {
 
