@@ -9,6 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "driver/folder_walk.h"
+#include "driver/name_routing.h"
+#include "driver/options.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "platform/descriptors.h"
@@ -18,13 +21,10 @@
 #include "platform/replace_file.h"
 #include "platform/std_out.h"
 #include "platform/textio.h"
+#include "platform/thread_count.h"
 #include "report/file_report.h"
 #include "report/report_printer.h"
 #include "scan/parallel_scan.h"
-#include "platform/thread_count.h"
-#include "driver/folder_walk.h"
-#include "driver/name_routing.h"
-#include "driver/options.h"
 #include "settings/overwrite_guard.h"
 #include "settings/settings.h"
 
@@ -33,7 +33,6 @@ namespace {
 // The report's buffer.  Its size changes nothing in the bytes written; a
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
-
 
 // Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
 // that suits the processors this process may run on.
@@ -117,7 +116,10 @@ void scan_files()
     progress_shown = progress_wanted();
     WordTable table;
     table.build();
-    scan_file_list(table, worker_threads, show_progress);
+    // Input is read as the text the command line ends in: -u anywhere
+    // makes it Unix text.
+    scan_file_list(
+        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
 }
 
 ReportStyle report_style()
