@@ -9,9 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/folder_walk.h"
-#include "driver/name_routing.h"
-#include "driver/options.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "platform/descriptors.h"
@@ -21,10 +18,13 @@
 #include "platform/replace_file.h"
 #include "platform/std_out.h"
 #include "platform/textio.h"
-#include "platform/thread_count.h"
 #include "report/file_report.h"
 #include "report/report_printer.h"
 #include "scan/parallel_scan.h"
+#include "platform/thread_count.h"
+#include "driver/folder_walk.h"
+#include "driver/name_routing.h"
+#include "driver/options.h"
 #include "settings/overwrite_guard.h"
 #include "settings/settings.h"
 
@@ -33,6 +33,7 @@ namespace {
 // The report's buffer.  Its size changes nothing in the bytes written; a
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
+
 
 // Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
 // that suits the processors this process may run on.
