@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 
 namespace {
 
@@ -122,6 +122,6 @@ void parse_option(const char* name)
         break;
     default:
         message(msg_incorrect_option, {name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/allocation.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "base/allocation.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 
 AvlTree* word_index;
 
@@ -100,6 +100,13 @@ void add_search_word(const char* name)
         // nothing else fills: 0 and the word again.
         message(msg_duplicate_word, {name, 0, name});
     }
+}
+
+bool some_word_found()
+{
+    bool found = false;
+    for_each_entry([&](const WordEntry* e) { found = found || e->ref_count != 0; });
+    return found;
 }
 
 bool is_findable(const char* word, size_t len)

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "index/word_table.h"
-#include "platform/textio.h"
+#include "text/textio.h"
 #include "settings/settings.h"
 
 // Called by the merging thread when it comes to a file, before the file's
