@@ -140,7 +140,10 @@ void scan_files()
     table.build();
     if (opt_all_words)
         begin_vocabulary();
-    scan_file_list(table, worker_threads, show_progress);
+    // Input is read as the text the command line ends in: -u anywhere
+    // makes it Unix text.
+    scan_file_list(
+        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
     if (opt_all_words)
         finish_vocabulary();
 }
@@ -208,7 +211,12 @@ int kovra_main(int argc, char** argv)
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
-    worker_threads = thread_count_from_environment() - 1;
+    const unsigned threads = thread_count_from_environment();
+    if (threads == 0) {
+        message(msg_bad_threads, {getenv("KOVRA_THREADS")});
+        fatal_exit(failure_status());
+    }
+    worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

@@ -16,8 +16,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
     , all_words_(collects_vocabulary())
-    , reader_(method.buffer != nullptr ? TextReader(-1, method.buffer, method.read_buffer)
-                                       : TextReader(-1, method.read_buffer))
+    , reader_(method.buffer != nullptr
+              ? TextReader(-1, method.buffer, method.read_buffer, method.text)
+              : TextReader(-1, method.read_buffer, method.text))
 {
     for (int c = 0; c < 0x80; c++) {
         bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
@@ -179,6 +180,9 @@ const LineText* FileScanner::line_text(
     size_t from = first == nullptr ? 0 : first + 1 - text;
     auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
     size_t to = last == nullptr ? size : last - text;
+    // A CR LF line end (only Unix text keeps the CR) is no part of the line.
+    if (last != nullptr && to > from && text[to - 1] == '\r')
+        to--;
     auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
     copy->size = to - from;
     memcpy(copy->bytes, text + from, to - from);
