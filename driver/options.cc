@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "index/word_index.h"
 #include "settings/settings.h"
 #include "platform/fatal.h"
 #include "platform/format.h"
@@ -84,6 +85,9 @@ void parse_option(const char* name)
         show_usage();
     case '0':
         opt_nul_lists = rest[0] != '-';
+        break;
+    case 'I':
+        set_fold_case(rest[0] != '-');
         break;
     case 'G':
         // A layout of its own, in the flat layout's order.
