@@ -61,10 +61,10 @@ template <bool Fold> void WordTable::insert(WordEntry* entry)
     // run's is read from the text.
     char padded[8] = {};
     memcpy(padded, word, std::min(len, sizeof padded));
-    uint64_t head = fold8<Fold>(head_of(len < 8 ? padded : word, len));
-    size_t bit = filter_index(head, fold1<Fold>(word[len - 1]), len);
+    uint64_t head = head_of(len < 8 ? padded : word, len);
+    size_t bit = filter_index(filter_head<Fold>(head), filter_last<Fold>(word[len - 1]), len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-    Key key = key_of<Fold>(word, len, head);
+    Key key = key_of<Fold>(word, len, fold8<Fold>(head));
     size_t i = slot_hash<Fold>(key, word, len) & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;

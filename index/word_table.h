@@ -56,10 +56,10 @@ public:
     {
         if (shape_first_ && !has_shape(word, len))
             return nullptr;
-        uint64_t head = fold8<Fold>(head_of(word, len));
-        if (!filter_has(filter_index(head, fold1<Fold>(word[len - 1]), len)))
+        uint64_t head = head_of(word, len);
+        if (!filter_has(filter_index(filter_head<Fold>(head), filter_last<Fold>(word[len - 1]), len)))
             return nullptr;
-        return probe<Fold>(word, len, head);
+        return probe<Fold>(word, len, fold8<Fold>(head));
     }
 
     // Whether every spelling that differs only in ASCII case finds the
@@ -119,11 +119,17 @@ private:
         return v | capital >> 2;
     }
 
-    template <bool Fold> static char fold1(char c)
+    // What the filter takes of a run's head and last byte: with Fold, the
+    // bytes with 0x20 set, which every spelling of a word shares (and a
+    // few other runs, which the probe tells apart).  One operation, where
+    // the exact fold takes several: most runs go no further.
+    template <bool Fold> static uint64_t filter_head(uint64_t head)
     {
-        if constexpr (!Fold)
-            return c;
-        return fold_byte(c);
+        return Fold ? head | 0x2020202020202020u : head;
+    }
+    template <bool Fold> static char filter_last(char c)
+    {
+        return Fold ? static_cast<char>(c | 0x20) : c;
     }
 
     template <bool Fold> static uint64_t load8_as(const char* p) { return fold8<Fold>(load8(p)); }

@@ -81,7 +81,8 @@ void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrenc
         size_t len;
     };
     Hit hits[32];  // a block holds at most 32 runs
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+    // Inlined into for_each_block in both forms of the loop.
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) [[gnu::always_inline]] {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i
