@@ -5,11 +5,11 @@
 
 #include "index/word_index.h"
 #include "settings/settings.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 
 namespace {
 
@@ -126,6 +126,6 @@ void parse_option(const char* name)
         break;
     default:
         message(msg_incorrect_option, {name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

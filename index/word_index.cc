@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/allocation.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "base/allocation.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 
 AvlTree* word_index;
 
@@ -130,6 +130,13 @@ void add_search_word(const char* name)
         return;
     }
     given_order.push_back(entry);
+}
+
+bool some_word_found()
+{
+    bool found = false;
+    for_each_entry([&](const WordEntry* e) { found = found || e->ref_count != 0; });
+    return found;
 }
 
 void set_fold_case(bool fold)

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 #include "scan/classify.h"
 #include "scan/words.h"
 
@@ -175,6 +175,6 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
     }
     if (result == TextReader::ERROR) {
         message(msg_read_error, {name, scanner.lines()});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

@@ -1,11 +1,11 @@
-#include "platform/descriptors.h"
+#include "files/descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 int keep_above_standard_streams(int fd)
 {
@@ -22,7 +22,7 @@ int must_fopen(const char* name, const char* mode)
     int fd = keep_above_standard_streams(open(name, flags | O_CLOEXEC, 0666));
     if (fd < 0) {
         message(msg_cannot_open, {name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     return fd;
 }

@@ -1,9 +1,9 @@
-#include "platform/std_out.h"
+#include "text/std_out.h"
 
 #include <atomic>
 #include <unistd.h>
 
-#include "platform/textio.h"
+#include "text/textio.h"
 
 namespace {
 
@@ -41,4 +41,9 @@ void use_unix_streams()
     // Messages and progress lines show as they happen.
     std_err().set_line_flush(true);
     messages_on_standard_error.store(true, std::memory_order_relaxed);
+}
+
+bool unix_conventions()
+{
+    return messages_on_standard_error.load(std::memory_order_relaxed);
 }
