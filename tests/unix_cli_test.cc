@@ -209,6 +209,36 @@ TEST(Unix, LfLineEndsAndAReportAloneOnStandardOutput)
     run_cases(cases);
 }
 
+// -u reads the inputs as Unix text, whatever its place on the command
+// line: a CR separates words as a blank does, a CR before LF is no part
+// of a kept line, Ctrl-Z is a byte like any other, and a UTF-8 byte-order
+// mark is no part of the first line (a column counts from the byte after
+// it, as vim and ripgrep count).  Without -u the inputs stay DOS text.
+TEST(Unix, InputIsUnixText)
+{
+    const Files files = {{"cr.c", "a = 1\rfoo = 2\r\nfoo\x1A foo\n"},
+        {"bom.c", "\xEF\xBB\xBF" "foo(x);\r\n  foo\n"}};
+    const std::vector<CliCase> cases = {
+        {"a lone CR and a Ctrl-Z separate", {"-u", "-g", "-m", "foo", "--", "cr.c"},
+            "cr.c:1:7:foo:a = 1\rfoo = 2\ncr.c:2:1:foo:foo\x1A foo\ncr.c:2:6:foo:foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"-u after the files", {"-g", "foo", "--", "cr.c", "++", "-u"},
+            "cr.c:1:7:foo\ncr.c:2:1:foo\ncr.c:2:6:foo\n", 0, {}, c_locale, ""},
+        {"the byte-order mark", {"-u", "-g", "-m", "foo", "--", "bom.c"},
+            "bom.c:1:1:foo:foo(x);\nbom.c:2:3:foo:  foo\n", 0, {}, c_locale, ""},
+        {"grouped with lines", {"-u", "-m", "foo", "--", "bom.c", "cr.c"},
+            "; foo\n\tbom.c\t     1 : foo(x);\n\tbom.c\t     2 :   foo\n"
+            "\tcr.c \t     1 : a = 1\rfoo = 2\n\tcr.c \t     2 : foo\x1A foo\n"
+            "\tcr.c \t     2 : foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"DOS text without -u: 1foo is no word", {"-v-", "-g", "-m", "foo", "--", "cr.c", "bom.c"},
+            "cr.c:2:1:foo:foo\r\n"
+            "bom.c:1:4:foo:\xEF\xBB\xBF" "foo(x);\r\nbom.c:2:3:foo:  foo\r\n",
+            0, {}, c_locale},
+    };
+    run_cases(cases, files);
+}
+
 TEST(Unix, ReportFilesHaveLfLineEnds)
 {
     Scratch dir;

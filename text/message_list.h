@@ -56,47 +56,12 @@ KOVRA_MESSAGE(usage_text,
     "  -v-       messages off\n"
     "  @RESFILE  read a response file\n")
 
-// --help: after the usage text, the options it leaves out, and where the
-// rest is told.
-KOVRA_MESSAGE(help_text,
-    "  -xN       \x83\x8C\x83|\x81[\x83g\x82\xCC\x8C`\x8E\xAE N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            \x8Ew\x92\xE8\x82\xB5\x82\xBD\x83t\x83H\x83\x8B\x83_\x82\xCC\x89\xBA\x82\xCC\x83t"
-    "\x83@\x83"
-    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDE (PATTERNS \x82\xCD *.c,*.h \x82\xCC\x82\xE6\x82\xA4\x82\xC8"
-    "\x83p\x83^\x81[\x83\x93)\n"
-    "  -g        \x83G\x83"
-    "f\x83"
-    "B\x83^\x82\xAA\x93\xC7\x82\xDE\x8C`\x8E\xAE NAME:LINE:COLUMN:WORD \x82\xC5\x8Fo\x97\xCD\n"
-    "  -u        Unix \x82\xCC\x8A\xB5\x8FK: \x89\xFC\x8Ds\x82\xCD LF\x81"
-    "A\x83\x81\x83"
-    "b\x83Z\x81[\x83W\x82\xCD\x95W\x8F\x80\x83G\x83\x89\x81[\x8Fo\x97\xCD\x82\xD6\n"
-    "  -0        \x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x83\x8C\x83X\x83|\x83"
-    "\x93\x83X\x81"
-    "E\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x96\xBC\x91O\x82\xCD NUL \x8B\xE6\x90\xD8\x82\xE8\n"
-    "  --help    \x82\xB1\x82\xCC\x90\xE0\x96\xBE\n"
-    "  --version \x83o\x81[\x83W\x83\x87\x83\x93\x82\xF0\x95\\\x8E\xA6\n"
+// --help: after the option lines, where the rest is told.
+KOVRA_MESSAGE(help_pointer,
     "\n"
     "\x8F\xDA\x82\xB5\x82\xA2\x90\xE0\x96\xBE\x82\xCD man kovra\n",
-    "  -xN       レポートの形式 N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            指定したフォルダの下のファイルを読む (PATTERNS は *.c,*.h のようなパターン)\n"
-    "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
-    "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
-    "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
-    "  --help    この説明\n"
-    "  --version バージョンを表示\n"
     "\n"
     "詳しい説明は man kovra\n",
-    "  -xN       the report layout N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
-    "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
-    "  -u        Unix conventions: LF line ends, messages on standard error\n"
-    "  -0        the response files after this hold names separated by NUL bytes\n"
-    "  --help    this text\n"
-    "  --version the version\n"
     "\n"
     "More in the manual page: man kovra\n")
 
