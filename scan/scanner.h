@@ -69,6 +69,9 @@ public:
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
+    template <bool Fold>
+    void scan_runs(const char* text, size_t size, std::vector<Occurrence>& found);
+    template <bool Fold>
     void scan_all_words(const char* text, size_t size, std::vector<Occurrence>& found);
     void found_at(std::vector<Occurrence>& found, WordEntry* entry, uint32_t word,
         const char* text, size_t size, size_t start, size_t len, uint64_t newlines);
