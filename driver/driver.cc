@@ -9,21 +9,22 @@
 #include <unistd.h>
 #include <vector>
 
+#include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
-#include "platform/allocator_arenas.h"
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/replace_file.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "base/allocator_arenas.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "files/replace_file.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 #include "report/file_report.h"
 #include "report/report_printer.h"
 #include "scan/parallel_scan.h"
-#include "platform/thread_count.h"
-#include "driver/folder_walk.h"
+#include "parallel/thread_count.h"
+#include "walk/folder_walk.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "settings/overwrite_guard.h"
@@ -58,6 +59,13 @@ void show_progress(const FileEntry* f)
         message(fmt_progress, {f->name});
 }
 
+// Whether the report is file-order layout 3 or 4 (-c and -g choose
+// layouts of their own).
+bool by_file_layout(int layout)
+{
+    return opt_layout == layout && !opt_counts && !opt_editor_lines;
+}
+
 // The line end of everything written: CR LF, or LF with -u.
 std::string_view line_end()
 {
@@ -68,11 +76,11 @@ std::string_view line_end()
 // before scanning.  Layout 4 does not use the -o name.
 void refuse_output_that_is_an_input(OverwriteGuard& guard)
 {
-    if (output_name.empty() || opt_layout == 4)
+    if (output_name.empty() || by_file_layout(4))
         return;
     if (guard.would_overwrite_an_input(output_name)) {
         message(msg_output_is_input, {output_name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }
 
@@ -109,16 +117,36 @@ bool some_file_failed()
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
 }
 
+// A failure the run went on after wins; with -u, grep's statuses: 0 when
+// a search word was found, 1 when none was.
+int run_status()
+{
+    if (some_file_failed())
+        return failure_status();
+    return !opt_unix || some_word_found() ? 0 : 1;
+}
+
 void scan_files()
 {
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     set_keep_columns(opt_editor_lines && !opt_names_only);
+    // Counts and -n need no places.
+    set_keep_places(!opt_counts && !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
     progress_shown = progress_wanted();
+    // With -a the table holds the stop list, and the index the words the
+    // scan finds.
     WordTable table;
     table.build();
-    scan_file_list(table, worker_threads, show_progress);
+    if (opt_all_words)
+        begin_vocabulary();
+    // Input is read as the text the command line ends in: -u anywhere
+    // makes it Unix text.
+    scan_file_list(
+        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
+    if (opt_all_words)
+        finish_vocabulary();
 }
 
 ReportStyle report_style()
@@ -131,13 +159,14 @@ ReportStyle report_style()
         // report.
         .name_width = name_width_of_kept_files(),
         .line_end = line_end(),
-        .editor_lines = opt_editor_lines != 0};
+        .editor_lines = opt_editor_lines != 0,
+        .counts = opt_counts != 0};
 }
 
 void write_report(OverwriteGuard& guard)
 {
     const ReportPrinter printer(report_style());
-    if (opt_layout == 4) {
+    if (by_file_layout(4)) {
         write_report_files(printer, guard);
         return;
     }
@@ -159,7 +188,7 @@ void write_report(OverwriteGuard& guard)
         out.set_line_flush(false);
         out.set_buffer_size(report_buffer_size);
     }
-    if (opt_layout == 3)
+    if (by_file_layout(3))
         printer.print_file_order(out);
     else
         printer.print_word_order(out, worker_threads);
@@ -182,9 +211,14 @@ int kovra_main(int argc, char** argv)
     // The environment first: its messages come before any option is read.
     if (!read_message_setting()) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
-    worker_threads = thread_count_from_environment() - 1;
+    const unsigned threads = thread_count_from_environment();
+    if (threads == 0) {
+        message(msg_bad_threads, {getenv("KOVRA_THREADS")});
+        fatal_exit(failure_status());
+    }
+    worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)
@@ -194,7 +228,7 @@ int kovra_main(int argc, char** argv)
     const std::vector<std::string> response_files = route_arguments(argc, argv);
     if (file_table.empty()) {
         message(msg_no_file);
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     if (opt_walk)
         walk_named_folders();
@@ -202,8 +236,9 @@ int kovra_main(int argc, char** argv)
     refuse_output_that_is_an_input(guard);
     scan_files();
     write_report(guard);
+    const int status = run_status();
     destroy_word_index();
     std_err().flush();
     std_out().close();
-    return some_file_failed() ? 1 : 0;
+    return status;
 }

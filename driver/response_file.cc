@@ -5,18 +5,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/textio.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/textio.h"
 
 namespace {
 
 [[noreturn]] void read_failed(const char* name, unsigned long count)
 {
     message(msg_response_read_error, {name, count});
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 // Names are handed on NUL-terminated, one at a time, in token; whatever

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "index/word_index.h"
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/replace_file.h"
-#include "platform/textio.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "files/replace_file.h"
+#include "text/textio.h"
 #include "report/report_printer.h"
 #include "settings/overwrite_guard.h"
 
@@ -94,7 +94,7 @@ namespace {
 [[noreturn]] void refuse(const Message& format, std::initializer_list<FmtArg> args)
 {
     message(format, args);
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 // Ends the run before any report file is written when one would replace

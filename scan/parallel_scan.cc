@@ -6,17 +6,18 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/allocation.h"
-#include "platform/descriptors.h"
-#include "platform/lasting_memory.h"
-#include "platform/ordered_work.h"
+#include "base/allocation.h"
+#include "base/lasting_memory.h"
+#include "files/descriptors.h"
+#include "parallel/ordered_work.h"
+#include "parallel/thread_count.h"
 #include "scan/file_turn.h"
 #include "scan/scanner.h"
-#include "platform/thread_count.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ struct LongLineCopy {
 };
 
 // What a worker made of one file: one per file of the list, so kept small.
+// With -a its words are apart, in a list of their own.
 struct FileResult {
     OccurrenceChunk* first = nullptr;
     // With -m the line copies: the chunk being filled first, and the long ones.
@@ -151,9 +153,12 @@ struct FileResult {
     bool binary = false;  // a walked binary file: passed over
 };
 
-// Gives back everything r holds and empties it.
-void give_back(ChunkPool& pool, FileResult& r, bool memory_short = false)
+// Gives back everything r holds and empties it, and with -a its words.
+void give_back(ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words,
+    bool memory_short = false)
 {
+    if (words != nullptr)
+        words->reset();
     pool.give_back(r.first, memory_short);
     pool.give_back(r.texts, memory_short);
     while (r.long_lines != nullptr) {
@@ -219,13 +224,15 @@ size_t in_pages(size_t size)
 
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.  Nothing of a file goes to lasting memory or to the
-// heap: what the merge does not take is given back whole.
+// heap (but with -a the file's words): what the merge does not take is
+// given back whole.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, ChunkPool& pool, size_t share)
+    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
         : scanner_(table,
               {.read_buffer = worker_buffer_size,
                   .buffer = buffer_.bytes(),
+                  .text = text,
                   .copies = {take_line_room, this},
                   .batch = buffer_.batch()})
         , pool_(pool)
@@ -236,9 +243,9 @@ public:
     // Scans f to its end into r; leaves r empty and not done when it
     // cannot (not a regular file, no descriptor, a failed read, a line or
     // occurrences beyond the share, the workers stopping).  A walked
-    // binary file is done and binary.
-    // Returns the bytes r holds.
-    size_t scan(const FileEntry* f, FileResult& r)
+    // binary file is done and binary.  With -a, the file's words go to
+    // words.  Returns the bytes r holds.
+    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -250,6 +257,7 @@ public:
         }
         scanner_.start(fd);
         result_ = &r;
+        words_ = words;
         last_ = nullptr;
         bytes_ = 0;
         TextReader::Result result = TextReader::ERROR;
@@ -264,9 +272,18 @@ public:
             release(r);
             throw;
         }
+        r.done = result == TextReader::END;
+        if (r.done && words != nullptr) {
+            try {
+                *words = std::make_unique<FileWords>(scanner_.words().take());
+            } catch (const std::bad_alloc&) {
+                release(r);
+                throw;
+            }
+            bytes_ += (*words)->bytes();
+        }
         // Closed before the next file is opened.
         scanner_.start(-1);
-        r.done = result == TextReader::END;
         if (!r.done)
             release(r);
         return r.done ? bytes_ : 0;
@@ -276,12 +293,12 @@ private:
     void release(FileResult& r)
     {
         scanner_.start(-1);
-        give_back(pool_, r);
+        give_back(pool_, r, words_);
     }
 
-    void check_share() const
+    void check_share()
     {
-        if (bytes_ > share_)
+        if (bytes_ + scanner_.words().bytes() > share_)
             throw OutgrownShare{};
     }
 
@@ -337,6 +354,7 @@ private:
     ChunkPool& pool_;
     const size_t share_;
     FileResult* result_ = nullptr;  // the file being scanned
+    std::unique_ptr<FileWords>* words_ = nullptr;  // its words, with -a
     OccurrenceChunk* last_ = nullptr;  // its last chunk of occurrences
     size_t bytes_ = 0;  // what it holds: chunks and long line copies
 };
@@ -357,18 +375,38 @@ const LineText* lasting_line_copy(const LineText* text)
     return copy;
 }
 
+// The lasting copy of a worker's line copy text, made once per line: the
+// latest is copy, made from copied_from.  Null without -m.
+const LineText* lasting_copy(
+    bool keep_lines, const LineText* text, const LineText*& copied_from, const LineText*& copy)
+{
+    if (keep_lines && text != copied_from) {
+        copied_from = text;
+        copy = lasting_line_copy(text);
+    }
+    return copy;
+}
+
 // The merge is the one part of the scan on one thread: the entries and
 // their last blocks, spread over the index, are fetched ahead of their
 // turn.  Every chunk goes back to the pool once it is recorded, and the
 // line copies once the file is.
-void record_chunks(ChunkPool& pool, FileResult& r, uint32_t file, bool keep_lines)
+void record_chunks(
+    ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
 {
+    if (words != nullptr)
+        (*words)->resolve();  // the file's words first, in the order the file has them
     constexpr size_t entry_ahead = 16, block_ahead = 8;
     const LineText* copied_from = nullptr;
     const LineText* copy = nullptr;
     while (OccurrenceChunk* c = r.first) {
         const Occurrence* items = c->items;
         for (size_t k = 0; k < c->used; k++) {
+            if (words != nullptr) {
+                append_reference((*words)->entry(items[k].word), file, items[k].line,
+                    lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
+                continue;
+            }
             if (k + entry_ahead < c->used)
                 __builtin_prefetch(items[k + entry_ahead].entry);
             if (k + block_ahead < c->used) {
@@ -376,29 +414,27 @@ void record_chunks(ChunkPool& pool, FileResult& r, uint32_t file, bool keep_line
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            if (keep_lines && items[k].text != copied_from) {
-                copied_from = items[k].text;
-                copy = lasting_line_copy(copied_from);
-            }
-            append_reference(items[k].entry, file, items[k].line, copy, items[k].column);
+            append_reference(items[k].entry, file, items[k].line,
+                lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
         }
         r.first = c->next;
         c->next = nullptr;
         pool.give_back(c);
     }
-    give_back(pool, r);
+    give_back(pool, r, words);
 }
 
-void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
+void scan_on_this_thread(const WordTable& table, TextMode text, before_file_fn before_file)
 {
-    FileScanner scanner(table);
+    FileScanner scanner(table, {.text = text});
     for (FileEntry* f : file_table)
         scan_at_turn(scanner, f, before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn before_file)
+bool scan_with_workers(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     const bool keep_lines = keeps_line_texts();
     // Half the budget for the files in progress, a share each; a file that
@@ -410,11 +446,15 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         share = std::min(share, share_under_address_limit);
     ChunkPool pool;
     std::vector<FileResult> results;
+    std::vector<std::unique_ptr<FileWords>> words;  // with -a, by file
+    auto words_of = [&words](size_t i) { return words.empty() ? nullptr : &words[i]; };
     std::unique_ptr<FileScanner> own;
     OrderedTasks tasks;
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
         results.resize(file_table.size());
+        if (collects_vocabulary())
+            words.resize(file_table.size());
         tasks.count = file_table.size();
         tasks.workers = workers;
         // A window of files ahead of the merge: a worker seldom waits for room.
@@ -422,12 +462,12 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         const size_t most = result_bytes_at_most(share);
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, pool, share);
-            return [&results, worker](size_t i) {
-                return worker->scan(file_table[i], results[i]);
+            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
+            return [&results, worker, words_of](size_t i) {
+                return worker->scan(file_table[i], results[i], words_of(i));
             };
         };
-        tasks.release = [&](size_t i) { give_back(pool, results[i], true); };
+        tasks.release = [&](size_t i) { give_back(pool, results[i], words_of(i), true); };
         // The slabs go even when no task was left to release (the merge
         // was at the last file), as soon as their chunks are back.
         tasks.stopped = [&] { pool.give_back(nullptr, true); };
@@ -439,13 +479,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
                 pass_over_binary(f);
             } else if (results[i].done) {
                 before_file(f);
-                record_chunks(pool, results[i], f->index, keep_lines);
+                record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table);
+                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
                 scan_at_turn(*own, f, before_file);
             }
-            give_back(pool, results[i]);
+            give_back(pool, results[i], words_of(i));
         };
     });
     return made && run_in_order(tasks);
@@ -453,12 +493,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
 
 }  // namespace
 
-void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file)
+void scan_file_list(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     // More threads than files, or than descriptors to spare, cannot help.
     if (workers >= file_table.size())
         workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, before_file))
-        scan_on_this_thread(table, before_file);
+    if (workers == 0 || !scan_with_workers(table, workers, text, before_file))
+        scan_on_this_thread(table, text, before_file);
 }

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 #include "scan/classify.h"
 #include "scan/words.h"
 
@@ -15,15 +15,19 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     , classify_(method.classify)
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
+    , all_words_(collects_vocabulary())
     , copies_(method.copies)
     , own_batch_(method.batch != nullptr ? nullptr : std::make_unique<Occurrence[]>(batch_room))
     , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
-    , reader_(method.buffer != nullptr ? TextReader(-1, method.buffer, method.read_buffer)
-                                       : TextReader(-1, method.read_buffer))
+    , reader_(method.buffer != nullptr
+              ? TextReader(-1, method.buffer, method.read_buffer, method.text)
+              : TextReader(-1, method.read_buffer, method.text))
 {
-    for (int c = 0; c < 0x80; c++)
-        if (table.may_begin(static_cast<unsigned char>(c)))
+    for (int c = 0; c < 0x80; c++) {
+        bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
+        if (all_words_ ? word_start : table.may_begin(static_cast<unsigned char>(c)))
             first_bytes_.add(static_cast<unsigned char>(c));
+    }
 }
 
 void FileScanner::start(int fd)
@@ -33,6 +37,7 @@ void FileScanner::start(int fd)
     copied_line_ = 0;
     line_copy_ = nullptr;
     begun_line_ = 0;
+    words_.clear();
 }
 
 TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
@@ -42,7 +47,12 @@ TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
     if (result != TextReader::LINE)
         return result;
     batch_used_ = 0;
-    scan_text(piece.data, piece.size, sink);
+    if (all_words_ && table_.folds())
+        scan_all_words<true>(piece.data, piece.size, sink);
+    else if (all_words_)
+        scan_all_words<false>(piece.data, piece.size, sink);
+    else
+        scan_text(piece.data, piece.size, sink);
     if (batch_used_ > 0)
         sink.take(sink.context, batch_, batch_used_);
     batch_used_ = 0;
@@ -53,11 +63,21 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
 {
     const OccurrenceSink append{
         [](void* to, const Occurrence* items, size_t count) {
-            static_cast<std::vector<Occurrence>*>(to)->insert(
-                static_cast<std::vector<Occurrence>*>(to)->end(), items, items + count);
+            auto* all = static_cast<std::vector<Occurrence>*>(to);
+            all->insert(all->end(), items, items + count);
         },
         &found};
     return scan_next(append);
+}
+
+// Hands the batch on once it is full: after a block, which adds at most
+// 32 occurrences.
+void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
+{
+    if (batch_used_ >= batch_full) {
+        sink.take(sink.context, batch_, batch_used_);
+        batch_used_ = 0;
+    }
 }
 
 // The length of the run at start that goes on for more than 64 bytes.
@@ -80,6 +100,15 @@ static size_t long_run(const char* text, size_t size, size_t start)
 // lookup may read past a run's end.
 void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink& sink)
 {
+    if (table_.folds())
+        scan_runs<true>(text, size, sink);
+    else
+        scan_runs<false>(text, size, sink);
+}
+
+template <bool Fold>
+void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink& sink)
+{
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
     const WordTable& table = table_;
@@ -90,7 +119,8 @@ void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink&
         size_t len;
     };
     Hit hits[32];  // a block holds at most 32 runs
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+    // Inlined into for_each_block in both forms of the loop.
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) [[gnu::always_inline]] {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i
@@ -108,35 +138,80 @@ void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink&
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
-            WordEntry* entry = table.find_in_text(block + i, len);
+            WordEntry* entry = table.template lookup<Fold>(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
                 hits[hit_count++] = {entry, i, len};
         }
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(hit.entry, text, size, at + hit.bit, hit.len,
+            found_at(hit.entry, 0, text, size, at + hit.bit, hit.len,
                 m.newlines_before + __builtin_popcountll(before));
         }
-        if (batch_used_ >= batch_full) {
-            sink.take(sink.context, batch_, batch_used_);
-            batch_used_ = 0;
-        }
+        hand_on_when_full(sink);
     };
     uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
-// Keeps the occurrence of entry at [start, start + len), with newlines
-// before it in the text.
-void FileScanner::found_at(
-    WordEntry* entry, const char* text, size_t size, size_t start, size_t len, uint64_t newlines)
+// scan_text with every word a search word but the table's, each numbered
+// among the file's words.
+template <bool Fold>
+void FileScanner::scan_all_words(const char* text, size_t size, const OccurrenceSink& sink)
+{
+    const WordTable& stop_list = table_;
+    FileWords& words = words_;
+    uint64_t carry = 0;
+    struct Hit {
+        uint32_t word;
+        unsigned bit;
+        size_t len;
+    };
+    Hit hits[32];
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+        const char* block = text + at;
+        const uint64_t gaps = ~m.word;
+        const uint64_t next_gaps = ~next_word << 1;
+        uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
+        carry = m.word >> 63;
+        int hit_count = 0;
+        for (; starts != 0; starts &= starts - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+            // The forms that do not test first bytes let digits through.
+            if (class_of(block[i]) & DIGIT)
+                continue;
+            uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
+            size_t len = __builtin_expect(after != 0, 1)
+                ? static_cast<unsigned>(__builtin_ctzll(after))
+                : long_run(text, size, at + i);
+            if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
+                hits[hit_count++] = {words.number_of(block + i, len), i, len};
+        }
+        for (int h = 0; h < hit_count; h++) {
+            const Hit& hit = hits[h];
+            uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
+            found_at(nullptr, hit.word, text, size, at + hit.bit, hit.len,
+                m.newlines_before + __builtin_popcountll(before));
+        }
+        hand_on_when_full(sink);
+    };
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    lines_ += newlines + (size > 0 && text[size - 1] != '\n');
+}
+
+// Keeps the occurrence of entry (with -a, of the file's word number word)
+// at [start, start + len), with newlines before it in the text.
+void FileScanner::found_at(WordEntry* entry, uint32_t word, const char* text, size_t size,
+    size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
-    batch_[batch_used_++] = {entry, line, copy, column};
+    Occurrence& o = batch_[batch_used_++];
+    o = Occurrence{{entry}, line, copy, column};
+    if (all_words_)
+        o.word = word;
 }
 
 // The text of the line holding the run [start, end), copied once per line.
@@ -149,6 +224,9 @@ const LineText* FileScanner::line_text(
     size_t from = first == nullptr ? 0 : first + 1 - text;
     auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
     size_t to = last == nullptr ? size : last - text;
+    // A CR LF line end (only Unix text keeps the CR) is no part of the line.
+    if (last != nullptr && to > from && text[to - 1] == '\r')
+        to--;
     auto* copy = copies_.take != nullptr
         ? copies_.take(copies_.context, to - from)
         : static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
@@ -172,17 +250,30 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file)
+void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words)
 {
+    if (collects_vocabulary()) {
+        words.resolve();
+        for (size_t k = 0; k < count; k++)
+            append_reference(
+                words.entry(items[k].word), file, items[k].line, items[k].text, items[k].column);
+        return;
+    }
     for (size_t k = 0; k < count; k++)
         append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
 }
 
 namespace {
 
-void record_batch(void* file, const Occurrence* items, size_t count)
+struct RecordInto {
+    FileScanner* scanner;
+    uint32_t file;
+};
+
+void record_batch(void* into, const Occurrence* items, size_t count)
 {
-    record_occurrences(items, count, *static_cast<uint32_t*>(file));
+    auto* to = static_cast<RecordInto*>(into);
+    record_occurrences(items, count, to->file, to->scanner->words());
 }
 
 }  // namespace
@@ -190,9 +281,10 @@ void record_batch(void* file, const Occurrence* items, size_t count)
 TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
 {
     scanner.start(fd);
-    const OccurrenceSink into{record_batch, &file};
+    RecordInto into{&scanner, file};
+    const OccurrenceSink sink{record_batch, &into};
     TextReader::Result result;
-    while ((result = scanner.scan_next(into)) == TextReader::LINE) { }
+    while ((result = scanner.scan_next(sink)) == TextReader::LINE) { }
     return result;
 }
 
@@ -201,6 +293,6 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
     TextReader::Result result = scan_and_record(scanner, must_fopen(name, "r"), file);
     if (result == TextReader::ERROR) {
         message(msg_read_error, {name, scanner.lines()});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

@@ -14,12 +14,19 @@
 
 #include "index/word_index.h"
 #include "index/word_table.h"
-#include "platform/textio.h"
+#include "text/textio.h"
 #include "scan/classify.h"
+#include "scan/file_words.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
-    WordEntry* entry;
+    // The word's entry; with -a, where the scan cannot know the entry, its
+    // number among the file's words (FileWords).  One or the other, so
+    // that an occurrence stays four words.
+    union {
+        WordEntry* entry;
+        uint64_t word;
+    };
     uint64_t line;
     const LineText* text;  // null unless lines are kept
     uint64_t column;  // the word's first byte in its line, from 1; 0 unless columns are kept
@@ -48,6 +55,9 @@ struct ScanMethod {
     // When set, read_buffer bytes and the slack, the caller's, which the
     // reader never grows past (a longer line gives TOO_LONG).
     char* buffer = nullptr;
+    // Unix text (-u): CR and Ctrl-Z are separators like any other, and a
+    // CR before a newline is no part of a kept line.
+    TextMode text = TextMode::dos;
     LineCopies copies = {};
     // When set, room for batch_room occurrences, the caller's.
     Occurrence* batch = nullptr;
@@ -56,7 +66,10 @@ struct ScanMethod {
 class FileScanner {
 public:
     // Copies the lines of what it finds when the index keeps lines, and
-    // gives their columns when it keeps columns.
+    // gives their columns when it keeps columns.  When the index collects
+    // the vocabulary (-a), every word is a search word but those of the
+    // table, the stop list, and the scanner numbers them in its
+    // FileWords.
     explicit FileScanner(const WordTable& table, ScanMethod method = {});
 
     // Starts scanning the open descriptor fd, which the scanner takes over.
@@ -77,10 +90,18 @@ public:
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
 
+    // With -a, the file's words so far, which the occurrences number.
+    FileWords& words() { return words_; }
+
 private:
     void scan_text(const char* text, size_t size, const OccurrenceSink& sink);
-    void found_at(WordEntry* entry, const char* text, size_t size, size_t start, size_t len,
-        uint64_t newlines);
+    template <bool Fold>
+    void scan_runs(const char* text, size_t size, const OccurrenceSink& sink);
+    template <bool Fold>
+    void scan_all_words(const char* text, size_t size, const OccurrenceSink& sink);
+    void found_at(WordEntry* entry, uint32_t word, const char* text, size_t size, size_t start,
+        size_t len, uint64_t newlines);
+    void hand_on_when_full(const OccurrenceSink& sink);
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
@@ -90,6 +111,8 @@ private:
     classify_fn classify_;
     const bool keep_lines_;  // the index's, when the scanner was made
     const bool keep_columns_;  // the same
+    const bool all_words_;  // the same: every word but the table's (-a)
+    FileWords words_;
     const LineCopies copies_;
     std::unique_ptr<Occurrence[]> own_batch_;  // when the method gives none
     Occurrence* const batch_;
@@ -107,8 +130,9 @@ private:
 };
 
 // Appends the count occurrences at items, found in the file with index
-// file, to their words' lists.
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file);
+// file, to their words' lists; with -a, words are the file's words that
+// they number, resolved first.
+void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words);
 
 // Scans the open fd to its end, or to a failed read (ERROR), and records
 // what it finds as the file with index file: a batch of occurrences at a

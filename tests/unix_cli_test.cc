@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 #include "tests/harness.h"
 
 using namespace std::string_literals;
@@ -35,6 +35,9 @@ const std::string help_utf8 = "  -xN       レポートの形式 N (0-4)\n"
                               "            指定したフォルダの下のファイルを読む "
                               "(PATTERNS は *.c,*.h のようなパターン)\n"
                               "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
+                              "  -a, -a-   ファイルのすべての単語を探す (指定した単語は除く) / "
+                              "指定した単語だけ\n"
+                              "  -c        単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力\n"
                               "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
                               "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
                               "  --help    この説明\n"
@@ -59,6 +62,8 @@ const std::string help_english =
     "  -r[PATTERNS]\n"
     "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
     "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
+    "  -a, -a-   every word of the files, but the words named / only the words named\n"
+    "  -c        one line per word: WORD TAB places TAB files\n"
     "  -u        Unix conventions: LF line ends, messages on standard error\n"
     "  -0        the response files after this hold names separated by NUL bytes\n"
     "  --help    this text\n"
@@ -209,6 +214,36 @@ TEST(Unix, LfLineEndsAndAReportAloneOnStandardOutput)
     run_cases(cases);
 }
 
+// -u reads the inputs as Unix text, whatever its place on the command
+// line: a CR separates words as a blank does, a CR before LF is no part
+// of a kept line, Ctrl-Z is a byte like any other, and a UTF-8 byte-order
+// mark is no part of the first line (a column counts from the byte after
+// it, as vim and ripgrep count).  Without -u the inputs stay DOS text.
+TEST(Unix, InputIsUnixText)
+{
+    const Files files = {{"cr.c", "a = 1\rfoo = 2\r\nfoo\x1A foo\n"},
+        {"bom.c", "\xEF\xBB\xBF" "foo(x);\r\n  foo\n"}};
+    const std::vector<CliCase> cases = {
+        {"a lone CR and a Ctrl-Z separate", {"-u", "-g", "-m", "foo", "--", "cr.c"},
+            "cr.c:1:7:foo:a = 1\rfoo = 2\ncr.c:2:1:foo:foo\x1A foo\ncr.c:2:6:foo:foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"-u after the files", {"-g", "foo", "--", "cr.c", "++", "-u"},
+            "cr.c:1:7:foo\ncr.c:2:1:foo\ncr.c:2:6:foo\n", 0, {}, c_locale, ""},
+        {"the byte-order mark", {"-u", "-g", "-m", "foo", "--", "bom.c"},
+            "bom.c:1:1:foo:foo(x);\nbom.c:2:3:foo:  foo\n", 0, {}, c_locale, ""},
+        {"grouped with lines", {"-u", "-m", "foo", "--", "bom.c", "cr.c"},
+            "; foo\n\tbom.c\t     1 : foo(x);\n\tbom.c\t     2 :   foo\n"
+            "\tcr.c \t     1 : a = 1\rfoo = 2\n\tcr.c \t     2 : foo\x1A foo\n"
+            "\tcr.c \t     2 : foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"DOS text without -u: 1foo is no word", {"-v-", "-g", "-m", "foo", "--", "cr.c", "bom.c"},
+            "cr.c:2:1:foo:foo\r\n"
+            "bom.c:1:4:foo:\xEF\xBB\xBF" "foo(x);\r\nbom.c:2:3:foo:  foo\r\n",
+            0, {}, c_locale},
+    };
+    run_cases(cases, files);
+}
+
 TEST(Unix, ReportFilesHaveLfLineEnds)
 {
     Scratch dir;
@@ -251,30 +286,30 @@ TEST(Unix, EveryMessageOnStandardErrorInEnglish)
         {"the usage text", {"-u", "-?"}, "", 0, {}, c_locale, usage_english + "\n"},
         {"the usage text from a lone -", {"foo", "-u", "-"}, "", 0, {}, c_locale,
             usage_english + "\n"},
-        {"no file named", {"-u", "foo"}, "", 1, {}, c_locale, "Please name a file\n"},
-        {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 1, {}, c_locale,
+        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "Please name a file\n"},
+        {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 2, {}, c_locale,
             "Cannot open file missing.c\n"},
-        {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 1, {},
+        {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 2, {},
             c_locale, "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
-        {"a read error", {"-u", "foo", "--", "."}, "", 1, {}, c_locale,
+        {"a read error", {"-u", "foo", "--", "."}, "", 2, {}, c_locale,
             ". 0 : A read error occurred.\n"},
-        {"a response-file read error", {"-u", "foo", "@."}, "", 1, {}, c_locale,
+        {"a response-file read error", {"-u", "foo", "@."}, "", 2, {}, c_locale,
             ". 0 : Read error\n"},
-        {"a missing response file", {"-u", "@missing.rsp"}, "", 1, {}, c_locale,
+        {"a missing response file", {"-u", "@missing.rsp"}, "", 2, {}, c_locale,
             "Cannot open file missing.rsp\n"},
         {"the duplicate warning, and the report", {"-u", "foo", "foo", "--", "tail.c"},
             "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n", 0, {}, c_locale,
             "foo         \t     0 : foo may be multiply defined\n"},
-        {"an incorrect option", {"-u", "-h"}, "", 1, {}, c_locale,
+        {"an incorrect option", {"-u", "-h"}, "", 2, {}, c_locale,
             "Incorrect command line option : -h\n"},
-        {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 1, {}, c_locale,
+        {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 2, {}, c_locale,
             "The output file a.c is an input file\n"},
-        {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 1, {},
+        {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 2, {},
             c_locale, "a.c has the report file a.___, which is an input file\n"},
-        {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 1, {},
+        {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 2, {},
             c_locale, "a.c and a.h have the same report file a.___\n"},
         {"an output file that cannot be created", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "",
-            1, {}, c_locale, "Cannot open file none/r.txt\n"},
+            2, {}, c_locale, "Cannot open file none/r.txt\n"},
     };
     run_cases(cases, {{"a.___", ""}, {"a.h", ""}});
 }
@@ -345,7 +380,7 @@ TEST(Unix, TheLocaleOrKovraMessagesChooseTheLanguage)
         std::string name;
         for (const std::string& v : c.environment)
             name += v + " ";
-        runs.push_back({name, {"-u", "foo"}, "", 1, {}, c.environment, c.err});
+        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, c.err});
     }
     run_cases(runs);
 }
@@ -375,15 +410,16 @@ TEST(Unix, AWriteErrorIsToldOnceOnStandardError)
         setup.stdout_to = c.stdout_to;
         setup.environment = c.environment;
         RunResult r = dir.run(c.args, setup);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_BYTES(r.out, "");
         EXPECT_BYTES(r.err, c.err);
     }
 }
 
 // Running out of memory anywhere after -u is the message on standard
-// error; the report, whole or in part, is all standard output holds.
-// Before -u (the first allocations of a run) it is the DOS message.
+// error and status 2; the report, whole or in part, is all standard output
+// holds.  Before -u (the first allocations of a run) it is the DOS message
+// and status 1.
 TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
 {
 #ifdef KOVRA_SANITIZED
@@ -405,7 +441,7 @@ TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
         r = dir.run(args, setup);
         if (r.status == 1 && r.err.empty()) {
             EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
-        } else if (r.status == 1) {
+        } else if (r.status == 2) {
             no_memory++;
             EXPECT_BYTES(r.err, "Not enough memory\n");
             EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
@@ -504,9 +540,9 @@ TEST(HelpAndVersion, AnywhereAmongTheWords)
         {"--help in UTF-8", {"--help"}, crlf(help), 0, {}, {"KOVRA_MESSAGES=utf-8"}, ""},
         {"--help in English", {"--help"}, crlf(usage_english + help_english), 0, {},
             {"KOVRA_MESSAGES=en"}, ""},
-        {"--help with -u: on standard output, LF, in the locale's language", {"-u", "--help"},
-            usage_english + help_english, 0, {}, c_locale, ""},
-        {"--help with -u in a ja locale", {"-u", "--help"}, help, 0, {}, ja_locale, ""},
+        {"--help before -u: the DOS help", {"--help", "-u"}, dos(help), 0, {}, ja_locale, ""},
+        {"--help without -u in a ja locale: the DOS help", {"--help"}, dos(help), 0, {},
+            ja_locale, ""},
         {"--version", {"--version"}, crlf(version), 0, {}, {}, ""},
         {"--version after words", {"foo", "--version", "--help"}, crlf(version), 0, {}, {}, ""},
         {"--version with -u", {"-u", "--version"}, version, 0, {}, c_locale, ""},
@@ -522,6 +558,114 @@ TEST(HelpAndVersion, AnywhereAmongTheWords)
             "Incorrect command line option : --versio\r\n", 1, {}, {}, ""},
     };
     run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
+// The full help's lines for the options, made from the option table as
+// the tool makes them: the synopsis in a column of 10, or on a line of
+// its own when longer, then the help line.
+std::string option_lines(bool english)
+{
+    struct Row {
+        const char* synopsis;
+        const char* utf8;
+        const char* english;
+    };
+    static const Row rows[] = {
+#define KOVRA_OPTION(name, value, handler, completion, listed, synopsis, utf8, english)            \
+    {synopsis, utf8, english},
+#include "driver/option_list.h"
+#undef KOVRA_OPTION
+    };
+    std::string lines;
+    for (const Row& row : rows) {
+        std::string synopsis = row.synopsis;
+        lines += "  " + synopsis +
+            (synopsis.size() < 10 ? std::string(10 - synopsis.size(), ' ') : "\n            ") +
+            (english ? row.english : row.utf8) + "\n";
+    }
+    return lines;
+}
+
+const std::string full_help_english =
+    "[kovra] searches several files for several words and shows where each was found\n"
+    "usage: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "       kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "Options (a value is glued to its letter: -oREPORT, -x2; upper or lower case alike):\n" +
+    option_lines(true) +
+    "  --        the names after this are file names\n"
+    "  ++        the names after this are search words\n"
+    "  @FILE     read more names from the response file FILE (also after --)\n"
+    "\n"
+    "Environment:\n"
+    "  KOVRA_MESSAGES  the messages' form: Shift_JIS, UTF-8 or English\n"
+    "                  (unset: Shift_JIS; after -u, the locale's language)\n"
+    "  KOVRA_THREADS   the number of threads, 1 to 1024 (unset: one per CPU)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  after -u with no KOVRA_MESSAGES: a ja locale gives\n"
+    "                  Japanese (UTF-8), any other English\n"
+    "\n"
+    "More in the manual page: man kovra\n";
+
+const std::string full_help_utf8 =
+    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+    "使い方: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "        kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "オプション (値は文字の直後に続ける: -oREPORT, -x2。大文字も小文字も同じ):\n" +
+    option_lines(false) +
+    "  --        これより後ろの名前はファイル名\n"
+    "  ++        これより後ろの名前は検索単語名\n"
+    "  @FILE     レスポンス・ファイル FILE から名前を読む (-- の後でも)\n"
+    "\n"
+    "環境変数:\n"
+    "  KOVRA_MESSAGES  メッセージの形式: Shift_JIS、UTF-8 または English\n"
+    "                  (無ければ Shift_JIS、-u の後ではロケールの言語)\n"
+    "  KOVRA_THREADS   スレッドの数、1 から 1024 まで (無ければ CPU の数)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  -u の後で KOVRA_MESSAGES が無ければ、ja のロケールは\n"
+    "                  日本語 (UTF-8)、ほかは英語\n"
+    "\n"
+    "詳しい説明は man kovra\n";
+
+// After -u, --help is the full help: every option of the table, in the
+// language KOVRA_MESSAGES names or else the locale's, with LF line ends.
+TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
+{
+    const std::string version = "kovra " KOVRA_VERSION "\n";
+    const std::vector<CliCase> cases = {
+        {"a C locale: English", {"-u", "--help"}, full_help_english, 0, {}, c_locale, ""},
+        {"no locale at all: English", {"-u", "--help"}, full_help_english, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=", "LANG="}, ""},
+        {"an en_US.UTF-8 locale: English", {"-u", "--help"}, full_help_english, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, ""},
+        {"a ja locale: Japanese in UTF-8", {"-u", "--help"}, full_help_utf8, 0, {}, ja_locale, ""},
+        {"LC_MESSAGES before LANG", {"-U", "--help"}, full_help_utf8, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, ""},
+        {"KOVRA_MESSAGES before the locale", {"-u", "--help"}, full_help_english, 0, {},
+            joined(ja_locale, {"KOVRA_MESSAGES=en"}), ""},
+        {"KOVRA_MESSAGES=UTF-8", {"-u", "--help"}, full_help_utf8, 0, {},
+            joined(c_locale, {"KOVRA_MESSAGES=UTF-8"}), ""},
+        {"KOVRA_MESSAGES=Shift_JIS", {"-u", "--help"}, to_shift_jis(full_help_utf8), 0, {},
+            joined(ja_locale, {"KOVRA_MESSAGES=Shift_JIS"}), ""},
+        {"after words and other options", {"-u", "-m", "foo", "--help", "--", "a.c"},
+            full_help_english, 0, {}, c_locale, ""},
+        {"in a response file", {"-u", "@help.rsp"}, full_help_english, 0, {}, c_locale, ""},
+        {"--version after -u in a ja locale", {"-u", "--version"}, version, 0, {}, ja_locale, ""},
+    };
+    run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
+// A few lines as they stand, so that the layout of the option lines is
+// held too, not only made the same way twice.
+TEST(HelpAndVersion, TheFullHelpsOptionLines)
+{
+    for (const char* line :
+        {"\n  -xN       the report layout N (0-4)\n",
+            "\n  -r[PATTERNS]\n            read the files under the folders named",
+            "\n  -m, -m-   show the text of every line found / do not\n",
+            "\n  --version the version\n"})
+        EXPECT_NE(full_help_english.find(line), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "base/allocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void (*out_of_memory_handler)() = nullptr;
+thread_local bool on_worker_thread = false;
+std::atomic<bool> worker_ran_out{false};
+// Read and written on the main thread only.
+bool (*memory_release)() = nullptr;
+
+// After a failed allocation: returns when memory was freed and the
+// allocation is worth another try; else the run ends (or, on a worker,
+// the task is given up).
+void release_memory_or_give_up()
+{
+    if (!on_worker_thread && memory_release != nullptr && memory_release())
+        return;
+    out_of_memory();
+}
+
+}  // namespace
+
+void set_out_of_memory_handler(void (*handler)())
+{
+    out_of_memory_handler = handler;
+}
+
+void new_handler_for_out_of_memory()
+{
+    release_memory_or_give_up();
+}
+
+bool mark_worker_thread(bool worker)
+{
+    bool was = on_worker_thread;
+    on_worker_thread = worker;
+    return was;
+}
+
+bool worker_out_of_memory()
+{
+    return worker_ran_out.load();
+}
+
+void set_memory_release(bool (*release)())
+{
+    memory_release = release;
+}
+
+void out_of_memory()
+{
+    if (on_worker_thread) {
+        worker_ran_out.store(true);
+        throw std::bad_alloc();
+    }
+    if (out_of_memory_handler != nullptr)
+        out_of_memory_handler();
+    _exit(1);
+}
+
+void* must_malloc(size_t size)
+{
+    for (;;) {
+        if (void* p = malloc(size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
+}
+
+void* must_calloc(size_t count, size_t size)
+{
+    for (;;) {
+        if (void* p = calloc(count == 0 ? 1 : count, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
+}
+
+void* must_realloc(void* old, size_t size)
+{
+    for (;;) {
+        if (void* p = realloc(old, size == 0 ? 1 : size))
+            return p;
+        release_memory_or_give_up();
+    }
+}
+
+void* must_map_pages(size_t size)
+{
+    for (;;) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED)
+            return p;
+        release_memory_or_give_up();
+    }
+}
+
+void unmap_pages(void* pages, size_t size)
+{
+    munmap(pages, size);
+}

@@ -1,0 +1,14 @@
+// Opening files as plain descriptors that never take the place of a
+// standard stream.
+#pragma once
+
+// Gives fd itself, or, when it is 0, 1 or 2 (a standard stream was closed
+// at start), a copy of it above them, closing fd: what is written to a
+// standard stream must never land in a file the tool opened.  -1 stays -1,
+// and so does a copy that fails.
+int keep_above_standard_streams(int fd);
+
+// Opens name for reading ("r") or for writing, created or truncated
+// ("wt"), and returns the descriptor, never 0, 1 or 2; ends the run
+// through cannot_open (failure.h) when that fails.
+int must_fopen(const char* name, const char* mode);

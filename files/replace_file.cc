@@ -1,0 +1,342 @@
+#include "files/replace_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/failure.h"
+#include "files/descriptors.h"
+
+// A temporary file not yet renamed over its target: a fixed record, so
+// that a signal handler can read it without allocating or locking, on
+// whichever thread the signal lands.
+struct PendingFile {
+    std::atomic<int> state{0};
+    int folder = -1;  // the folder the name is in
+    char name[24];  // NUL-terminated
+};
+
+namespace {
+
+// free: unused.  held: an object's, with no file to remove.  armed: name
+// in folder is a temporary file of this run, to be removed on the way out.
+enum : int { slot_free, slot_held, slot_armed };
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// One replacement is in progress at a time; a few more cost nothing.
+PendingFile pending_files[8];
+
+PendingFile* hold_slot()
+{
+    for (PendingFile& slot : pending_files) {
+        int expected = slot_free;
+        if (slot.state.compare_exchange_strong(expected, slot_held))
+            return &slot;
+    }
+    return nullptr;
+}
+
+// True for the one caller that takes the slot from armed to held: that
+// caller, and no other, removes the file.
+bool disarm(PendingFile* slot)
+{
+    int expected = slot_armed;
+    return slot->state.compare_exchange_strong(expected, slot_held);
+}
+
+constexpr int cleanup_signals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
+void remove_and_resend(int signal_number)
+{
+    int saved = errno;
+    remove_pending_replacements();
+    errno = saved;
+    // SA_RESETHAND has put the default action back: the signal ends the
+    // process as soon as this returns (or right away), as if never caught.
+    raise(signal_number);
+}
+
+void install_signal_handlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    set_exit_cleanup(remove_pending_replacements);
+    struct sigaction action = {};
+    action.sa_handler = remove_and_resend;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int s : cleanup_signals)
+        sigaddset(&action.sa_mask, s);
+    for (int s : cleanup_signals) {
+        // A signal ignored when the run started (nohup, a background job
+        // of a script) stays ignored.
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(s, &action, nullptr);
+    }
+}
+
+constexpr char temporary_prefix[] = ".kovra-";
+constexpr size_t random_letters = 10;
+static_assert(sizeof temporary_prefix - 1 + random_letters < sizeof PendingFile::name);
+
+// A name no one can guess, so that no one can take it first: the prefix
+// and random letters, from the kernel's generator or, where it fails,
+// from the clock, the process and a count.
+void make_temporary_name(char* name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[random_letters];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        static uint64_t count = 0;
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t x = (static_cast<uint64_t>(now.tv_sec) << 30) ^ now.tv_nsec ^
+            (static_cast<uint64_t>(getpid()) << 40) ^ ++count * 0x9E3779B97F4A7C15u;
+        for (unsigned char& r : random) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            r = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    memcpy(name, temporary_prefix, sizeof temporary_prefix - 1);
+    char* p = name + sizeof temporary_prefix - 1;
+    for (unsigned char r : random)
+        *p++ = letters[r % (sizeof letters - 1)];
+    *p = '\0';
+}
+
+// The kernel gives up on a path after as many links.
+constexpr int max_links = 40;
+
+bool read_link(const std::string& link, std::string& target)
+{
+    target.assign(256, '\0');
+    for (;;) {
+        ssize_t size = readlink(link.c_str(), target.data(), target.size());
+        if (size < 0)
+            return false;
+        if (static_cast<size_t>(size) < target.size()) {
+            target.resize(size);
+            return true;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+// The name of the file that name leads to through its symbolic links,
+// which need not exist: a dangling link leads to the name it holds.  A
+// relative link is read from the link's folder.  False with errno when a
+// link cannot be read or the chain does not end.
+bool follow_links(const std::string& name, std::string& path)
+{
+    path = name;
+    for (int links = 0; links <= max_links; links++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string target;
+        if (!read_link(path, target))
+            return false;
+        size_t slash = path.rfind('/');
+        if (target[0] == '/' || slash == std::string::npos)
+            path = target;
+        else
+            path = path.substr(0, slash + 1) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The old file's owner and mode, where the process may give them: a user
+// other than root can give a file only itself as owner, and only a group
+// it belongs to.
+void copy_owner_and_mode(int fd, const struct stat& old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, -1, old.st_gid) != 0) {
+        // The new file keeps the writer as its owner.
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0) {
+        // A file system without modes.
+    }
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Standard output or standard error: what the run writes there would be
+// lost with the old file if it were replaced.
+bool is_standard_output(const struct stat& file)
+{
+    struct stat st;
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (fstat(fd, &st) == 0 && same_file(st, file))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void remove_pending_replacements()
+{
+    for (PendingFile& slot : pending_files)
+        if (disarm(&slot))
+            unlinkat(slot.folder, slot.name, 0);
+}
+
+FileReplacement::FileReplacement(std::string name)
+    : name_(std::move(name))
+{
+}
+
+FileReplacement::~FileReplacement()
+{
+    finish(true);
+}
+
+int FileReplacement::open()
+{
+    struct stat old;
+    bool exists = stat(name_.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return -1;
+    if (exists && (!S_ISREG(old.st_mode) || is_standard_output(old)))
+        return open_in_place();
+    if (exists) {
+        // The old file must be writable, as writing it in place would need.
+        int probe = ::open(name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)
+            return -1;
+        ::close(probe);
+    }
+    std::string path;
+    if (!follow_links(name_, path))
+        return -1;
+    struct stat reached;
+    if (exists && path != name_ &&
+        (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
+        // No name leads to the file (a link of /proc/self/fd to a deleted
+        // one): there is no name to replace.
+        return open_in_place();
+    }
+    int fd = open_folder(path) ? create_temporary() : -1;
+    if (fd < 0) {
+        int error = errno;
+        finish(true);
+        errno = error;
+        return -1;
+    }
+    if (exists)
+        copy_owner_and_mode(fd, old);
+    return fd;
+}
+
+int FileReplacement::open_in_place()
+{
+    in_place_ = true;
+    return keep_above_standard_streams(
+        ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+bool FileReplacement::open_folder(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        base_ = path;
+        folder_ = keep_above_standard_streams(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    } else {
+        base_ = path.substr(slash + 1);
+        std::string folder = path.substr(0, slash + 1);
+        folder_ =
+            keep_above_standard_streams(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (base_.empty()) {
+        // A name that ends in "/" can only be a folder.
+        errno = EISDIR;
+        return false;
+    }
+    return folder_ >= 0;
+}
+
+int FileReplacement::create_temporary()
+{
+    install_signal_handlers();
+    pending_ = hold_slot();
+    if (pending_ == nullptr) {
+        errno = EMFILE;
+        return -1;
+    }
+    pending_->folder = folder_;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        make_temporary_name(pending_->name);
+        // Armed before the file exists, so that no signal finds it
+        // unlisted.  A signal just before a clash (EEXIST) would remove a
+        // name of this form that was there already: one only a run of
+        // this program makes.
+        pending_->state.store(slot_armed);
+        int fd = openat(
+            folder_, pending_->name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return keep_above_standard_streams(fd);
+        int error = errno;
+        disarm(pending_);
+        errno = error;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+int FileReplacement::must_open()
+{
+    int fd = open();
+    if (fd < 0)
+        cannot_open(name_);
+    return fd;
+}
+
+bool FileReplacement::commit()
+{
+    if (pending_ == nullptr)
+        return true;
+    if (renameat(folder_, pending_->name, folder_, base_.c_str()) != 0) {
+        int error = errno;
+        finish(true);
+        errno = error;
+        return false;
+    }
+    finish(false);
+    return true;
+}
+
+void FileReplacement::must_commit()
+{
+    if (!commit())
+        cannot_open(name_);
+}
+
+void FileReplacement::finish(bool remove_file)
+{
+    if (pending_ != nullptr) {
+        // Disarmed first, whether or not the file is to go: after a
+        // rename its name is free for anyone.
+        if (disarm(pending_) && remove_file)
+            unlinkat(folder_, pending_->name, 0);
+        pending_->state.store(slot_free);
+        pending_ = nullptr;
+    }
+    if (folder_ >= 0) {
+        ::close(folder_);
+        folder_ = -1;
+    }
+}

@@ -1,0 +1,23 @@
+// Standard output and standard error as text-mode streams, and the stream
+// that the messages (progress lines and the usage text included) go to:
+// standard output, where the report goes too without -o, or with -u
+// standard error.
+#pragma once
+
+class TextWriter;
+
+// Their first buffers are static, so they can be built and written to
+// when memory has run out.
+TextWriter& std_out();
+TextWriter& std_err();
+
+// Where messages go.
+TextWriter& message_out();
+
+// -u: from now on LF line ends on both streams, and messages on standard
+// error, flushed after every line.
+void use_unix_streams();
+
+// Whether -u was read: the messages take their Unix form and a failure
+// ends with status 2 (fatal.h).
+bool unix_conventions();
