@@ -98,7 +98,7 @@ rlim_t budget_of_threads(unsigned threads)
 // Just above the need by the threads' budget, in steps of 64 KB, every run
 // of every count completes, each point 20 times over: a run that fails
 // now and then is a fault.
-void expect_complete_above_need(
+[[maybe_unused]] void expect_complete_above_need(
     const Scratch& dir, const Shape& shape, rlim_t need, const RunResult& unlimited)
 {
     for (unsigned threads : {2u, 3u, 8u}) {
