@@ -121,7 +121,7 @@ void parse_option(const char* name)
         opt_editor_lines = 0;
         break;
     default:
-        message(msg_incorrect_option, {name});
+        message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
         fatal_exit(failure_status());
     }
 }

@@ -1,5 +1,6 @@
 #include "files/descriptors.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ int must_fopen(const char* name, const char* mode)
     int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     int fd = keep_above_standard_streams(open(name, flags | O_CLOEXEC, 0666));
     if (fd < 0) {
-        message(msg_cannot_open, {name});
+        message_failed_call(name, errno, msg_cannot_open, {name});
         fatal_exit(failure_status());
     }
     return fd;

@@ -303,7 +303,7 @@ int FileReplacement::must_open()
 {
     int fd = open();
     if (fd < 0) {
-        message(msg_cannot_open, {name_});
+        message_failed_call(name_, errno, msg_cannot_open, {name_});
         fatal_exit(failure_status());
     }
     return fd;
@@ -326,7 +326,7 @@ bool FileReplacement::commit()
 void FileReplacement::must_commit()
 {
     if (!commit()) {
-        message(msg_cannot_open, {name_});
+        message_failed_call(name_, errno, msg_cannot_open, {name_});
         fatal_exit(failure_status());
     }
 }

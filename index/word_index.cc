@@ -9,6 +9,7 @@
 #include "text/format.h"
 #include "base/lasting_memory.h"
 #include "text/messages.h"
+#include "text/std_out.h"
 
 AvlTree* word_index;
 
@@ -98,7 +99,10 @@ void add_search_word(const char* name)
     if (word_index->inserted == 0) {
         // The warning's format has a number and a second string that
         // nothing else fills: 0 and the word again.
-        message(msg_duplicate_word, {name, 0, name});
+        if (unix_conventions())
+            message(msg_duplicate_word_unix, {name});
+        else
+            message(msg_duplicate_word, {name, 0, name});
     }
 }
 
@@ -109,9 +113,20 @@ bool some_word_found()
     return found;
 }
 
+namespace {
+
+bool is_word_byte(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
 bool is_findable(const char* word, size_t len)
 {
-    return len > 0 && !(word[0] >= '0' && word[0] <= '9');
+    if (len == 0 || (word[0] >= '0' && word[0] <= '9'))
+        return false;
+    return std::all_of(word, word + len, is_word_byte);
 }
 
 WordEntry* find_word(const char* word, size_t len)

@@ -101,8 +101,11 @@ void add_search_word(const char* name);
 // a search word was given.  A tree search: the scanner uses the word table.
 WordEntry* find_word(const char* word, size_t len);
 
-// Whether the scanner can ever find this word: it is not empty and does not
-// begin with a digit.
+// Whether the scanner can ever find this word under the word rules: it is
+// not empty, does not begin with a digit and holds only ASCII letters,
+// digits and "_" (the scanner's words never hold another byte).  The one
+// answer to "can this word be found": the word table leaves out the
+// others and -u warns of them.
 bool is_findable(const char* word, size_t len);
 
 // Gives entry a new last block with room for more cells.

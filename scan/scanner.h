@@ -51,6 +51,9 @@ public:
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
 
+    // On ERROR, the errno of the failed read.
+    int read_error() const { return reader_.error(); }
+
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
     void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,

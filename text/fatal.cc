@@ -1,6 +1,7 @@
 #include "text/fatal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <new>
 #include <unistd.h>
 
@@ -69,9 +70,10 @@ std::string_view name_of(const TextWriter& stream)
         _exit(failure_status());
     }
     reporting = true;
+    const int error = errno;
     // A failed stream writes nothing more, so the message goes to standard
     // error too when standard output is where it went.
-    message(msg_write_error, {name_of(stream)});
+    message_failed_call(name_of(stream), error, msg_write_error, {name_of(stream)});
     if (&stream == &std_out() && &message_out() == &std_out()) {
         print(std_err(), msg_write_error, {name_of(stream)});
         std_err().flush();

@@ -65,6 +65,9 @@ public:
     // being read then is dropped.
     Result next_block(TextLine& block);
 
+    // After ERROR: the errno of the read that failed.
+    int error() const { return error_; }
+
 private:
     Result fill();  // LINE when it read more or came to the end
     void resize(size_t size);
@@ -81,6 +84,7 @@ private:
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
+    int error_ = 0;  // the errno of a failed read
 };
 
 class TextWriter {
