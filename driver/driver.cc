@@ -133,7 +133,10 @@ void scan_files()
     progress_shown = progress_wanted();
     WordTable table;
     table.build();
-    scan_file_list(table, worker_threads, show_progress);
+    // Input is read as the text the command line ends in: -u anywhere
+    // makes it Unix text.
+    scan_file_list(
+        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
 }
 
 ReportStyle report_style()

@@ -163,8 +163,9 @@ private:
 // budget for each.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, ChunkPool& pool, size_t share)
-        : scanner_(table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes()})
+    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
+        : scanner_(
+              table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes(), .text = text})
         , keep_lines_(keeps_line_texts())
         , pool_(pool)
         , share_(share)
@@ -262,22 +263,22 @@ void record_chunks(const FileResult& r, uint32_t file)
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(
-                items[k].entry, file, items[k].line, items[k].text, items[k].column);
+            append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
         }
     }
 }
 
-void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
+void scan_on_this_thread(const WordTable& table, TextMode text, before_file_fn before_file)
 {
-    FileScanner scanner(table);
+    FileScanner scanner(table, {.text = text});
     for (FileEntry* f : file_table)
         scan_at_turn(scanner, f, before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn before_file)
+bool scan_with_workers(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     const bool keep_lines = keeps_line_texts();
     // Half the budget for the files in progress, a share each; a file that
@@ -298,7 +299,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, pool, share);
+            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
             return [&results, worker](size_t i) {
                 worker->scan(file_table[i], results[i]);
                 return results[i].bytes;
@@ -327,7 +328,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
                 record_chunks(results[i], f->index);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table);
+                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
                 scan_at_turn(*own, f, before_file);
             }
             pool.give_back(results[i].first);
@@ -339,12 +340,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
 
 }  // namespace
 
-void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file)
+void scan_file_list(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     // More threads than files, or than descriptors to spare, cannot help.
     if (workers >= file_table.size())
         workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, before_file))
-        scan_on_this_thread(table, before_file);
+    if (workers == 0 || !scan_with_workers(table, workers, text, before_file))
+        scan_on_this_thread(table, text, before_file);
 }

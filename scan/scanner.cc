@@ -15,8 +15,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     , classify_(method.classify)
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
-    , reader_(method.buffer != nullptr ? TextReader(-1, method.buffer, method.read_buffer)
-                                       : TextReader(-1, method.read_buffer))
+    , reader_(method.buffer != nullptr
+              ? TextReader(-1, method.buffer, method.read_buffer, method.text)
+              : TextReader(-1, method.read_buffer, method.text))
 {
     for (int c = 0; c < 0x80; c++)
         if (table.may_begin(static_cast<unsigned char>(c)))
@@ -127,6 +128,9 @@ const LineText* FileScanner::line_text(
     size_t from = first == nullptr ? 0 : first + 1 - text;
     auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
     size_t to = last == nullptr ? size : last - text;
+    // A CR LF line end (only Unix text keeps the CR) is no part of the line.
+    if (last != nullptr && to > from && text[to - 1] == '\r')
+        to--;
     auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
     copy->size = to - from;
     memcpy(copy->bytes, text + from, to - from);

@@ -32,6 +32,9 @@ struct ScanMethod {
     // When set, read_buffer bytes and the slack, the caller's, which the
     // reader never grows past (a longer line gives TOO_LONG).
     char* buffer = nullptr;
+    // Unix text (-u): CR and Ctrl-Z are separators like any other, and a
+    // CR before a newline is no part of a kept line.
+    TextMode text = TextMode::dos;
 };
 
 class FileScanner {
