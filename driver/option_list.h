@@ -13,8 +13,11 @@
 //            (the name, and with "-"), layouts (-x and -x0 to -x4), or
 //            file_name (the name with a file name glued to it);
 // listed     where the help lists it: in_usage (the DOS usage text has a
-//            line of its own for it), after_usage (--help adds its line
-//            after the usage text) or full_help (only in the full help);
+//            line of its own for it), after_usage (the --help without -u
+//            adds its line after the usage text: only the options it
+//            listed before, so that its bytes stay) or full_help (only in
+//            the full help, the --help after -u, which lists every row).
+//            A new option is full_help;
 // synopsis   how the help shows it, in ASCII;
 // the help   its line in the help, in UTF-8 and in English.  The
 //            Shift_JIS form is made from the UTF-8 one when the tool is
@@ -52,6 +55,9 @@ KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")
+KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
+    "ASCII の大文字と小文字を区別しない / する",
+    "ASCII case does not count (WriteLn is writeln) / it does")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")

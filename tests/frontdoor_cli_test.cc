@@ -152,8 +152,8 @@ TEST(UnixMessages, AnUnknownOptionNamesHelp)
     const std::vector<CliCase> cases = {
         {"in English", {"-u", "-h"}, "", 2, {}, c_locale,
             "kovra: unknown option -h; see kovra --help\n"},
-        {"in Japanese", {"-u", "-i", "main", "--", "a.c"}, "", 2, {}, ja_locale,
-            "kovra: オプション -i はありません。kovra --help を見てください\n"},
+        {"in Japanese", {"-u", "-z", "main", "--", "a.c"}, "", 2, {}, ja_locale,
+            "kovra: オプション -z はありません。kovra --help を見てください\n"},
         {"in Shift_JIS", {"-u", "-h"}, "", 2, {}, {"KOVRA_MESSAGES=SJIS"},
             "kovra: " + to_shift_jis("オプション -h はありません。kovra --help を見てください\n")},
         {"without -u, the DOS message", {"-h"}, "Incorrect command line option : -h\r\n", 1},
@@ -187,8 +187,8 @@ TEST(UnixMessages, FilesAmongTheWordsGetAHint)
 // the run goes on and its status is as ever.
 TEST(UnixMessages, AWordThatCanNeverBeFoundIsNamed)
 {
-    const std::string rule = " can never be found (a word is ASCII letters, digits and _, not "
-                             "beginning with a digit)\n";
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
     const std::vector<CliCase> cases = {
         {"three of them, and a word found", {"-u", "-n", "grün", "main", "foo.bar", "9abc", "--", "a.c"},
             "main\n", 0, {}, c_locale,
