@@ -13,8 +13,11 @@
 //            (the name, and with "-"), layouts (-x and -x0 to -x4), or
 //            file_name (the name with a file name glued to it);
 // listed     where the help lists it: in_usage (the DOS usage text has a
-//            line of its own for it), after_usage (--help adds its line
-//            after the usage text) or full_help (only in the full help);
+//            line of its own for it), after_usage (the --help without -u
+//            adds its line after the usage text: only the options it
+//            listed before, so that its bytes stay) or full_help (only in
+//            the full help, the --help after -u, which lists every row).
+//            A new option is full_help;
 // synopsis   how the help shows it, in ASCII;
 // the help   its line in the help, in UTF-8 and in English.  The
 //            Shift_JIS form is made from the UTF-8 one when the tool is
