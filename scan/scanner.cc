@@ -167,7 +167,7 @@ void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occu
                 m.newlines_before + __builtin_popcountll(before));
         }
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
