@@ -64,6 +64,9 @@ KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
 KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
     "ASCII の大文字と小文字を区別しない / する",
     "ASCII case does not count (WriteLn is writeln) / it does")
+KOVRA_OPTION("-w", text, choose_extra_word_chars, on_off, full_help, "-wCHARS, -w-",
+    "CHARS の記号も単語の文字にする (-w-- はハイフン) / しない",
+    "the punctuation in CHARS makes words too (-w-- is the hyphen) / none")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")
