@@ -114,14 +114,6 @@ bool is_findable(const char* word, size_t len)
     return len > 0 && !(word[0] >= '0' && word[0] <= '9');
 }
 
-WordEntry* find_word(const char* word, size_t len)
-{
-    if (!is_findable(word, len))
-        return nullptr;
-    WordEntry key = search_key(word, len);
-    return static_cast<WordEntry*>(avl_find(word_index, &key));
-}
-
 void grow_references(WordEntry* entry)
 {
     // Blocks double with the entry, so the unused part stays under half of

@@ -96,11 +96,6 @@ bool some_word_found();
 // standard output and is otherwise left as it is.
 void add_search_word(const char* name);
 
-// The entry whose word is exactly the len bytes at word, or null.  Runs
-// that begin with a digit are no words and are never found, even when such
-// a search word was given.  A tree search: the scanner uses the word table.
-WordEntry* find_word(const char* word, size_t len);
-
 // Whether the scanner can ever find this word: it is not empty and does not
 // begin with a digit.
 bool is_findable(const char* word, size_t len);

@@ -6,9 +6,7 @@ namespace {
 
 constexpr unsigned char classify(int c)
 {
-    if (c >= '0' && c <= '9')
-        return WORD_CHAR | DIGIT;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
         return WORD_CHAR;
     return 0;
 }

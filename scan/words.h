@@ -6,7 +6,7 @@
 
 #include <array>
 
-enum : unsigned char { WORD_CHAR = 1, DIGIT = 2 };
+enum : unsigned char { WORD_CHAR = 1 };
 extern const std::array<unsigned char, 256> byte_class;
 
 inline unsigned char class_of(char c)
