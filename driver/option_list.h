@@ -52,6 +52,9 @@ KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")
+KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
+    "ASCII の大文字と小文字を区別しない / する",
+    "ASCII case does not count (WriteLn is writeln) / it does")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "index/word_index.h"
 #include "settings/settings.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -100,6 +101,11 @@ void take_unix_conventions(const char*)
     opt_unix = 1;
     use_unix_streams();
     follow_the_locale();
+}
+
+void fold_case(const char* rest)
+{
+    set_fold_case(turned_on(rest));
 }
 
 void read_nul_lists(const char* rest)

@@ -4,6 +4,9 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/allocation.h"
 #include "text/format.h"
@@ -55,6 +58,26 @@ int word_compare(const void* key, const void* entry)
     return (c > 0) - (c < 0);
 }
 
+// The entries in the order their words were given.
+std::vector<WordEntry*> given_order;
+// While case is folded: the folded form of every word held.
+std::unordered_set<std::string> folded_words;
+
+std::string folded(const char* word, size_t len)
+{
+    std::string f(word, len);
+    for (char& c : f)
+        c = fold_byte(c);
+    return f;
+}
+
+void warn_duplicate(const char* name)
+{
+    // The warning's format has a number and a second string that nothing
+    // else fills: 0 and the word again.
+    message(msg_duplicate_word, {name, 0, name});
+}
+
 [[maybe_unused]] bool no_reference_recorded()
 {
     bool none = true;
@@ -76,6 +99,8 @@ void destroy_word_index()
 {
     avl_destroy(word_index);
     word_index = nullptr;
+    given_order.clear();
+    folded_words.clear();
 }
 
 void set_keep_line_texts(bool keep)
@@ -94,12 +119,17 @@ void set_keep_columns(bool keep)
 void add_search_word(const char* name)
 {
     WordEntry key = search_key(name, strlen(name));
-    avl_insert(word_index, &key);
-    if (word_index->inserted == 0) {
-        // The warning's format has a number and a second string that
-        // nothing else fills: 0 and the word again.
-        message(msg_duplicate_word, {name, 0, name});
+    if (word_rules.fold_case && !folded_words.insert(folded(key.word, key.word_len)).second) {
+        // Held in another spelling, or in this one.
+        warn_duplicate(name);
+        return;
     }
+    auto* entry = static_cast<WordEntry*>(avl_insert(word_index, &key));
+    if (word_index->inserted == 0) {
+        warn_duplicate(name);
+        return;
+    }
+    given_order.push_back(entry);
 }
 
 bool some_word_found()
@@ -109,9 +139,23 @@ bool some_word_found()
     return found;
 }
 
-bool is_findable(const char* word, size_t len)
+void set_fold_case(bool fold)
 {
-    return len > 0 && !(word[0] >= '0' && word[0] <= '9');
+    word_rules.fold_case = fold;
+    folded_words.clear();
+    if (!fold)
+        return;
+    std::vector<WordEntry*> kept;
+    for (WordEntry* entry : given_order) {
+        if (folded_words.insert(folded(entry->word, entry->word_len)).second) {
+            kept.push_back(entry);
+            continue;
+        }
+        warn_duplicate(entry->word);
+        WordEntry key = search_key(entry->word, entry->word_len);
+        avl_delete(word_index, &key);
+    }
+    given_order.swap(kept);
 }
 
 void grow_references(WordEntry* entry)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "index/avl/avl.h"
+#include "index/word_rules.h"
 
 // The copy of a line that a reference shows with -m: the line without its
 // newline.  It may hold NUL bytes.  Lasting memory; shared by every
@@ -92,13 +93,16 @@ template <typename F> void for_each_entry(F visit)
 // Whether some search word has a reference.
 bool some_word_found();
 
-// Adds name as a search word; a word already held gets a warning on
-// standard output and is otherwise left as it is.
+// Adds name as a search word; a word already held (while case is folded,
+// in any spelling) gets a warning on standard output and is otherwise left
+// as it is.
 void add_search_word(const char* name);
 
-// Whether the scanner can ever find this word: it is not empty and does not
-// begin with a digit.
-bool is_findable(const char* word, size_t len);
+// Case folding on or off (-i, -i-), from here on.  Turning it on makes the
+// search words held that fold to the same as one given before them
+// duplicates: each gets the duplicate warning, in the order given, and
+// leaves the index.  Words dropped so stay dropped when it is turned off.
+void set_fold_case(bool fold);
 
 // Gives entry a new last block with room for more cells.
 void grow_references(WordEntry* entry);

@@ -12,7 +12,7 @@
 // a search word was given.
 inline WordEntry* find_word(const char* word, size_t len)
 {
-    if (!is_findable(word, len))
+    if (len == 0 || (word[0] >= '0' && word[0] <= '9'))
         return nullptr;
     WordEntry key{};
     key.word = word;

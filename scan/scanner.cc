@@ -63,6 +63,15 @@ static size_t long_run(const char* text, size_t size, size_t start)
 // lookup may read past a run's end.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
+    if (table_.folds())
+        scan_runs<true>(text, size, found);
+    else
+        scan_runs<false>(text, size, found);
+}
+
+template <bool Fold>
+void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrence>& found)
+{
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
     const WordTable& table = table_;
@@ -73,7 +82,8 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
         size_t len;
     };
     Hit hits[32];  // a block holds at most 32 runs
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+    // Inlined into for_each_block in both forms of the loop.
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) [[gnu::always_inline]] {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i
@@ -91,7 +101,7 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
-            WordEntry* entry = table.find_in_text(block + i, len);
+            WordEntry* entry = table.template lookup<Fold>(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
                 hits[hit_count++] = {entry, i, len};
         }

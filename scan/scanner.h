@@ -56,6 +56,8 @@ public:
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
+    template <bool Fold>
+    void scan_runs(const char* text, size_t size, std::vector<Occurrence>& found);
     void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,
         size_t start, size_t len, uint64_t newlines);
     const LineText* line_text(

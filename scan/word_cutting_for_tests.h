@@ -50,12 +50,11 @@ template <typename F> void for_each_run(const char* line, size_t size, F found)
 }
 
 // Calls found(word) for every word of the line, left to right: the runs
-// that do not begin with a digit (0x1F and 123abc are no words; the table
-// has no class for digits, so the first byte is tested as it is).
+// that do not begin with a digit (0x1F and 123abc are no words).
 template <typename F> void for_each_word(const char* line, size_t size, F found)
 {
     for_each_run(line, size, [&](std::string_view run) {
-        if (!(run[0] >= '0' && run[0] <= '9'))
+        if (!(class_of(run[0]) & DIGIT))
             found(run);
     });
 }
