@@ -13,8 +13,11 @@
 //            (the name, and with "-"), layouts (-x and -x0 to -x4), or
 //            file_name (the name with a file name glued to it);
 // listed     where the help lists it: in_usage (the DOS usage text has a
-//            line of its own for it), after_usage (--help adds its line
-//            after the usage text) or full_help (only in the full help);
+//            line of its own for it), after_usage (the --help without -u
+//            adds its line after the usage text: only the options it
+//            listed before, so that its bytes stay) or full_help (only in
+//            the full help, the --help after -u, which lists every row).
+//            A new option is full_help;
 // synopsis   how the help shows it, in ASCII;
 // the help   its line in the help, in UTF-8 and in English.  The
 //            Shift_JIS form is made from the UTF-8 one when the tool is
@@ -49,6 +52,12 @@ KOVRA_OPTION("-r", text, walk_folders, alone, after_usage, "-r[PATTERNS]",
 KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
     "エディタが読む形式 NAME:LINE:COLUMN:WORD で出力",
     "one line per place, as editors read it: NAME:LINE:COLUMN:WORD")
+KOVRA_OPTION("-a", on_off, take_every_word, on_off, after_usage, "-a, -a-",
+    "ファイルのすべての単語を探す (指定した単語は除く) / 指定した単語だけ",
+    "every word of the files, but the words named / only the words named")
+KOVRA_OPTION("-c", none, choose_counts, alone, after_usage, "-c",
+    "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
+    "one line per word: WORD TAB places TAB files")
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")

@@ -79,6 +79,7 @@ void choose_layout(const char* rest)
 {
     opt_layout = layout_number(rest);
     opt_editor_lines = 0;
+    opt_counts = 0;
 }
 
 void walk_folders(const char* rest)
@@ -93,6 +94,19 @@ void choose_editor_lines(const char*)
     // A layout of its own, in the flat layout's order.
     opt_layout = 1;
     opt_editor_lines = 1;
+    opt_counts = 0;
+}
+
+void choose_counts(const char*)
+{
+    // A layout of its own, as -g is.
+    opt_counts = 1;
+    opt_editor_lines = 0;
+}
+
+void take_every_word(const char* rest)
+{
+    opt_all_words = turned_on(rest);
 }
 
 void take_unix_conventions(const char*)

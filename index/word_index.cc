@@ -17,8 +17,14 @@ AvlTree* word_index;
 
 bool keep_line_texts = false;
 bool keep_columns = false;
+bool keep_places = true;
+bool vocabulary_collected = false;
+std::vector<WordEntry*> vocabulary_entries;
 
 namespace {
+
+// With -a, the words named: the stop list.
+AvlTree* named_words = nullptr;
 
 // A key for the tree: a record with no references that points at the
 // caller's text.
@@ -99,8 +105,54 @@ void destroy_word_index()
 {
     avl_destroy(word_index);
     word_index = nullptr;
+    if (named_words != nullptr)
+        avl_destroy(named_words);
+    named_words = nullptr;
+    vocabulary_collected = false;
+    std::vector<WordEntry*>().swap(vocabulary_entries);
     given_order.clear();
     folded_words.clear();
+}
+
+void set_aside_named_words()
+{
+    assert(no_reference_recorded() && "the vocabulary begins before the first occurrence");
+    assert(named_words == nullptr && "the named words are set aside once");
+    named_words = word_index;
+    create_word_index();
+    vocabulary_collected = true;
+}
+
+void add_vocabulary_entry(WordEntry* entry)
+{
+    vocabulary_entries.push_back(entry);
+}
+
+void sort_vocabulary_entries()
+{
+    // By the first 8 bytes as one number first, so that most comparisons
+    // need no memcmp of the words, which lie all over memory.
+    struct Keyed {
+        uint64_t head;
+        WordEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(vocabulary_entries.size());
+    for (WordEntry* e : vocabulary_entries) {
+        unsigned char bytes[8] = {};
+        memcpy(bytes, e->word, std::min<size_t>(e->word_len, 8));
+        uint64_t head = 0;
+        for (unsigned char b : bytes)
+            head = head << 8 | b;
+        keyed.push_back({head, e});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return word_compare(a.entry, b.entry) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); i++)
+        vocabulary_entries[i] = keyed[i].entry;
 }
 
 void set_keep_line_texts(bool keep)
@@ -114,6 +166,12 @@ void set_keep_columns(bool keep)
 {
     assert(no_reference_recorded() && "keep-columns is set before the first occurrence");
     keep_columns = keep;
+}
+
+void set_keep_places(bool keep)
+{
+    assert(no_reference_recorded() && "keep-places is set before the first occurrence");
+    keep_places = keep;
 }
 
 void add_search_word(const char* name)
