@@ -122,6 +122,13 @@ void fold_case(const char* rest)
     set_fold_case(turned_on(rest));
 }
 
+void choose_extra_word_chars(const char* rest)
+{
+    // "-" alone turns them off; the hyphen itself is "--" (a set holds it
+    // once) or a "-" among other characters.
+    set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
+}
+
 void read_nul_lists(const char* rest)
 {
     opt_nul_lists = turned_on(rest);

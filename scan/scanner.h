@@ -82,6 +82,7 @@ private:
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
+    const WordBytes word_bytes_;  // the run's rules, when the scanner was made
     const bool keep_lines_;  // the index's, when the scanner was made
     const bool keep_columns_;  // the same
     const bool all_words_;  // the same: every word but the table's (-a)
