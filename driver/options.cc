@@ -279,7 +279,7 @@ void parse_option(const char* name)
 {
     const Option* option = option_named(name);
     if (option == nullptr) {
-        message(msg_incorrect_option, {name});
+        message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
         fatal_exit(failure_status());
     }
     option->act(name[1] == '\0' ? name + 1 : name + 2);

@@ -240,7 +240,7 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
         found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scanner.lines()});
+        message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());
     }
 }
