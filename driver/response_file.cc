@@ -75,7 +75,7 @@ void read_nul_separated(
 void read_response_file(
     const char* name, ListFormat format, const std::function<void(const char* name)>& take_name)
 {
-    int fd = must_fopen(name, "r");
+    int fd = must_open_to_read(name);
     if (format == ListFormat::text)
         read_lines(name, fd, [&](const char* each, unsigned long) { take_name(each); });
     else
