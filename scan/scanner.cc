@@ -13,11 +13,12 @@
 FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
+    , word_bytes_(word_bytes_of(word_rules))
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
     , all_words_(collects_vocabulary())
     , copies_(method.copies)
-    , own_batch_(method.batch != nullptr ? nullptr : std::make_unique<Occurrence[]>(batch_room))
+    , own_batch_(method.batch != nullptr ? nullptr : std::make_unique_for_overwrite<Occurrence[]>(batch_room))
     , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
     , reader_(method.buffer != nullptr
               ? TextReader(-1, method.buffer, method.read_buffer, method.text)
@@ -150,7 +151,7 @@ void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink&
         }
         hand_on_when_full(sink);
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
@@ -196,7 +197,7 @@ void FileScanner::scan_all_words(const char* text, size_t size, const Occurrence
         }
         hand_on_when_full(sink);
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
@@ -290,9 +291,9 @@ TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)
 {
-    TextReader::Result result = scan_and_record(scanner, must_fopen(name, "r"), file);
+    TextReader::Result result = scan_and_record(scanner, must_open_to_read(name), file);
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scanner.lines()});
+        message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());
     }
 }
