@@ -56,7 +56,7 @@ const char* option_read = "";
 // The message for an incorrect option; ends the run.
 [[noreturn]] void reject_option(const char* name)
 {
-    message(msg_incorrect_option, {name});
+    message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
     fatal_exit(failure_status());
 }
 

@@ -243,7 +243,7 @@ void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, Fil
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)
 {
-    scanner.start(must_fopen(name, "r"));
+    scanner.start(must_open_to_read(name));
     std::vector<Occurrence> found;
     TextReader::Result result;
     while ((result = scanner.scan_next(found)) == TextReader::LINE) {
@@ -251,7 +251,7 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
         found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scanner.lines()});
+        message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());
     }
 }
