@@ -261,11 +261,11 @@ std::string help_line(const Option& option)
     return line.append(text_bytes(option.help)).append("\n");
 }
 
-void show_usage()
+void show_usage(int status)
 {
     // The text ends in a newline, and one more follows it.
     message(fmt_line, {text_bytes(usage_text)});
-    fatal_exit(0);
+    fatal_exit(status);
 }
 
 void note_config_lookup(ConfigLookup lookup, const std::string& path)
