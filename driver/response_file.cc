@@ -85,5 +85,5 @@ void read_response_file(
 void read_response_lines(
     const char* name, const std::function<void(const char* name, unsigned long line)>& take_name)
 {
-    read_lines(name, must_fopen(name, "r"), take_name);
+    read_lines(name, must_open_to_read(name), take_name);
 }
