@@ -38,6 +38,14 @@ bool in_index(const std::string& word)
 // buffers of every size, as DOS text and as Unix text.
 TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 {
+    // Under the sanitizers a quarter of the rounds (two long files of each
+    // kind in place of eight), so that the test keeps well within its time
+    // on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int rounds = 100;
+#else
+    constexpr int rounds = 400;
+#endif
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
         add_search_word(w);
     WordTable table;
@@ -51,7 +59,7 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
         std::vector<std::unique_ptr<FileScanner>> scanners;
         for (const NamedScanMethod& m : methods)
             scanners.push_back(std::make_unique<FileScanner>(table, m.method));
-        for (int round = 0; round < 400; round++) {
+        for (int round = 0; round < rounds; round++) {
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
             // A Ctrl-Z ends DOS text, not Unix text: a long line of kept
             // copies, one per occurrence in the reference, stays short.

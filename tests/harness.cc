@@ -98,15 +98,19 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts)
     return pointers;
 }
 
-// Waits for the process; its exit status, or 128 + the signal that ended it.
-int wait_for_exit(pid_t pid)
+}  // namespace
+
+// The child's own peak is at least this process's, which its memory was
+// until exec (vfork).
+int wait_for_kovra(pid_t pid, long* peak_kb)
 {
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
+    struct rusage usage = {};
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) { }
+    if (peak_kb != nullptr)
+        *peak_kb = usage.ru_maxrss;
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
-
-}  // namespace
 
 namespace {
 
@@ -235,9 +239,9 @@ RunResult run_in(
         pid_t pid = start_kovra(folder, args, setup, pipe_ends[1]);
         close(pipe_ends[1]);
         result.out = drain_digest(pipe_ends[0]);
-        result.status = wait_for_exit(pid);
+        result.status = wait_for_kovra(pid, &result.peak_kb);
     } else {
-        result.status = wait_for_exit(start_kovra(folder, args, setup));
+        result.status = wait_for_kovra(start_kovra(folder, args, setup), &result.peak_kb);
         if (setup.stdout_to.empty())
             result.out = file_bytes(out_path);
     }

@@ -13,6 +13,9 @@ struct RunResult {
     std::string out;  // standard output, exact bytes
     std::string err;  // standard error
     int status = -1;  // exit status; 128 + signal when killed
+    // The run's peak resident set in KB: what the process took from the
+    // memory at most, and no less than the test held when it started it.
+    long peak_kb = 0;
 };
 
 // How a run's process starts, beyond its arguments.
@@ -66,6 +69,10 @@ private:
 // the process id; the caller waits for it.
 pid_t start_kovra(const std::string& folder, const std::vector<std::string>& args,
     const RunSetup& setup, int stdout_fd = -1);
+
+// Waits for a process that start_kovra started; its exit status, or 128
+// + the signal that ended it, and its peak resident set in KB.
+int wait_for_kovra(pid_t pid, long* peak_kb = nullptr);
 
 // The bytes of the file at path; empty when there is none.
 std::string file_bytes(const std::string& path);
