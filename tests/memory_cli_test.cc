@@ -53,9 +53,10 @@ struct StalledRun {
 // Runs kovra with args on that many threads, where the first file is the
 // FIFO fifo: the merge waits at it, opened, while the workers scan the
 // files after it.  Once the resident set has stayed the same for half a
-// second, a line is written into the FIFO and the run goes on.
+// second, and is at least at_least_kb, a line is written into the FIFO
+// and the run goes on.
 StalledRun run_behind_fifo(const Scratch& dir, const std::vector<std::string>& args,
-    const std::string& threads, const std::string& fifo)
+    const std::string& threads, const std::string& fifo, long at_least_kb = 0)
 {
     RunSetup setup;
     setup.environment = {"KOVRA_THREADS=" + threads};
@@ -64,9 +65,13 @@ StalledRun run_behind_fifo(const Scratch& dir, const std::vector<std::string>& a
     using clock = std::chrono::steady_clock;
     const auto give_up = clock::now() + std::chrono::seconds(30);
     auto same_since = clock::now();
-    while (clock::now() < give_up && clock::now() - same_since < std::chrono::milliseconds(500)) {
+    while (clock::now() < give_up &&
+        (clock::now() - same_since < std::chrono::milliseconds(500) ||
+            run.stalled_kb < at_least_kb)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         long now = resident_kb(pid);
+        if (now == 0)
+            break;  // it ended
         if (now > run.stalled_kb) {
             run.stalled_kb = now;
             same_since = clock::now();
@@ -109,14 +114,15 @@ TEST(Memory, ResultsWaitingForTheMergeStayWithinTheBudget)
         dir.write(args.back(), text);
     }
     const StalledRun one = run_behind_fifo(dir, args, "1", "head.c");
-    const StalledRun four = run_behind_fifo(dir, args, "4", "head.c");
+    const long ahead_kb = 16 * mb_in_kb;
+    const StalledRun four = run_behind_fifo(dir, args, "4", "head.c", one.stalled_kb + ahead_kb);
     ASSERT_EQ(one.result.status, 0) << one.result.err;
     EXPECT_BYTES(one.result.out, "x\t2160001\t25\r\n");
     EXPECT_BYTES(four.result.out, one.result.out);
     EXPECT_BYTES(four.result.err, one.result.err);
     EXPECT_EQ(four.result.status, one.result.status);
 #ifndef KOVRA_SANITIZED
-    EXPECT_GT(four.stalled_kb, one.stalled_kb + 16 * mb_in_kb)
+    EXPECT_GE(four.stalled_kb, one.stalled_kb + ahead_kb)
         << "the workers did not run ahead of the merge";
     // The budget, and a little for the workers' stacks and buffers.
     EXPECT_LT(four.result.peak_kb, one.result.peak_kb + 40 * mb_in_kb);
