@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "walk/folder_walk.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
+#include "driver/progress_line.h"
 #include "settings/overwrite_guard.h"
 #include "settings/settings.h"
 
@@ -39,22 +41,30 @@ constexpr size_t report_buffer_size = 1 << 20;
 // that suits the processors this process may run on.
 unsigned worker_threads = 0;
 
-// Whether the scan writes its progress lines.
-bool progress_shown = true;
+enum class Progress { none, lines, one_line };
 
-// As -v and -v- say; without either, always, but with -u only on a
+// As -v and -v- say; without either, a line per file, but with -u one
+// line redrawn on the terminal of standard error, and none when that is no
 // terminal, as Unix tools show progress.
-bool progress_wanted()
+Progress progress_wanted()
 {
     if (opt_verbose != -1)
-        return opt_verbose != 0;
-    return !opt_unix || isatty(STDERR_FILENO);
+        return opt_verbose != 0 ? Progress::lines : Progress::none;
+    if (!opt_unix)
+        return Progress::lines;
+    return isatty(STDERR_FILENO) ? Progress::one_line : Progress::none;
 }
+
+// How the scan shows its progress, and the one line while it is drawn.
+Progress progress_shown = Progress::lines;
+ProgressLine* progress_line = nullptr;
 
 void show_progress(const FileEntry* f)
 {
-    if (progress_shown)
+    if (progress_shown == Progress::lines)
         message(fmt_progress, {f->name});
+    else if (progress_line != nullptr)
+        progress_line->at_file(f);
 }
 
 // The line end of everything written: CR LF, or LF with -u.
@@ -124,12 +134,18 @@ void scan_files()
     set_keep_line_texts(opt_keep_lines);
     set_keep_columns(opt_editor_lines && !opt_names_only);
     progress_shown = progress_wanted();
+    std::optional<ProgressLine> line;
+    if (progress_shown == Progress::one_line) {
+        std_err().flush();
+        progress_line = &line.emplace(STDERR_FILENO, file_table);
+    }
     WordTable table;
     table.build();
     // Input is read as the text the command line ends in: -u anywhere
     // makes it Unix text.
     scan_file_list(
         table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
+    progress_line = nullptr;
 }
 
 ReportStyle report_style()

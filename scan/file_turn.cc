@@ -81,6 +81,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
         record_occurrences(found, f->index);
         found.clear();
     }
+    f->bytes_read = scanner.bytes_read();
     if (result == TextReader::ERROR) {
         message(msg_read_error, {f->name, scanner.lines()});
         f->failed = true;
@@ -95,4 +96,5 @@ void scan_at_turn(FileScanner& scanner, FileEntry* f, void (*before_file)(const 
         return scan_walked_file(scanner, f, before_file);
     before_file(f);
     scan_file(scanner, f->name, f->index);
+    f->bytes_read = scanner.bytes_read();
 }

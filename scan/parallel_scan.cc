@@ -176,7 +176,7 @@ public:
     // cannot (not a regular file, no descriptor, a failed read, a line or
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.
-    void scan(const FileEntry* f, FileResult& r)
+    void scan(FileEntry* f, FileResult& r)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -199,6 +199,8 @@ public:
             release(r, copies);
             throw;
         }
+        // The file's own field: no other thread writes it before its turn.
+        f->bytes_read = scanner_.bytes_read();
         // Closed before the next file is opened.
         scanner_.start(-1);
         r.done = result == TextReader::END;

@@ -53,6 +53,8 @@ public:
 
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
+    // The file's bytes read so far.
+    uint64_t bytes_read() const { return reader_.bytes_read(); }
 
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);

@@ -71,6 +71,9 @@ public:
     // being read then is dropped.
     Result next_block(TextLine& block);
 
+    // The bytes read from the descriptor since it was given.
+    uint64_t bytes_read() const { return bytes_read_; }
+
 private:
     Result fill();  // LINE when it read more or came to the end
     size_t take_dos_text(size_t from, size_t to);
@@ -90,6 +93,7 @@ private:
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
     TextMode mode_;
+    uint64_t bytes_read_ = 0;
     bool mark_pending_ = false;  // Unix text: a byte-order mark may still begin the file
 };
 
