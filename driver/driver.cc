@@ -210,7 +210,12 @@ int kovra_main(int argc, char** argv)
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
-    worker_threads = thread_count_from_environment() - 1;
+    const unsigned threads = thread_count_from_environment();
+    if (threads == 0) {
+        message(msg_bad_threads, {getenv("KOVRA_THREADS")});
+        fatal_exit(failure_status());
+    }
+    worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "settings/settings.h"
 #include "text/fatal.h"
@@ -166,6 +167,26 @@ const Option* option_named(const char* name)
     return nullptr;
 }
 
+// What the config file's reader told, for the help; nothing until it does.
+std::optional<ConfigLookup> config_lookup;
+std::string config_path;
+
+// The full help after its option lines: the names that are no options,
+// the environment and, once its reader has told, the config file.
+void write_rest_of_full_help(TextWriter& out)
+{
+    out.write(text_bytes(full_help_names));
+    out.write(text_bytes(full_help_environment));
+    if (!config_lookup)
+        return;
+    out.write(text_bytes(full_help_config));
+    if (*config_lookup == ConfigLookup::off)
+        out.write(text_bytes(help_config_off));
+    else
+        print(out, *config_lookup == ConfigLookup::read ? help_config_read : help_config_missing,
+            {config_path.c_str()});
+}
+
 }  // namespace
 
 std::span<const Option> option_table()
@@ -192,15 +213,24 @@ void show_usage()
     fatal_exit(0);
 }
 
+void note_config_lookup(ConfigLookup lookup, const std::string& path)
+{
+    config_lookup = lookup;
+    config_path = path;
+}
+
 void show_help()
 {
-    std::string help = text_bytes(usage_text);
+    const bool full = opt_unix || config_lookup == ConfigLookup::read;
+    TextWriter& out = std_out();
+    out.write(text_bytes(full ? full_help_head : usage_text));
     for (const Option& option : option_table()) {
-        if (option.listed == OptionListed::after_usage)
-            help += help_line(option);
+        if (full || option.listed == OptionListed::after_usage)
+            out.write(help_line(option));
     }
-    help += text_bytes(help_pointer);
-    std_out().write(help);
+    if (full)
+        write_rest_of_full_help(out);
+    out.write(text_bytes(help_pointer));
     fatal_exit(0);
 }
 
