@@ -24,6 +24,7 @@
 #include "scan/parallel_scan.h"
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
+#include "walk/git_rules.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "driver/progress_line.h"
@@ -96,6 +97,9 @@ void walk_named_folders()
     FileEntry* current = nullptr;
     // Each walking thread holds a folder open: the main thread keeps
     // descriptors of its own, as in the scan.
+    std::optional<GitRules> git;
+    if (opt_git_ignore)
+        git.emplace();
     FolderWalker walker(
         NamePatterns(walk_patterns), std::min(worker_threads, workers_for_descriptors()),
         [&](const char* name, size_t, bool found_by_walk) {
@@ -104,7 +108,8 @@ void walk_named_folders()
             else
                 add_file_entry(current);
         },
-        [](const char* name, int) { add_file_name(name, FileSource::walk_failure); });
+        [](const char* name, int) { add_file_name(name, FileSource::walk_failure); },
+        git ? &*git : nullptr);
     for (FileEntry* f : named) {
         current = f;
         walker.walk_name(f->name);

@@ -22,6 +22,7 @@ extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 extern bool opt_walk;  // -r: a folder of the file table stands for the files under it
+extern bool opt_git_ignore;  // -k: the walk skips what git would ignore
 extern std::string walk_patterns;  // -r's value: patterns for the files the walk finds
 
 // How a name came into the file table.
