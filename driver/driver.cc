@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "files/descriptors.h"
@@ -25,6 +26,7 @@
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
 #include "walk/git_rules.h"
+#include "driver/hints.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "driver/progress_line.h"
@@ -68,6 +70,13 @@ void show_progress(const FileEntry* f)
         progress_line->at_file(f);
 }
 
+// Whether the report is file-order layout 3 or 4 (-c and -g choose
+// layouts of their own).
+bool by_file_layout(int layout)
+{
+    return opt_layout == layout && !opt_counts && !opt_editor_lines;
+}
+
 // The line end of everything written: CR LF, or LF with -u.
 std::string_view line_end()
 {
@@ -78,7 +87,7 @@ std::string_view line_end()
 // before scanning.  Layout 4 does not use the -o name.
 void refuse_output_that_is_an_input(OverwriteGuard& guard)
 {
-    if (output_name.empty() || opt_layout == 4)
+    if (output_name.empty() || by_file_layout(4))
         return;
     if (guard.would_overwrite_an_input(output_name)) {
         message(msg_output_is_input, {output_name});
@@ -108,11 +117,17 @@ void walk_named_folders()
             else
                 add_file_entry(current);
         },
-        [](const char* name, int) { add_file_name(name, FileSource::walk_failure); },
+        [](const char* name, int error) {
+            add_file_name(name, FileSource::walk_failure)->walk_error = error;
+        },
         git ? &*git : nullptr);
     for (FileEntry* f : named) {
         current = f;
+        const size_t before = file_table.size();
         walker.walk_name(f->name);
+        // Only a folder gives no entry at all: it held no file selected.
+        if (opt_unix && file_table.size() == before)
+            warn_walk_found_nothing(f->name, walk_patterns);
     }
 }
 
@@ -138,19 +153,27 @@ void scan_files()
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     set_keep_columns(opt_editor_lines && !opt_names_only);
+    // Counts and -n need no places.
+    set_keep_places(!opt_counts && !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
     progress_shown = progress_wanted();
     std::optional<ProgressLine> line;
     if (progress_shown == Progress::one_line) {
         std_err().flush();
         progress_line = &line.emplace(STDERR_FILENO, file_table);
     }
+    // With -a the table holds the stop list, and the index the words the
+    // scan finds.
     WordTable table;
     table.build();
+    if (opt_all_words)
+        begin_vocabulary();
     // Input is read as the text the command line ends in: -u anywhere
     // makes it Unix text.
     scan_file_list(
         table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
     progress_line = nullptr;
+    if (opt_all_words)
+        finish_vocabulary();
 }
 
 ReportStyle report_style()
@@ -163,13 +186,14 @@ ReportStyle report_style()
         // report.
         .name_width = name_width_of_kept_files(),
         .line_end = line_end(),
-        .editor_lines = opt_editor_lines != 0};
+        .editor_lines = opt_editor_lines != 0,
+        .counts = opt_counts != 0};
 }
 
 void write_report(OverwriteGuard& guard)
 {
     const ReportPrinter printer(report_style());
-    if (opt_layout == 4) {
+    if (by_file_layout(4)) {
         write_report_files(printer, guard);
         return;
     }
@@ -191,7 +215,7 @@ void write_report(OverwriteGuard& guard)
         out.set_line_flush(false);
         out.set_buffer_size(report_buffer_size);
     }
-    if (opt_layout == 3)
+    if (by_file_layout(3))
         printer.print_file_order(out);
     else
         printer.print_word_order(out, worker_threads);
@@ -230,8 +254,12 @@ int kovra_main(int argc, char** argv)
     const std::vector<std::string> response_files = route_arguments(argc, argv);
     if (file_table.empty()) {
         message(msg_no_file);
+        if (opt_unix)
+            hint_files_among_words(argc, argv);
         fatal_exit(failure_status());
     }
+    if (opt_unix)
+        warn_words_never_found();
     if (opt_walk)
         walk_named_folders();
     OverwriteGuard guard(file_table, response_files, worker_threads);

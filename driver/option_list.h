@@ -13,8 +13,11 @@
 //            (the name, and with "-"), layouts (-x and -x0 to -x4), or
 //            file_name (the name with a file name glued to it);
 // listed     where the help lists it: in_usage (the DOS usage text has a
-//            line of its own for it), after_usage (--help adds its line
-//            after the usage text) or full_help (only in the full help);
+//            line of its own for it), after_usage (the --help without -u
+//            adds its line after the usage text: only the options it
+//            listed before, so that its bytes stay) or full_help (only in
+//            the full help, the --help after -u, which lists every row).
+//            A new option is full_help;
 // synopsis   how the help shows it, in ASCII;
 // the help   its line in the help, in UTF-8 and in English.  The
 //            Shift_JIS form is made from the UTF-8 one when the tool is
@@ -52,9 +55,21 @@ KOVRA_OPTION("-k", on_off, skip_what_git_ignores, on_off, full_help, "-k, -k-",
 KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
     "エディタが読む形式 NAME:LINE:COLUMN:WORD で出力",
     "one line per place, as editors read it: NAME:LINE:COLUMN:WORD")
+KOVRA_OPTION("-a", on_off, take_every_word, on_off, full_help, "-a, -a-",
+    "ファイルのすべての単語を探す (指定した単語は除く) / 指定した単語だけ",
+    "every word of the files, but the words named / only the words named")
+KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
+    "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
+    "one line per word: WORD TAB places TAB files")
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")
+KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
+    "ASCII の大文字と小文字を区別しない / する",
+    "ASCII case does not count (WriteLn is writeln) / it does")
+KOVRA_OPTION("-w", text, choose_extra_word_chars, on_off, full_help, "-wCHARS, -w-",
+    "CHARS の記号も単語の文字にする (-w-- はハイフン) / しない",
+    "the punctuation in CHARS makes words too (-w-- is the hyphen) / none")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")

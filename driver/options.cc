@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "index/word_index.h"
 #include "settings/settings.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -78,6 +79,7 @@ void choose_layout(const char* rest)
 {
     opt_layout = layout_number(rest);
     opt_editor_lines = 0;
+    opt_counts = 0;
 }
 
 void walk_folders(const char* rest)
@@ -97,6 +99,19 @@ void choose_editor_lines(const char*)
     // A layout of its own, in the flat layout's order.
     opt_layout = 1;
     opt_editor_lines = 1;
+    opt_counts = 0;
+}
+
+void choose_counts(const char*)
+{
+    // A layout of its own, as -g is.
+    opt_counts = 1;
+    opt_editor_lines = 0;
+}
+
+void take_every_word(const char* rest)
+{
+    opt_all_words = turned_on(rest);
 }
 
 void take_unix_conventions(const char*)
@@ -105,6 +120,18 @@ void take_unix_conventions(const char*)
     opt_unix = 1;
     use_unix_streams();
     follow_the_locale();
+}
+
+void fold_case(const char* rest)
+{
+    set_fold_case(turned_on(rest));
+}
+
+void choose_extra_word_chars(const char* rest)
+{
+    // "-" alone turns them off; the hyphen itself is "--" (a set holds it
+    // once) or a "-" among other characters.
+    set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
 }
 
 void read_nul_lists(const char* rest)
@@ -257,7 +284,7 @@ void parse_option(const char* name)
 {
     const Option* option = option_named(name);
     if (option == nullptr) {
-        message(msg_incorrect_option, {name});
+        message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
         fatal_exit(failure_status());
     }
     option->act(name[1] == '\0' ? name + 1 : name + 2);

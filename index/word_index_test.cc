@@ -1,4 +1,5 @@
 #include "index/word_index.h"
+#include "index/word_rules.h"
 
 #include <string>
 #include <tuple>
@@ -31,6 +32,18 @@ TEST_F(WordIndexTest, OrdersByUnsignedBytesWithPrefixesFirst)
         add_search_word(w);
     EXPECT_EQ(words(),
         (std::vector<std::string>{"Main", "Zeta", "_x", "a", "alpha", "ma", "main", "\xE9t\xE9"}));
+}
+
+// The word rules: ASCII letters, digits and "_", not beginning with a digit.
+TEST(Findable, OnlyWordsTheScannerCanCut)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"main", true}, {"_", true}, {"A9_z", true}, {"x0", true}, {"", false}, {"9abc", false},
+        {"0", false}, {"foo.bar", false}, {"a-b", false}, {"gr\xC3\xBCn", false},
+        {"\xE9t\xE9", false}, {"tab\t", false}, {std::string("nul\0", 4), false},
+        {"$x", false}, {std::string(300, 'w'), true}};
+    for (const auto& [word, findable] : cases)
+        EXPECT_EQ(is_findable(word.data(), word.size()), findable) << word;
 }
 
 TEST_F(WordIndexTest, FindsWholeWordsOnly)
@@ -96,6 +109,30 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
         EXPECT_EQ(refs_of(bar), bar_refs);
         EXPECT_EQ(foo->ref_count, 20000u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Words that fold to the same as one given before them leave the index
+// when folding is turned on, and are refused while it is on; the first
+// spelling given stays, as given.
+TEST_F(WordIndexTest, FoldingKeepsTheFirstSpellingGiven)
+{
+    for (const char* w : {"WriteLn", "writeln", "Begin", "x"})
+        add_search_word(w);
+    set_fold_case(true);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "x"}));
+    for (const char* w : {"WRITELN", "X", "end", "END", "begin"})
+        add_search_word(w);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "end", "x"}));
+    set_fold_case(false);
+    add_search_word("End");
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "End", "WriteLn", "end", "x"}));
+    set_fold_case(true);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "end", "x"}));
+    set_fold_case(false);
 }
 
 }  // namespace

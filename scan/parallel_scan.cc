@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -113,14 +114,25 @@ private:
     bool short_ = false;
 };
 
-// What a worker made of one file.
+// What a worker made of one file: small, as there is one per file.  With
+// -a its words are apart, in a list of their own.
 struct FileResult {
     bool done = false;  // scanned to its end, or binary; else the merger scans it
     bool binary = false;  // a walked binary file: passed over
     OccurrenceChunk* first = nullptr;
     OccurrenceChunk* last = nullptr;
-    size_t bytes = 0;  // the chunks' and, with -m, the line copies'
+    size_t bytes = 0;  // the chunks', with -m the line copies', with -a the words'
 };
+
+// Frees what a result holds, and with -a its words.
+void forget_result(
+    FileResult& r, std::unique_ptr<FileWords>* words, ChunkPool& pool, bool memory_short = false)
+{
+    pool.give_back(r.first, memory_short);
+    r = {};
+    if (words != nullptr)
+        words->reset();
+}
 
 // Opens name for a worker when it is a regular file; -1 otherwise.  The
 // descriptor stays above standard error.  Opening without waiting keeps a
@@ -176,7 +188,8 @@ public:
     // cannot (not a regular file, no descriptor, a failed read, a line or
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.
-    void scan(FileEntry* f, FileResult& r)
+    // With -a, the file's words go to words.
+    void scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -196,24 +209,27 @@ public:
                     break;
         } catch (const std::bad_alloc&) {
             scanner_.start(-1);
-            release(r, copies);
+            release(r, words, copies);
             throw;
         }
         // The file's own field: no other thread writes it before its turn.
         f->bytes_read = scanner_.bytes_read();
+        r.done = result == TextReader::END;
+        if (r.done && words != nullptr) {
+            *words = std::make_unique<FileWords>(scanner_.words().take());
+            r.bytes += (*words)->bytes();
+        }
         // Closed before the next file is opened.
         scanner_.start(-1);
-        r.done = result == TextReader::END;
         if (!r.done)
-            release(r, copies);
+            release(r, words, copies);
     }
 
 private:
-    void release(FileResult& r, const LastingMark& copies)
+    void release(FileResult& r, std::unique_ptr<FileWords>* words, const LastingMark& copies)
     {
-        pool_.give_back(r.first);
+        forget_result(r, words, pool_);
         piece_.clear();
-        r = {};
         lasting_rewind(copies);
     }
 
@@ -238,7 +254,7 @@ private:
             }
         }
         piece_.clear();
-        return r.bytes <= share_;
+        return r.bytes + scanner_.words().bytes() <= share_;
     }
 
     WorkerBuffer buffer_;  // before the scanner, which reads into it
@@ -252,8 +268,16 @@ private:
 // The merge is the one part of the scan on one thread: the entries and
 // their last blocks, spread over the index, are fetched ahead of their
 // turn.
-void record_chunks(const FileResult& r, uint32_t file)
+void record_chunks(const FileResult& r, FileWords* words, uint32_t file)
 {
+    if (words != nullptr) {
+        // The file's words first, in the order the file has them.
+        words->resolve();
+        for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next)
+            for (const Occurrence& o : std::span(c->items, c->used))
+                append_reference(words->entry(o.word), file, o.line, o.text, o.column);
+        return;
+    }
     constexpr size_t entry_ahead = 16, block_ahead = 8;
     for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next) {
         const Occurrence* items = c->items;
@@ -288,11 +312,15 @@ bool scan_with_workers(
     const size_t share = waiting_bytes_budget / 2 / (workers + 1);
     ChunkPool pool;
     std::vector<FileResult> results;
+    std::vector<std::unique_ptr<FileWords>> words;  // with -a, by file
+    auto words_of = [&words](size_t i) { return words.empty() ? nullptr : &words[i]; };
     std::unique_ptr<FileScanner> own;
     OrderedTasks tasks;
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
         results.resize(file_table.size());
+        if (collects_vocabulary())
+            words.resize(file_table.size());
         tasks.count = file_table.size();
         tasks.workers = workers;
         // A window of files ahead of the merge: a worker seldom waits for room.
@@ -302,8 +330,8 @@ bool scan_with_workers(
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
             auto worker = std::make_shared<FileWorker>(table, text, pool, share);
-            return [&results, worker](size_t i) {
-                worker->scan(file_table[i], results[i]);
+            return [&results, worker, words_of](size_t i) {
+                worker->scan(file_table[i], results[i], words_of(i));
                 return results[i].bytes;
             };
         };
@@ -313,8 +341,7 @@ bool scan_with_workers(
         tasks.release = [&](size_t i) {
             if (results[i].done && keep_lines)
                 return;
-            pool.give_back(results[i].first, true);
-            results[i] = {};
+            forget_result(results[i], words_of(i), pool, true);
         };
         // The slabs go even when no task was left to release (the merge
         // was at the last file), as soon as their chunks are back.
@@ -327,14 +354,13 @@ bool scan_with_workers(
                 pass_over_binary(f);
             } else if (results[i].done) {
                 before_file(f);
-                record_chunks(results[i], f->index);
+                record_chunks(results[i], words.empty() ? nullptr : words[i].get(), f->index);
             } else {
                 if (!own)
                     own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
                 scan_at_turn(*own, f, before_file);
             }
-            pool.give_back(results[i].first);
-            results[i] = {};
+            forget_result(results[i], words_of(i), pool);
         };
     });
     return made && run_in_order(tasks);

@@ -15,10 +15,17 @@
 #include "index/word_table.h"
 #include "text/textio.h"
 #include "scan/classify.h"
+#include "scan/file_words.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
-    WordEntry* entry;
+    // The word's entry; with -a, where the scan cannot know the entry, its
+    // number among the file's words (FileWords).  One or the other, so
+    // that an occurrence stays four words.
+    union {
+        WordEntry* entry;
+        uint64_t word;
+    };
     uint64_t line;
     const LineText* text;  // null unless lines are kept
     uint64_t column;  // the word's first byte in its line, from 1; 0 unless columns are kept
@@ -40,7 +47,10 @@ struct ScanMethod {
 class FileScanner {
 public:
     // Copies the lines of what it finds when the index keeps lines, and
-    // gives their columns when it keeps columns.
+    // gives their columns when it keeps columns.  When the index collects
+    // the vocabulary (-a), every word is a search word but those of the
+    // table, the stop list, and the scanner numbers them in its
+    // FileWords.
     explicit FileScanner(const WordTable& table, ScanMethod method = {});
 
     // Starts scanning the open descriptor fd, which the scanner takes over.
@@ -56,10 +66,20 @@ public:
     // The file's bytes read so far.
     uint64_t bytes_read() const { return reader_.bytes_read(); }
 
+    // On ERROR, the errno of the failed read.
+    int read_error() const { return reader_.error(); }
+
+    // With -a, the file's words so far, which the occurrences number.
+    FileWords& words() { return words_; }
+
 private:
     void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
-    void found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text, size_t size,
-        size_t start, size_t len, uint64_t newlines);
+    template <bool Fold>
+    void scan_runs(const char* text, size_t size, std::vector<Occurrence>& found);
+    template <bool Fold>
+    void scan_all_words(const char* text, size_t size, std::vector<Occurrence>& found);
+    void found_at(std::vector<Occurrence>& found, WordEntry* entry, uint32_t word,
+        const char* text, size_t size, size_t start, size_t len, uint64_t newlines);
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
@@ -67,8 +87,11 @@ private:
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
+    const WordBytes word_bytes_;  // the run's rules, when the scanner was made
     const bool keep_lines_;  // the index's, when the scanner was made
     const bool keep_columns_;  // the same
+    const bool all_words_;  // the same: every word but the table's (-a)
+    FileWords words_;
     TextReader reader_;
     uint64_t lines_ = 0;
     // The copy of the latest line that had an occurrence, shared by the
@@ -82,8 +105,9 @@ private:
 };
 
 // Appends the occurrences found in the file with index file to their
-// words' lists.
-void record_occurrences(const std::vector<Occurrence>& found, uint32_t file);
+// words' lists; with -a, words are the file's words that they number,
+// resolved first.
+void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, FileWords& words);
 
 // Scans the file named name, the file with index file, on this thread and
 // records what it finds.  Ends the run when the file cannot be opened or a

@@ -12,6 +12,8 @@ int opt_keep_lines = 0;
 int opt_verbose = -1;
 int16_t opt_layout = 0;
 int opt_editor_lines = 0;
+int opt_counts = 0;
+int opt_all_words = 0;
 int opt_unix = 0;
 std::string output_name;
 bool opt_nul_lists = false;
@@ -21,12 +23,13 @@ std::string walk_patterns;
 
 std::vector<FileEntry*> file_table;
 
-void add_file_name(const char* name, FileSource source)
+FileEntry* add_file_name(const char* name, FileSource source)
 {
     size_t length = strlen(name);
     auto* entry = new (lasting_alloc(sizeof(FileEntry)))
         FileEntry{.name = lasting_strdup(name, length), .name_len = length, .source = source};
     add_file_entry(entry);
+    return entry;
 }
 
 void add_file_entry(FileEntry* entry)

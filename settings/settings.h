@@ -18,6 +18,12 @@ extern int16_t opt_layout;  // -x: report layout, 0 by default
 // -g: the flat layout (opt_layout 1) as NAME:LINE:COLUMN:WORD lines; a
 // later -x chooses its layout instead.
 extern int opt_editor_lines;
+// -c: one line per word with its number of places and of files; a later
+// -x or -g chooses its layout instead.
+extern int opt_counts;
+// -a: every word of the input is a search word, and the words named are
+// left out (a stop list); -a- turns it off.
+extern int opt_all_words;
 extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
@@ -48,13 +54,14 @@ struct FileEntry {
     bool skipped = false;  // not scanned (binary, or not opened or read): not in the report
     bool failed = false;  // a failure was reported and the run went on: the status is 1
     uint64_t bytes_read = 0;  // of the file, by the scan (for the progress line)
+    int walk_error = 0;  // a walk failure's errno, for its message
 };
 
 // The input files in command-line order, by index: the one list of them.
 extern std::vector<FileEntry*> file_table;
 
-// Appends a copy of name to the file table.
-void add_file_name(const char* name, FileSource source = FileSource::named);
+// Appends a copy of name to the file table; returns its entry.
+FileEntry* add_file_name(const char* name, FileSource source = FileSource::named);
 
 // Appends an entry that was in the table before, at the table's end.
 void add_file_entry(FileEntry* entry);

@@ -73,6 +73,8 @@ public:
 
     // The bytes read from the descriptor since it was given.
     uint64_t bytes_read() const { return bytes_read_; }
+    // After ERROR: the errno of the read that failed.
+    int error() const { return error_; }
 
 private:
     Result fill();  // LINE when it read more or came to the end
@@ -92,6 +94,7 @@ private:
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
+    int error_ = 0;  // the errno of a failed read
     TextMode mode_;
     uint64_t bytes_read_ = 0;
     bool mark_pending_ = false;  // Unix text: a byte-order mark may still begin the file
