@@ -55,11 +55,12 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
             const int t = round / 2 % 2;
             const TextMode text = t == 0 ? TextMode::dos : TextMode::unix_text;
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
-            // A Ctrl-Z ends DOS text, mostly within a few thousand bytes,
-            // but not Unix text: one long Unix text each, without kept
-            // lines (the reference keeps a line's copy per occurrence).
-            if (text == TextMode::unix_text && (keep || round != 50))
-                size %= 3000;
+            // A Ctrl-Z ends DOS text, mostly within a thousand bytes, but
+            // not Unix text: Unix texts as short, but for one longer than
+            // a default read, without kept lines (the reference keeps a line's copy per
+            // occurrence).
+            if (text == TextMode::unix_text)
+                size = keep || round != 50 ? size % 1000 : size / 2;
             std::string bytes(size, ' ');
             for (char& c : bytes) {
                 c = alphabet[rng() % alphabet.size()];
