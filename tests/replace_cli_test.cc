@@ -66,6 +66,8 @@ pid_t start(const std::string& folder, const std::vector<std::string>& args,
         for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
             signal(s, s == ignored ? SIG_IGN : SIG_DFL);
         putenv(const_cast<char*>(threads.c_str()));
+        // No config file of the user's is read.
+        setenv("KOVRA_CONFIG", "", 1);
         execv(KOVRA_BINARY, argv.data());
         _exit(127);
     }
