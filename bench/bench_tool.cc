@@ -284,7 +284,7 @@ void count_runs(const char* text, size_t size, unsigned long& runs, unsigned lon
 {
     uint64_t carry = 0;
     newlines += for_each_block(
-        text, size, classify_blocks, nullptr, [&](size_t, const BlockMasks& m, uint64_t) {
+        text, size, classify_blocks, nullptr, nullptr, [&](size_t, const BlockMasks& m, uint64_t) {
             runs += __builtin_popcountll(m.word & ~((m.word << 1) | carry));
             carry = m.word >> 63;
         });

@@ -52,10 +52,10 @@ KOVRA_OPTION("-r", text, walk_folders, alone, after_usage, "-r[PATTERNS]",
 KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
     "エディタが読む形式 NAME:LINE:COLUMN:WORD で出力",
     "one line per place, as editors read it: NAME:LINE:COLUMN:WORD")
-KOVRA_OPTION("-a", on_off, take_every_word, on_off, after_usage, "-a, -a-",
+KOVRA_OPTION("-a", on_off, take_every_word, on_off, full_help, "-a, -a-",
     "ファイルのすべての単語を探す (指定した単語は除く) / 指定した単語だけ",
     "every word of the files, but the words named / only the words named")
-KOVRA_OPTION("-c", none, choose_counts, alone, after_usage, "-c",
+KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
     "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
     "one line per word: WORD TAB places TAB files")
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
@@ -64,6 +64,9 @@ KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
 KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
     "ASCII の大文字と小文字を区別しない / する",
     "ASCII case does not count (WriteLn is writeln) / it does")
+KOVRA_OPTION("-w", text, choose_extra_word_chars, on_off, full_help, "-wCHARS, -w-",
+    "CHARS の記号も単語の文字にする (-w-- はハイフン) / しない",
+    "the punctuation in CHARS makes words too (-w-- is the hyphen) / none")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")

@@ -122,6 +122,13 @@ void fold_case(const char* rest)
     set_fold_case(turned_on(rest));
 }
 
+void choose_extra_word_chars(const char* rest)
+{
+    // "-" alone turns them off; the hyphen itself is "--" (a set holds it
+    // once) or a "-" among other characters.
+    set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
+}
+
 void read_nul_lists(const char* rest)
 {
     opt_nul_lists = turned_on(rest);
@@ -272,7 +279,7 @@ void parse_option(const char* name)
 {
     const Option* option = option_named(name);
     if (option == nullptr) {
-        message(msg_incorrect_option, {name});
+        message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
         fatal_exit(failure_status());
     }
     option->act(name[1] == '\0' ? name + 1 : name + 2);

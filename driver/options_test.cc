@@ -126,6 +126,19 @@ TEST(OptionTable, EveryLetterStandsOnceWhateverItsCase)
     }
 }
 
+// The --help without -u keeps the bytes it had: it lists the options
+// after the usage text that it listed before, and no other.
+TEST(OptionTable, TheHelpWithoutUListsTheOptionsItListedBefore)
+{
+    std::set<std::string> listed;
+    for (const Option& option : option_table()) {
+        if (option.listed == OptionListed::after_usage)
+            listed.insert(option.name);
+    }
+    const std::set<std::string> before = {"-x", "-r", "-g", "-u", "-0", "--help", "--version"};
+    EXPECT_EQ(listed, before) << "a new option is full_help: the --help after -u lists it";
+}
+
 // The names the bash completion offers for a name that begins with "-",
 // as its list in _kovra_options spells them.
 std::set<std::string> completion_list()

@@ -13,9 +13,9 @@
 
 namespace {
 
-[[noreturn]] void read_failed(const char* name, unsigned long count)
+[[noreturn]] void read_failed(const char* name, unsigned long count, int error)
 {
-    message(msg_response_read_error, {name, count});
+    message_failed_call(name, error, msg_response_read_error, {name, count});
     fatal_exit(failure_status());
 }
 
@@ -36,7 +36,7 @@ void read_lines(const char* name, int fd, const std::function<void(const char* n
         });
     }
     if (result == TextReader::ERROR)
-        read_failed(name, lines);
+        read_failed(name, lines, in.error());
 }
 
 // Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
@@ -57,8 +57,9 @@ void read_nul_separated(
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            int error = errno;
             close(fd);
-            read_failed(name, names.ended());
+            read_failed(name, names.ended(), error);
         }
         if (got == 0)
             break;

@@ -24,15 +24,16 @@ struct ScanResult {
 };
 
 // Line by line, word by word: each word of a line that is_search_word
-// takes, with the line's number, and its text when keep is set.
+// takes, with the line's number, and its text when keep is set; extra is
+// the punctuation that -w adds.
 template <typename F>
-ScanResult reference_scan(
-    const std::string& bytes, F is_search_word, bool keep, TextMode text = TextMode::dos)
+ScanResult reference_scan(const std::string& bytes, F is_search_word, bool keep,
+    TextMode text = TextMode::dos, const std::string& extra = "")
 {
     ScanResult scan;
     for (const std::string& line : reference_lines(bytes, text == TextMode::unix_text)) {
         scan.lines++;
-        for (const std::string& w : reference_words(line))
+        for (const std::string& w : reference_words(line, extra))
             if (is_search_word(w))
                 scan.found.emplace_back(w, scan.lines, keep ? line : "");
     }

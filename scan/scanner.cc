@@ -13,6 +13,7 @@
 FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
+    , word_bytes_(word_bytes_of(word_rules))
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
     , all_words_(collects_vocabulary())
@@ -121,7 +122,7 @@ void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrenc
                 m.newlines_before + __builtin_popcountll(before));
         }
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
@@ -166,7 +167,7 @@ void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occu
                 m.newlines_before + __builtin_popcountll(before));
         }
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
@@ -239,7 +240,7 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
         found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scanner.lines()});
+        message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());
     }
 }

@@ -64,6 +64,9 @@ public:
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
 
+    // On ERROR, the errno of the failed read.
+    int read_error() const { return reader_.error(); }
+
     // With -a, the file's words so far, which the occurrences number.
     FileWords& words() { return words_; }
 
@@ -82,6 +85,7 @@ private:
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
+    const WordBytes word_bytes_;  // the run's rules, when the scanner was made
     const bool keep_lines_;  // the index's, when the scanner was made
     const bool keep_columns_;  // the same
     const bool all_words_;  // the same: every word but the table's (-a)

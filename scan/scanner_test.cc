@@ -243,3 +243,42 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
 }
 
 }  // namespace
+
+namespace {
+
+class ScannerRulesTest : public ScannerTest {
+protected:
+    void TearDown() override
+    {
+        ScannerTest::TearDown();
+        reset_word_rules();
+    }
+};
+
+// Extra word characters (-w$-): random text of them, letters, digits and
+// separators, with runs across blocks and buffers, gives what a reading by
+// the literal rule gives, in every form and buffer size; the extra
+// characters may begin a word, digits still may not.
+TEST_F(ScannerRulesTest, ExtraWordCharactersInEveryForm)
+{
+    set_extra_word_chars("$-");
+    for (const char* w : {"a", "$a", "a-b", "-", "$", "a$", "--a", "9-a", "ab"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    std::mt19937 rng(31);
+    const std::string alphabet = "ab$-9 \n.+";
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    for (int round = 0; round < 60; round++) {
+        std::string bytes(rng() % 3000 + (round % 10 == 0 ? 70000 : 0), ' ');
+        for (char& c : bytes)
+            c = alphabet[rng() % alphabet.size()];
+        ScanResult want = reference_scan(bytes, in_index, false, TextMode::dos, "$-");
+        for (const NamedScanMethod& m : methods) {
+            FileScanner scanner(table, m.method);
+            ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
+        }
+    }
+}
+
+}  // namespace

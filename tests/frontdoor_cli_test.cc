@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness.h"
+#include "text/shift_jis_for_tests.h"
 
 namespace {
 
@@ -112,8 +113,118 @@ TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
                 "t/a.c\t     1 : main\r\n",
             1},
         {"with -u", {"-u", "-x1", "-r", "main", "--", "t"}, "t/a.c\t     1 : main\n", 2,
-            {}, c_locale},
+            {}, c_locale,
+            "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
+        {"a named file with -u", {"-u", "main", "--", "t/a.c", "t/secret.c"}, "", 2, {},
+            c_locale, "kovra: t/secret.c: Permission denied\n"},
     });
+}
+
+const std::vector<std::string> ja_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"};
+
+// Under -u a message begins with "kovra: ", and a call that failed names
+// the file and the system's reason.
+TEST(UnixMessages, TheSystemsReason)
+{
+    const std::vector<CliCase> cases = {
+        {"a missing input", {"-u", "main", "--", "missing.c"}, "", 2, {}, c_locale,
+            "kovra: missing.c: No such file or directory\n"},
+        {"a folder without -r", {"-u", "main", "--", "."}, "", 2, {}, c_locale,
+            "kovra: .: Is a directory\n"},
+        {"a folder as a response file", {"-u", "main", "@.", "--", "a.c"}, "", 2, {}, c_locale,
+            "kovra: .: Is a directory\n"},
+        {"a NUL-separated response file that is a folder", {"-u", "-0", "main", "@.", "--", "a.c"},
+            "", 2, {}, c_locale, "kovra: .: Is a directory\n"},
+        {"a missing response file", {"-u", "main", "@none.rsp"}, "", 2, {}, c_locale,
+            "kovra: none.rsp: No such file or directory\n"},
+        {"-o in a missing folder", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "", 2, {},
+            c_locale, "kovra: none/r.txt: No such file or directory\n"},
+        {"in Japanese, the reason from the C library", {"-u", "main", "--", "missing.c"}, "", 2,
+            {}, ja_locale, "kovra: missing.c: No such file or directory\n"},
+        {"without -u, the DOS message", {"-v-", "main", "--", "."}, dos(". 0 : リードエラーが起きました。\n"),
+            1},
+    };
+    run_cases(cases);
+}
+
+TEST(UnixMessages, AnUnknownOptionNamesHelp)
+{
+    const std::vector<CliCase> cases = {
+        {"in English", {"-u", "-h"}, "", 2, {}, c_locale,
+            "kovra: unknown option -h; see kovra --help\n"},
+        {"in Japanese", {"-u", "-z", "main", "--", "a.c"}, "", 2, {}, ja_locale,
+            "kovra: オプション -z はありません。kovra --help を見てください\n"},
+        {"in Shift_JIS", {"-u", "-h"}, "", 2, {}, {"KOVRA_MESSAGES=SJIS"},
+            "kovra: " + to_shift_jis("オプション -h はありません。kovra --help を見てください\n")},
+        {"without -u, the DOS message", {"-h"}, "Incorrect command line option : -h\r\n", 1},
+    };
+    run_cases(cases);
+}
+
+// Names among the search words that name files, when no file was named:
+// the command line with them after "--".
+TEST(UnixMessages, FilesAmongTheWordsGetAHint)
+{
+    const std::string no_file = "kovra: Please name a file\n";
+    const std::vector<CliCase> cases = {
+        {"one file", {"-u", "greet", "a.c"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u greet -- a.c?\n"},
+        {"options and words stay in their places", {"-u", "-n", "a.c", "greet", "b.c", "nothing"},
+            "", 2, {}, c_locale, no_file + "kovra: did you mean: kovra -u -n greet nothing -- a.c b.c?\n"},
+        {"a folder with -r", {"-u", "-r", "main", "sub"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u -r main -- sub?\n"},
+        {"a folder without -r is no input", {"-u", "main", "sub"}, "", 2, {}, c_locale, no_file},
+        {"no word names a file", {"-u", "greet", "nothing"}, "", 2, {}, c_locale, no_file},
+        {"in Japanese", {"-u", "greet", "a.c"}, "", 2, {}, ja_locale,
+            "kovra: ファイル名を指定してください\nkovra: もしかして: kovra -u greet -- a.c\n"},
+        {"without -u, the DOS message alone", {"greet", "a.c"}, dos("ファイル名を指定してください\n"),
+            1},
+    };
+    run_cases(cases, {{"sub/x.c", "main\n"}});
+}
+
+// A search word the word rules can never find is named, in word order;
+// the run goes on and its status is as ever.
+TEST(UnixMessages, AWordThatCanNeverBeFoundIsNamed)
+{
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
+    const std::vector<CliCase> cases = {
+        {"three of them, and a word found", {"-u", "-n", "grün", "main", "foo.bar", "9abc", "--", "a.c"},
+            "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word 9abc" + rule + "kovra: warning: the search word foo.bar" +
+                rule + "kovra: warning: the search word grün" + rule},
+        {"found nowhere else either", {"-u", "-n", "a-b", "--", "a.c"}, "", 1, {}, c_locale,
+            "kovra: warning: the search word a-b" + rule},
+        {"words that can be found", {"-u", "-n", "_x", "main", "A9", "--", "a.c"}, "main\n", 0,
+            {}, c_locale, ""},
+        {"a word given twice, in the Unix form", {"-u", "-n", "main", "main", "--", "a.c"},
+            "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word main is given more than once\n"},
+        {"without -u, no warning", {"-v-", "-n", "foo.bar", "--", "a.c"}, "", 0},
+    };
+    run_cases(cases);
+}
+
+// -r with patterns that select no file under a folder: both are named,
+// and patterns of letters alone look like options glued to -r.
+TEST(UnixMessages, WalkPatternsThatSelectNoFile)
+{
+    const std::vector<CliCase> cases = {
+        {"patterns", {"-u", "-n", "-r*.py", "main", "--", "sub", "a.c"}, "main\n", 0, {},
+            c_locale, "kovra: warning: -r*.py selects no file under sub\n"},
+        {"-rnw, with a hint once", {"-u", "-rnw", "main", "--", ".", "sub"}, "; main\n", 1, {},
+            c_locale,
+            "kovra: warning: -rnw selects no file under .\n"
+            "kovra: -rnw takes nw as its patterns; did you mean -r -n -w?\n"
+            "kovra: warning: -rnw selects no file under sub\n"},
+        {"patterns that select a file", {"-u", "-n", "-r*.c", "main", "--", "sub"}, "main\n", 0,
+            {}, c_locale, ""},
+        {"no patterns, an empty folder", {"-u", "-n", "-r", "main", "--", "sub/empty", "a.c"},
+            "main\n", 0, {}, c_locale, "kovra: warning: no file under sub/empty\n"},
+        {"without -u, nothing", {"-v-", "-rnw", "main", "--", "sub"}, "; main\r\n", 0},
+    };
+    run_cases(cases, {{"sub/x.c", "main\n"}, {"sub/empty/.keep", ""}});
 }
 
 }  // namespace

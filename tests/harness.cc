@@ -42,6 +42,7 @@ Scratch::~Scratch()
 
 void Scratch::write(const std::string& name, const std::string& bytes) const
 {
+    fs::create_directories(fs::path(file(name)).parent_path());
     std::ofstream(file(name), std::ios::binary) << bytes;
 }
 

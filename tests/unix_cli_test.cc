@@ -35,9 +35,6 @@ const std::string help_utf8 = "  -xN       レポートの形式 N (0-4)\n"
                               "            指定したフォルダの下のファイルを読む "
                               "(PATTERNS は *.c,*.h のようなパターン)\n"
                               "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
-                              "  -a, -a-   ファイルのすべての単語を探す (指定した単語は除く) / "
-                              "指定した単語だけ\n"
-                              "  -c        単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力\n"
                               "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
                               "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
                               "  --help    この説明\n"
@@ -62,8 +59,6 @@ const std::string help_english =
     "  -r[PATTERNS]\n"
     "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
     "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
-    "  -a, -a-   every word of the files, but the words named / only the words named\n"
-    "  -c        one line per word: WORD TAB places TAB files\n"
     "  -u        Unix conventions: LF line ends, messages on standard error\n"
     "  -0        the response files after this hold names separated by NUL bytes\n"
     "  --help    this text\n"
@@ -286,30 +281,30 @@ TEST(Unix, EveryMessageOnStandardErrorInEnglish)
         {"the usage text", {"-u", "-?"}, "", 0, {}, c_locale, usage_english + "\n"},
         {"the usage text from a lone -", {"foo", "-u", "-"}, "", 0, {}, c_locale,
             usage_english + "\n"},
-        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "Please name a file\n"},
+        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "kovra: Please name a file\n"},
         {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 2, {}, c_locale,
-            "Cannot open file missing.c\n"},
+            "kovra: missing.c: No such file or directory\n"},
         {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 2, {},
-            c_locale, "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+            c_locale, "[a.c]\n[missing.c]\nkovra: missing.c: No such file or directory\n"},
         {"a read error", {"-u", "foo", "--", "."}, "", 2, {}, c_locale,
-            ". 0 : A read error occurred.\n"},
+            "kovra: .: Is a directory\n"},
         {"a response-file read error", {"-u", "foo", "@."}, "", 2, {}, c_locale,
-            ". 0 : Read error\n"},
+            "kovra: .: Is a directory\n"},
         {"a missing response file", {"-u", "@missing.rsp"}, "", 2, {}, c_locale,
-            "Cannot open file missing.rsp\n"},
+            "kovra: missing.rsp: No such file or directory\n"},
         {"the duplicate warning, and the report", {"-u", "foo", "foo", "--", "tail.c"},
             "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n", 0, {}, c_locale,
-            "foo         \t     0 : foo may be multiply defined\n"},
+            "kovra: warning: the search word foo is given more than once\n"},
         {"an incorrect option", {"-u", "-h"}, "", 2, {}, c_locale,
-            "Incorrect command line option : -h\n"},
+            "kovra: unknown option -h; see kovra --help\n"},
         {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 2, {}, c_locale,
-            "The output file a.c is an input file\n"},
+            "kovra: The output file a.c is an input file\n"},
         {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 2, {},
-            c_locale, "a.c has the report file a.___, which is an input file\n"},
+            c_locale, "kovra: a.c has the report file a.___, which is an input file\n"},
         {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 2, {},
-            c_locale, "a.c and a.h have the same report file a.___\n"},
+            c_locale, "kovra: a.c and a.h have the same report file a.___\n"},
         {"an output file that cannot be created", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "",
-            2, {}, c_locale, "Cannot open file none/r.txt\n"},
+            2, {}, c_locale, "kovra: none/r.txt: No such file or directory\n"},
     };
     run_cases(cases, {{"a.___", ""}, {"a.h", ""}});
 }
@@ -380,7 +375,7 @@ TEST(Unix, TheLocaleOrKovraMessagesChooseTheLanguage)
         std::string name;
         for (const std::string& v : c.environment)
             name += v + " ";
-        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, c.err});
+        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, "kovra: " + c.err});
     }
     run_cases(runs);
 }
@@ -398,11 +393,11 @@ TEST(Unix, AWriteErrorIsToldOnceOnStandardError)
         std::string err;
     } cases[] = {
         {{"-u", "main", "--", "a.c"}, "/dev/full", c_locale,
-            "standard output : A write error occurred.\n"},
+            "kovra: standard output: No space left on device\n"},
         {{"-u", "main", "--", "a.c"}, "/dev/full", ja_locale,
-            "標準出力 : ライトエラーが起きました。\n"},
+            "kovra: 標準出力: No space left on device\n"},
         {{"-u", "-ofull.txt", "main", "--", "a.c"}, "", c_locale,
-            "full.txt : A write error occurred.\n"},
+            "kovra: full.txt: No space left on device\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -443,7 +438,7 @@ TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
             EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
         } else if (r.status == 2) {
             no_memory++;
-            EXPECT_BYTES(r.err, "Not enough memory\n");
+            EXPECT_BYTES(r.err, "kovra: Not enough memory\n");
             EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
         } else {
             EXPECT_EQ(r.status, 0);
@@ -511,7 +506,7 @@ TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
         {{"-u", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", "[a.c]\n[tail.c]\n"},
         {{"-u", "-v-", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", ""},
         {{"-u", "-g", "main", "--", "a.c", "missing.c"}, "",
-            "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+            "[a.c]\n[missing.c]\nkovra: missing.c: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);

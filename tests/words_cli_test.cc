@@ -1,4 +1,5 @@
-// Whole-program runs of the word rules: case folded (-i).
+// Whole-program runs of the word rules: case folded (-i), extra word
+// characters (-w).
 #include <string>
 #include <vector>
 
@@ -49,6 +50,46 @@ TEST(WordsCli, FoldedCase)
                 "p.pas:3:3:writeln\np.pas:3:18:writeln\np.pas:4:3:writeln\n", 0},
         },
         pascal);
+}
+
+const Files other_languages = {
+    {"app.js", "$scope.total = $scope.a + scope;\nvar $ = jQuery;\n"},
+    {"p.cob", "       MOVE WS-NAME TO WS-NAME-2.\n       DISPLAY WS-NAME.\n"},
+    {"boot.asm", "@@loop: dec cx\n        jnz @@loop\n?tmp:   db 0\n"},
+    {"a.php", "<?php $count = count($list); echo $count;\n"},
+};
+
+TEST(WordsCli, ExtraWordCharacters)
+{
+    run_cases(
+        {
+            {"-w$: JavaScript", {"-w$", "$scope", "scope", "$", "--", "app.js"},
+                "[app.js]\r\n; $\r\n\tapp.js\t     2\r\n"
+                "; $scope\r\n\tapp.js\t     1\r\n\tapp.js\t     1\r\n"
+                "; scope\r\n\tapp.js\t     1\r\n",
+                0},
+            {"without -w, $ separates", {"$scope", "scope", "--", "app.js"},
+                "[app.js]\r\n; $scope\r\n; scope\r\n\tapp.js\t     1\r\n\tapp.js\t     1\r\n"
+                "\tapp.js\t     1\r\n",
+                0},
+            {"-w-- is the hyphen alone: COBOL", {"-w--", "WS-NAME", "--", "p.cob"},
+                "[p.cob]\r\n; WS-NAME\r\n\tp.cob\t     1\r\n\tp.cob\t     2\r\n", 0},
+            {"-w- turns them off again", {"-w--", "-w-", "WS-NAME", "NAME", "--", "p.cob"},
+                "[p.cob]\r\n; NAME\r\n\tp.cob\t     1\r\n\tp.cob\t     1\r\n"
+                "\tp.cob\t     2\r\n; WS-NAME\r\n",
+                0},
+            {"-w@? for assembler labels; a later -w replaces",
+                {"-w$", "-w@?", "?tmp", "loop", "cx", "--", "boot.asm"},
+                "[boot.asm]\r\n; ?tmp\r\n\tboot.asm\t     3\r\n; cx\r\n\tboot.asm\t     1\r\n"
+                "; loop\r\n",
+                0},
+            {"PHP variables; letters in CHARS change nothing", {"-w$abc", "$count", "count",
+                "--", "a.php"},
+                "[a.php]\r\n; $count\r\n\ta.php\t     1\r\n\ta.php\t     1\r\n"
+                "; count\r\n\ta.php\t     1\r\n",
+                0},
+        },
+        other_languages);
 }
 
 }  // namespace
