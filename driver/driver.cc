@@ -226,11 +226,14 @@ int kovra_main(int argc, char** argv)
     worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
-    if (argc < 2)
-        show_usage();
     create_word_index();
-    // A response file is an input of the run too: no report goes over it.
+    // A response file and the config file are inputs of the run too: no
+    // report goes over them.
     const std::vector<std::string> response_files = route_arguments(argc, argv);
+    // An empty command line asks for the usage; after a -u of the config
+    // file, as the usage error it is.
+    if (argc < 2)
+        show_usage(opt_unix ? failure_status() : 0);
     if (file_table.empty()) {
         message(msg_no_file);
         if (opt_unix)

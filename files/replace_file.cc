@@ -243,7 +243,6 @@ int FileReplacement::open()
 
 int FileReplacement::open_in_place()
 {
-    in_place_ = true;
     return keep_above_standard_streams(
         ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }

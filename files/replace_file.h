@@ -61,8 +61,6 @@ public:
     void must_commit();
 
     const std::string& name() const { return name_; }
-    // True when open() found no regular file to replace and wrote in place.
-    bool in_place() const { return in_place_; }
 
 private:
     int open_in_place();
@@ -76,7 +74,6 @@ private:
     std::string base_;  // the last part of the path that is replaced
     int folder_ = -1;  // the folder that holds it
     PendingFile* pending_ = nullptr;
-    bool in_place_ = false;
 };
 
 // Removes every temporary file not yet renamed over its target.

@@ -220,14 +220,6 @@ void set_fold_case(bool fold)
     given_order.swap(kept);
 }
 
-WordEntry* find_word(const char* word, size_t len)
-{
-    if (len == 0 || (word[0] >= '0' && word[0] <= '9'))
-        return nullptr;
-    WordEntry key = search_key(word, len);
-    return static_cast<WordEntry*>(avl_find(word_index, &key));
-}
-
 void grow_references(WordEntry* entry)
 {
     // Blocks double with the entry, so the unused part stays under half of

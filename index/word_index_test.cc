@@ -1,4 +1,5 @@
 #include "index/word_index.h"
+#include "index/word_index_for_tests.h"
 #include "index/word_rules.h"
 
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,8 +61,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
 {
     if (f->source == FileSource::walk_failure)
         return pass_over_failed(f, f->walk_error, msg_cannot_open, {f->name});
-    int fd =
-        keep_above_standard_streams(open(f->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    int fd = open_to_read_without_waiting(f->name);
     if (fd < 0)
         return pass_over_failed(f, errno, msg_cannot_open, {f->name});
     FirstBlock first = look_at_first_block(fd);

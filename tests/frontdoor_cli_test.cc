@@ -14,6 +14,21 @@
 
 namespace {
 
+// The English usage text and the empty line after it.
+std::string usage_english_for_tests()
+{
+    return "[kovra] searches several files for several words and shows where each was found\n"
+           "usage kovra [-option(s)] <file(s)>\n"
+           "  -oNAME    the output file's name\n"
+           "  --        the names after this are file names\n"
+           "  ++        the names after this are search words\n"
+           "  -q        do not show the words that have no reference\n"
+           "  -n        show no references, only the words found\n"
+           "  -m        keep the text of the lines found (needs much memory)\n"
+           "  -v-       messages off\n"
+           "  @RESFILE  read a response file\n\n";
+}
+
 // The locale of a run that should not depend on the test's own.
 const std::vector<std::string> c_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
 
@@ -225,6 +240,120 @@ TEST(UnixMessages, WalkPatternsThatSelectNoFile)
         {"without -u, nothing", {"-v-", "-rnw", "main", "--", "sub"}, "; main\r\n", 0},
     };
     run_cases(cases, {{"sub/x.c", "main\n"}, {"sub/empty/.keep", ""}});
+}
+
+// The config file: options read before the command line, from
+// KOVRA_CONFIG, else $XDG_CONFIG_HOME/kovra/config, else
+// $HOME/.config/kovra/config (the runs start in their folder, so relative
+// values name files there).
+TEST(ConfigFile, WhereItIsLookedFor)
+{
+    const std::string found = "main\n";
+    const std::string dos_report = "[a.c]\r\n; main\r\n\ta.c \t     3\r\n";
+    const std::vector<std::string> args = {"main", "--", "a.c"};
+    const std::vector<CliCase> cases = {
+        {"KOVRA_CONFIG", args, found, 0, {}, {"KOVRA_CONFIG=opts", "HOME=home"}, ""},
+        {"XDG_CONFIG_HOME", args, found, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg"}, ""},
+        {"HOME when XDG_CONFIG_HOME is empty", args, found, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=", "HOME=home"}, ""},
+        {"HOME when XDG_CONFIG_HOME is unset", args, found, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=home"}, ""},
+        {"XDG_CONFIG_HOME without a config: HOME's is not read", args, dos_report, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty", "HOME=home"}, ""},
+        {"KOVRA_CONFIG empty: none", args, dos_report, 0, {},
+            {"KOVRA_CONFIG=", "XDG_CONFIG_HOME=xdg", "HOME=home"}, ""},
+        {"no config anywhere: the bytes of before", args, dos_report, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=empty"}, ""},
+        {"no HOME", args, dos_report, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME"}, ""},
+        {"a missing KOVRA_CONFIG is an error", args, dos("ファイル none をオープンできません\n"), 1,
+            {}, {"KOVRA_CONFIG=none"}, ""},
+        {"a folder in the default place is read and fails", args,
+            dos("bad/kovra/config 0 : リードエラー\n"), 1, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=bad"}, ""},
+    };
+    run_cases(cases,
+        {{"opts", "-u -n ; the comment -x3\n"}, {"xdg/kovra/config", "-u\n\n-n\n"},
+            {"home/.config/kovra/config", "; mine\n-u -n\n"}, {"empty/.keep", ""},
+            {"bad/kovra/config/.keep", ""}});
+}
+
+TEST(ConfigFile, OnlyOptionsBeforeTheCommandLine)
+{
+    const std::vector<std::string> args = {"main", "nothing", "--", "a.c"};
+    auto with = [](const std::string& config) {
+        return std::vector<std::string>{"KOVRA_CONFIG=" + config, "KOVRA_MESSAGES=en"};
+    };
+    const std::vector<CliCase> cases = {
+        {"the command line after it overrides it", {"-x0", "-v", "main", "--", "a.c"},
+            "[a.c]\r\n; main\r\n\ta.c \t     3\r\n", 0, {}, with("layout3")},
+        {"its options are taken", args, "a.c\r\n\tmain\r\n", 0, {}, with("layout3")},
+        {"a word", args, "words:2: main is not an option; a config file holds options only\r\n", 1,
+            {}, with("words")},
+        {"after -u in it: status 2 and the Unix form", args, "", 2, {}, with("unix_words"),
+            "kovra: unix_words:1: foo is not an option; a config file holds options only\n"},
+        {"--", args, "dashes:1: -- is not an option; a config file holds options only\r\n", 1, {},
+            with("dashes")},
+        {"++", args, "plus:1: ++ is not an option; a config file holds options only\r\n", 1, {},
+            with("plus")},
+        {"a response file", args,
+            "rsp:1: @list is not an option; a config file holds options only\r\n", 1, {},
+            with("rsp")},
+        {"-u in it: the run is a Unix run", {"nothing", "--", "a.c"}, "; nothing\n", 1, {},
+            with("unix")},
+        {"an empty command line: the usage", {}, crlf(usage_english_for_tests()), 0, {},
+            with("layout3")},
+        {"an empty command line after its -u: a usage error", {}, "", 2, {}, with("unix"),
+            usage_english_for_tests()},
+        {"-o over it is refused", {"-oopts_o", "main", "--", "a.c"},
+            "The output file opts_o is an input file\r\n", 1, {}, with("opts_o")},
+    };
+    run_cases(cases,
+        {{"layout3", "-x3 -v-\n"}, {"words", "-x3\n-v- main\n"}, {"unix_words", "-u -v- foo\n"},
+            {"dashes", "-- a.c\n"}, {"plus", "++\n"}, {"rsp", "@list\n"}, {"unix", "-u\n"},
+            {"opts_o", "-v-\n"}});
+}
+
+// The -o guard keeps the config file as it was, by any path.
+TEST(ConfigFile, NoReportReplacesIt)
+{
+    Scratch dir;
+    dir.write("opts", "-v-\n");
+    ASSERT_EQ(symlink("opts", dir.file("link").c_str()), 0);
+    RunSetup setup;
+    setup.environment = {"KOVRA_CONFIG=opts", "KOVRA_MESSAGES=en"};
+    for (const char* output : {"-o./opts", "-olink"}) {
+        SCOPED_TRACE(output);
+        RunResult r = dir.run({output, "main", "--", "a.c"}, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, "The output file " + std::string(output + 2) + " is an input file\r\n");
+        EXPECT_BYTES(dir.read("opts"), "-v-\n");
+    }
+}
+
+// --help says where the config file was looked for.
+TEST(ConfigFile, TheHelpTellsWhereItLooked)
+{
+    const struct {
+        std::vector<std::string> environment;
+        std::string line;
+    } cases[] = {
+        {{"KOVRA_CONFIG=opts"}, "  this run read opts\n"},
+        {{"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty"},
+            "  this run looked for empty/kovra/config: there is none\n"},
+        {{"KOVRA_CONFIG="}, "  this run reads none (KOVRA_CONFIG is empty)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Scratch dir;
+        dir.write("opts", "-v-\n");
+        dir.write("empty/.keep", "");
+        RunSetup setup;
+        setup.environment = c.environment;
+        setup.environment.insert(setup.environment.end(), c_locale.begin(), c_locale.end());
+        RunResult r = dir.run({"-u", "--help"}, setup);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

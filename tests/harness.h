@@ -31,7 +31,8 @@ struct RunSetup {
     // a file's permissions keep the run from reading it.
     std::optional<uid_t> user;
     // NAME=VALUE, set on top of the test's own environment, from which
-    // every KOVRA_ variable is removed.
+    // every KOVRA_ variable is removed and where KOVRA_CONFIG is empty (no
+    // config file); NAME alone removes the variable.
     std::vector<std::string> environment;
 };
 

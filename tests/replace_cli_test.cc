@@ -64,6 +64,8 @@ pid_t start_traced(const std::string& folder, const std::vector<std::string>& ar
         for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
             signal(s, s == ignored ? SIG_IGN : SIG_DFL);
         putenv(const_cast<char*>(threads.c_str()));
+        // No config file of the user's is read.
+        setenv("KOVRA_CONFIG", "", 1);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             _exit(125);
         execv(KOVRA_BINARY, argv.data());

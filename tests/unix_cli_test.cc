@@ -600,6 +600,11 @@ const std::string full_help_english =
     "                  after -u with no KOVRA_MESSAGES: a ja locale gives\n"
     "                  Japanese (UTF-8), any other English\n"
     "\n"
+    "Config file (options read before the command line):\n"
+    "  KOVRA_CONFIG    the config file's name (empty: none is read); unset:\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n"
+    "  this run reads none (KOVRA_CONFIG is empty)\n"
+    "\n"
     "More in the manual page: man kovra\n";
 
 const std::string full_help_utf8 =
@@ -621,10 +626,16 @@ const std::string full_help_utf8 =
     "                  -u の後で KOVRA_MESSAGES が無ければ、ja のロケールは\n"
     "                  日本語 (UTF-8)、ほかは英語\n"
     "\n"
+    "設定ファイル (コマンド行の前に読むオプション):\n"
+    "  KOVRA_CONFIG    設定ファイルの名前 (空なら読まない)。無ければ\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n"
+    "  この実行では読まない (KOVRA_CONFIG が空)\n"
+    "\n"
     "詳しい説明は man kovra\n";
 
 // After -u, --help is the full help: every option of the table, in the
-// language KOVRA_MESSAGES names or else the locale's, with LF line ends.
+// language KOVRA_MESSAGES names or else the locale's, with LF line ends;
+// the harness's KOVRA_CONFIG is empty, which the config lines tell.
 TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
 {
     const std::string version = "kovra " KOVRA_VERSION "\n";

@@ -314,4 +314,12 @@ KOVRA_MESSAGE(msg_duplicate_word_unix,
     "警告: 検索単語 %s が二度以上指定されています\n",
     "warning: the search word %s is given more than once\n")
 
+// A name in the config file that is no option: the file, the line, the name.
+KOVRA_MESSAGE(msg_config_not_option,
+    "%s:%ld: %s \x82\xCD\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\x90\xDD\x92\xE8\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x82\xCD\x83I\x83v\x83V\x83\x87\x83\x93\x82\xBE\x82\xAF\x82\xF0\x8F\x91\x82\xAB\x82\xDC\x82\xB7\n",
+    "%s:%ld: %s はオプションではありません。設定ファイルにはオプションだけを書きます\n",
+    "%s:%ld: %s is not an option; a config file holds options only\n")
+
 // clang-format on
