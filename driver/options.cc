@@ -277,6 +277,10 @@ void note_config_lookup(ConfigLookup lookup, const std::string& path)
 void show_help()
 {
     const bool full = opt_unix || config_lookup == ConfigLookup::read;
+    // The full help is in the user's language also where a config file
+    // and not -u asked for it; the run ends after it.
+    if (full)
+        follow_the_locale();
     TextWriter& out = std_out();
     out.write(text_bytes(full ? full_help_head : usage_text));
     for (const Option& option : option_table()) {
