@@ -12,6 +12,7 @@
 #include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
+#include "base/allocator_arenas.h"
 #include "files/descriptors.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -213,6 +214,7 @@ int kovra_main(int argc, char** argv)
     // aside before anything, a message too, can be written.
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
+    share_allocator_arenas_under_address_limit();
     // The environment first: its messages come before any option is read.
     if (!read_message_setting()) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
