@@ -77,6 +77,11 @@ void write_names_only(const char*)
     opt_names_only = 1;
 }
 
+void list_words_not_found(const char*)
+{
+    opt_words_not_found = 1;
+}
+
 void keep_lines(const char* rest)
 {
     opt_keep_lines = turned_on(rest);
