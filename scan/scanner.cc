@@ -198,7 +198,7 @@ void FileScanner::scan_all_words(const char* text, size_t size, const Occurrence
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
             if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
-                hits[hit_count++] = {words.number_of(block + i, len), i, len};
+                hits[hit_count++] = {words.template number_of<Fold>(block + i, len), i, len};
         }
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
