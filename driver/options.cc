@@ -77,6 +77,11 @@ void write_names_only(const char*)
     opt_names_only = 1;
 }
 
+void list_words_not_found(const char*)
+{
+    opt_words_not_found = 1;
+}
+
 void keep_lines(const char* rest)
 {
     opt_keep_lines = turned_on(rest);
@@ -99,6 +104,11 @@ void walk_folders(const char* rest)
     // A value of "-" alone turns the walk off; any other is patterns.
     opt_walk = strcmp(rest, "-") != 0;
     walk_patterns = opt_walk ? rest : "";
+}
+
+void skip_what_git_ignores(const char* rest)
+{
+    opt_git_ignore = turned_on(rest);
 }
 
 void choose_editor_lines(const char*)

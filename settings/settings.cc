@@ -13,11 +13,13 @@ int opt_verbose = -1;
 int16_t opt_layout = 0;
 int opt_editor_lines = 0;
 int opt_counts = 0;
+int opt_words_not_found = 0;
 int opt_all_words = 0;
 int opt_unix = 0;
 std::string output_name;
 bool opt_nul_lists = false;
 bool opt_walk = false;
+bool opt_git_ignore = false;
 std::string walk_patterns;
 
 std::vector<FileEntry*> file_table;

@@ -356,4 +356,85 @@ TEST(ConfigFile, TheHelpTellsWhereItLooked)
     }
 }
 
+// -l: the search words found nowhere, one a line, in word order, in place
+// of whatever report the layout options ask for.
+TEST(WordsNotFound, InEveryLayoutsPlace)
+{
+    const std::vector<std::string> words = {"zzz", "main", "nothing", "foo", "--", "a.c", "tail.c"};
+    auto run = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), "-u");
+        options.insert(options.end(), words.begin(), words.end());
+        return options;
+    };
+    const std::string list = "nothing\nzzz\n";
+    std::vector<CliCase> cases;
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{"-l"},
+             {"-L"}, {"-lxyz"}, {"-x1", "-l"}, {"-l", "-x2"}, {"-x3", "-l"}, {"-l", "-x4"},
+             {"-g", "-l"}, {"-l", "-c"}, {"-n", "-l"}, {"-l", "-n"}, {"-q", "-l"}, {"-m", "-l"},
+             {"-l", "-x4", "-oreport.txt"}}) {
+        std::string name;
+        for (const std::string& o : options)
+            name += o + " ";
+        cases.push_back({name, run(options), list, 0, {"a.___", "tail.___"}, c_locale, ""});
+    }
+    cases.back().out = "";
+    cases.push_back({"without -u", {"-v-", "-l", "zzz", "main", "--", "a.c"}, "zzz\r\n", 0});
+    cases.push_back({"everything found", {"-u", "-l", "main", "--", "a.c"}, "", 0, {}, c_locale,
+        ""});
+    cases.push_back({"nothing found: status 1", {"-u", "-l", "zzz", "nothing", "--", "a.c"},
+        "nothing\nzzz\n", 1, {}, c_locale, ""});
+    cases.push_back({"which functions are never used", {"-u", "-l", "-r", "@functions", "--", "src"},
+        "never_called\nunused\n", 0, {}, c_locale, ""});
+    run_cases(cases,
+        {{"functions", "greet\nunused never_called\nhelper\n"},
+            {"src/a.c", "void greet(void) { helper(); }\n"}, {"src/sub/b.c", "int helper;\n"}});
+}
+
+TEST(WordsNotFound, IntoTheOutputFile)
+{
+    Scratch dir;
+    dir.write("report.txt", "old\n");
+    RunResult r = dir.run({"-v-", "-l", "-x4", "-oreport.txt", "zzz", "main", "--", "a.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(r.out, "");
+    EXPECT_BYTES(dir.read("report.txt"), "zzz\r\n");
+    EXPECT_FALSE(dir.exists("a.___"));
+}
+
+// Under -u the name column is padded to the longest name but at most to
+// 32 bytes: a longer path widens its own line only.  Without -u every
+// line is padded to the longest path, as the DOS tool has it.
+TEST(LongPaths, UnderUTheNameColumnStopsAt32)
+{
+    const std::string long_name = "src/a/very/long/path/of/folders/that/goes/on/x.c";  // 48 bytes
+    const std::string name_32 = "src/exactly/thirty/two/bytes/a.c";
+    const std::string name_33 = "src/exactly/thirty/three/bytes.cc";
+    ASSERT_EQ(name_32.size(), 32u);
+    ASSERT_EQ(name_33.size(), 33u);
+    const std::string pad28(28, ' ');
+    const std::vector<CliCase> cases = {
+        {"grouped", {"-u", "main", "--", "a.c", long_name}, "; main\n\ta.c" + pad28 + " \t     3\n\t" +
+            long_name + "\t     3\n", 0, {}, c_locale, ""},
+        {"flat with lines", {"-u", "-x", "-m", "main", "--", long_name, "a.c"},
+            long_name + "\t     3 [main] : int main(void)\na.c" + pad28 + " \t     3 [main] : int main(void)\n",
+            0, {}, c_locale, ""},
+        {"pairs", {"-u", "-x2", "main", "--", "a.c", long_name},
+            "a.c" + pad28 + "  : main\n" + long_name + " : main\n", 0, {}, c_locale, ""},
+        {"a name of 32 bytes is the column", {"-u", "main", "--", "a.c", name_32},
+            "; main\n\ta.c" + pad28 + " \t     3\n\t" + name_32 + "\t     3\n", 0, {}, c_locale,
+            ""},
+        {"one of 33 bytes passes it", {"-u", "main", "--", "a.c", name_33},
+            "; main\n\ta.c" + pad28 + " \t     3\n\t" + name_33 + "\t     3\n", 0, {}, c_locale,
+            ""},
+        {"short names as before", {"-u", "main", "--", "a.c"}, "; main\n\ta.c \t     3\n", 0, {},
+            c_locale, ""},
+        {"without -u, padded to the longest", {"-v-", "main", "--", "a.c", long_name},
+            "; main\r\n\ta.c" + std::string(45, ' ') + "\t     3\r\n\t" + long_name +
+                "\t     3\r\n",
+            0},
+    };
+    const std::string a_c = "\n\nint main(void)\n";
+    run_cases(cases, {{long_name, a_c}, {name_32, a_c}, {name_33, a_c}, {"a.c", a_c}});
+}
+
 }  // namespace
