@@ -189,6 +189,12 @@ bool is_standard_output(const struct stat& file)
 
 }  // namespace
 
+bool stands_no_regular_file(const std::string& name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void remove_pending_replacements()
 {
     for (PendingFile& slot : pending_files)
@@ -196,8 +202,9 @@ void remove_pending_replacements()
             unlinkat(slot.folder, slot.name, 0);
 }
 
-FileReplacement::FileReplacement(std::string name)
+FileReplacement::FileReplacement(std::string name, ReplaceTarget target)
     : name_(std::move(name))
+    , target_(target)
 {
 }
 
@@ -207,6 +214,17 @@ FileReplacement::~FileReplacement()
 }
 
 int FileReplacement::open()
+{
+    int fd = target_ == ReplaceTarget::derived ? open_derived() : open_chosen();
+    if (fd < 0) {
+        int error = errno;
+        finish(true);
+        errno = error;
+    }
+    return fd;
+}
+
+int FileReplacement::open_chosen()
 {
     struct stat old;
     bool exists = stat(name_.c_str(), &old) == 0;
@@ -221,24 +239,59 @@ int FileReplacement::open()
             return -1;
         ::close(probe);
     }
-    std::string path;
-    if (!follow_links(name_, path))
+    if (!follow_links(name_, path_))
         return -1;
     struct stat reached;
-    if (exists && path != name_ &&
-        (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
+    if (exists && path_ != name_ &&
+        (stat(path_.c_str(), &reached) != 0 || !same_file(reached, old))) {
         // No name leads to the file (a link of /proc/self/fd to a deleted
         // one): there is no name to replace.
         return open_in_place();
     }
-    int fd = open_folder(path) ? create_temporary() : -1;
-    if (fd < 0) {
-        int error = errno;
-        finish(true);
-        errno = error;
+    int fd = open_folder(path_) ? create_temporary() : -1;
+    if (fd >= 0 && exists)
+        copy_owner_and_mode(fd, old);
+    return fd;
+}
+
+// Nothing here follows the name's last part or opens what is no regular
+// file: a FIFO opened to be written could block the run for good, and a
+// link could lead anywhere.
+int FileReplacement::open_derived()
+{
+    path_ = name_;
+    if (!open_folder(path_))
+        return -1;
+    struct stat old;
+    bool exists = fstatat(folder_, base_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return -1;
+    if (exists && !S_ISREG(old.st_mode)) {
+        not_a_file_ = true;
+        errno = EEXIST;
         return -1;
     }
-    if (exists)
+    if (exists) {
+        // The old file must be writable; what was opened is looked at, as
+        // it may have changed since.
+        int probe = openat(
+            folder_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR))
+            not_a_file_ = true;
+        if (probe < 0)
+            return -1;
+        bool regular = fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
+        ::close(probe);
+        if (!regular) {
+            not_a_file_ = true;
+            errno = EEXIST;
+            return -1;
+        }
+        if (is_standard_output(old))
+            return open_derived_in_place(old);
+    }
+    int fd = create_temporary();
+    if (fd >= 0 && exists)
         copy_owner_and_mode(fd, old);
     return fd;
 }
@@ -248,6 +301,25 @@ int FileReplacement::open_in_place()
     in_place_ = true;
     return keep_above_standard_streams(
         ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+// The regular file old, opened again and truncated only when it is still
+// the file that stands at the name.
+int FileReplacement::open_derived_in_place(const struct stat& old)
+{
+    in_place_ = true;
+    int fd = keep_above_standard_streams(openat(
+        folder_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !same_file(now, old) || ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        not_a_file_ = true;
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 
 bool FileReplacement::open_folder(const std::string& path)
@@ -286,8 +358,8 @@ int FileReplacement::create_temporary()
         // name of this form that was there already: one only a run of
         // this program makes.
         pending_->state.store(slot_armed);
-        int fd = openat(
-            folder_, pending_->name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = openat(folder_, pending_->name,
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0)
             return keep_above_standard_streams(fd);
         int error = errno;
@@ -309,11 +381,31 @@ int FileReplacement::must_open()
     return fd;
 }
 
+// What stands at the name now, just before the rename: the check's say,
+// and for a derived name a regular file or nothing.
+bool FileReplacement::may_rename()
+{
+    if (check_ && !check_(path_)) {
+        errno = EEXIST;
+        return false;
+    }
+    if (target_ != ReplaceTarget::derived)
+        return true;
+    struct stat st;
+    if (fstatat(folder_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode))
+        return true;
+    not_a_file_ = true;
+    errno = EEXIST;
+    return false;
+}
+
 bool FileReplacement::commit()
 {
     if (pending_ == nullptr)
         return true;
-    if (renameat(folder_, pending_->name, folder_, base_.c_str()) != 0) {
+    if (!may_rename() || renameat(folder_, pending_->name, folder_, base_.c_str()) != 0) {
         int error = errno;
         finish(true);
         errno = error;

@@ -33,6 +33,8 @@ struct RunSetup {
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed.
     std::vector<std::string> environment;
+    // Seconds after which SIGALRM ends a run that hangs (0: never).
+    unsigned timeout = 0;
 };
 
 // A fresh folder holding a copy of every fixture; removed afterwards.

@@ -316,9 +316,10 @@ TEST(ReplacedWhole, AReportPastTheFileSizeLimitLeavesThePreviousOne)
     }
 }
 
-// The -o file and a layout-4 report reached through symbolic links: the
-// files the links lead to get the reports and keep their modes, and the
-// links stay links.
+// The -o file reached through a symbolic link: the file the link leads
+// to gets the report and keeps its mode, and the link stays a link.  A
+// layout-4 report name is no name the user chose: a link there is
+// refused, and the file it leads to stays.
 TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
 {
     Scratch dir;
@@ -334,8 +335,9 @@ TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(dir.read("kept/report.txt"), "; main\r\n\ta.c \t     3\r\n");
     r = dir.run({"-v-", "-x4", "main", "--", "a.c"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_BYTES(dir.read("kept/a.___"), "\tmain\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES(r.out, dos("a.c のレポートファイル a.___ は通常のファイルではありません\n"));
+    EXPECT_BYTES(dir.read("kept/a.___"), previous);
     for (const auto& [name, mode] : reports) {
         SCOPED_TRACE(name);
         struct stat st;
