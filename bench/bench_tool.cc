@@ -28,8 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/descriptors.h"
-#include "platform/textio.h"
+#include "files/descriptors.h"
+#include "text/textio.h"
 #include "scan/classify.h"
 #include "scan/word_cutting_for_tests.h"
 

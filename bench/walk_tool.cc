@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/folder_walk.h"
+#include "walk/folder_walk.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/textio.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/textio.h"
 
 namespace {
 

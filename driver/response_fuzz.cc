@@ -14,10 +14,10 @@
 
 #include "driver/response_file.h"
 #include "driver/nul_names_for_tests.h"
-#include "platform/textio.h"
+#include "text/textio.h"
 
-#include "platform/capture_for_tests.h"
-#include "platform/reference_lines_for_tests.h"
+#include "text/capture_for_tests.h"
+#include "text/reference_lines_for_tests.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/allocation.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "base/allocation.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 
 AvlTree* word_index;
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "index/word_index.h"
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/replace_file.h"
-#include "platform/textio.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "files/replace_file.h"
+#include "text/textio.h"
 #include "report/report_printer.h"
 #include "settings/overwrite_guard.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "index/word_index.h"
-#include "platform/allocation.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/ordered_work.h"
-#include "platform/textio.h"
+#include "base/allocation.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "parallel/ordered_work.h"
+#include "text/textio.h"
 #include "report/report_printer.h"
 
 // The reference lines are written by hand rather than through print: the

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "index/word_index.h"
-#include "platform/capture_for_tests.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "text/capture_for_tests.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 #include "settings/settings.h"
 
 namespace {

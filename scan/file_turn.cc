@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/descriptors.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "files/descriptors.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 FirstBlock look_at_first_block(int fd)
 {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/capture_for_tests.h"
+#include "text/capture_for_tests.h"
 
 using namespace std::string_literals;
 

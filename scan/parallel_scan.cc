@@ -9,13 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/allocation.h"
-#include "platform/descriptors.h"
-#include "platform/lasting_memory.h"
-#include "platform/ordered_work.h"
+#include "base/allocation.h"
+#include "files/descriptors.h"
+#include "base/lasting_memory.h"
+#include "parallel/ordered_work.h"
 #include "scan/file_turn.h"
 #include "scan/scanner.h"
-#include "platform/thread_count.h"
+#include "parallel/thread_count.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/capture_for_tests.h"
-#include "platform/reference_lines_for_tests.h"
+#include "text/capture_for_tests.h"
+#include "text/reference_lines_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 #include "scan/scanner.h"
 

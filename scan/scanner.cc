@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/lasting_memory.h"
-#include "platform/messages.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "base/lasting_memory.h"
+#include "text/messages.h"
 #include "scan/classify.h"
 #include "scan/words.h"
 

@@ -13,7 +13,7 @@
 
 #include "index/word_index.h"
 #include "index/word_table.h"
-#include "platform/textio.h"
+#include "text/textio.h"
 #include "scan/classify.h"
 
 // One occurrence of a search word, before it is recorded.

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/reference_lines_for_tests.h"
+#include "text/reference_lines_for_tests.h"
 #include "scan/reference_scan_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 

@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/textio.h"
+#include "text/textio.h"
 #include "scan/word_cutting_for_tests.h"
 
-#include "platform/capture_for_tests.h"
-#include "platform/reference_lines_for_tests.h"
+#include "text/capture_for_tests.h"
+#include "text/reference_lines_for_tests.h"
 #include "scan/reference_words_for_tests.h"
 
 using Lines = std::vector<std::string>;

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/file_identity.h"
-#include "platform/ordered_work.h"
+#include "files/file_identity.h"
+#include "parallel/ordered_work.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/lasting_memory.h"
+#include "base/lasting_memory.h"
 
 int opt_quiet = 0;
 int opt_names_only = 0;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 #include "tests/harness.h"
 
 using namespace std::string_literals;

@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "text/messages.h"
 
 #include <cstdlib>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shift_jis_for_tests.h"
+#include "text/shift_jis_for_tests.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::vector<NamedText>& every_text()
 {
     static const std::vector<NamedText> texts = {
 #define KOVRA_MESSAGE(name, shift_jis, utf8, english) {#name, name},
-#include "platform/message_list.h"
+#include "text/message_list.h"
 #undef KOVRA_MESSAGE
     };
     return texts;

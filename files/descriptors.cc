@@ -1,11 +1,11 @@
-#include "platform/descriptors.h"
+#include "files/descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 int keep_above_standard_streams(int fd)
 {

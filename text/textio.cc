@@ -1,4 +1,4 @@
-#include "platform/textio.h"
+#include "text/textio.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/lasting_memory.h"
+#include "base/lasting_memory.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "platform/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platform/format.h"
+#include "text/format.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/capture_for_tests.h"
-#include "platform/messages.h"
+#include "text/capture_for_tests.h"
+#include "text/messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/descriptors.h"
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "files/descriptors.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 // A temporary file not yet renamed over its target: a fixed record, so
 // that a signal handler can read it without allocating or locking, on

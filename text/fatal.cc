@@ -1,14 +1,14 @@
-#include "platform/fatal.h"
+#include "text/fatal.h"
 
 #include <atomic>
 #include <new>
 #include <unistd.h>
 
-#include "platform/allocation.h"
-#include "platform/format.h"
-#include "platform/messages.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "base/allocation.h"
+#include "text/format.h"
+#include "text/messages.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/folder_walk.h"
+#include "walk/folder_walk.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/thread_count.h"
+#include "parallel/thread_count.h"
 
 #include <climits>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include "platform/fatal.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 unsigned parse_thread_count(const char* text)
 {

@@ -1,4 +1,4 @@
-#include "platform/allocator_arenas.h"
+#include "base/allocator_arenas.h"
 
 #include <sys/resource.h>
 #if defined(__GLIBC__)

@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "text/messages.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -92,7 +92,7 @@ void follow_the_locale()
 
 #define KOVRA_MESSAGE(name, shift_jis, utf8, english)                                              \
     extern const Message name = {shift_jis, utf8, english};
-#include "platform/message_list.h"
+#include "text/message_list.h"
 #undef KOVRA_MESSAGE
 
 extern const char fmt_progress[] = "[%s]\n";

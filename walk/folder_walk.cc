@@ -1,4 +1,4 @@
-#include "driver/folder_walk.h"
+#include "walk/folder_walk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/allocation.h"
-#include "platform/allocator_arenas.h"
-#include "platform/ordered_work.h"
+#include "base/allocation.h"
+#include "base/allocator_arenas.h"
+#include "parallel/ordered_work.h"
 
 WalkTuning walk_tuning;
 

@@ -1,4 +1,4 @@
-#include "platform/lasting_memory.h"
+#include "base/lasting_memory.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/replace_file.h"
+#include "files/replace_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/capture_for_tests.h"
-#include "platform/fatal.h"
-#include "platform/std_out.h"
-#include "platform/format.h"
-#include "platform/messages.h"
+#include "text/capture_for_tests.h"
+#include "text/fatal.h"
+#include "text/std_out.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ordered_work.h"
+#include "parallel/ordered_work.h"
 
 #include <vector>
 

@@ -47,7 +47,7 @@ bool read_message_setting();
 void follow_the_locale();
 
 #define KOVRA_MESSAGE(name, shift_jis, utf8, english) extern const Message name;
-#include "platform/message_list.h"
+#include "text/message_list.h"
 #undef KOVRA_MESSAGE
 
 // The report formats.  Lines that end in a line's text end in "\n" too,

@@ -1,9 +1,9 @@
-#include "platform/std_out.h"
+#include "text/std_out.h"
 
 #include <atomic>
 #include <unistd.h>
 
-#include "platform/textio.h"
+#include "text/textio.h"
 
 namespace {
 

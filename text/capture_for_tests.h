@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/textio.h"
+#include "text/textio.h"
 
 // A descriptor that reads back the given bytes from their start.
 inline int file_holding(const std::string& bytes)

@@ -1,4 +1,4 @@
-#include "platform/ordered_work.h"
+#include "parallel/ordered_work.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/allocation.h"
-#include "platform/allocator_arenas.h"
+#include "base/allocation.h"
+#include "base/allocator_arenas.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/format.h"
+#include "text/format.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "platform/messages.h"
-#include "platform/std_out.h"
-#include "platform/textio.h"
+#include "text/messages.h"
+#include "text/std_out.h"
+#include "text/textio.h"
 
 namespace {
 

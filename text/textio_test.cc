@@ -1,6 +1,6 @@
-#include "platform/textio.h"
+#include "text/textio.h"
 
-#include "platform/capture_for_tests.h"
+#include "text/capture_for_tests.h"
 
 #include <algorithm>
 #include <fcntl.h>
