@@ -349,4 +349,41 @@ TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
     EXPECT_EQ(names_in(dir.file("kept")), (std::vector<std::string>{"a.___", "report.txt"}));
 }
 
+// The -o name is checked before the scan, and again just before the
+// report is renamed over what it names: a link made while the run scans
+// (here while it waits for a FIFO among its inputs) that leads to an
+// input is refused then, and the input stays.
+TEST(ReplacedWhole, AnOutputLinkedToAnInputDuringTheScanIsRefused)
+{
+    for (const char* threads : thread_counts) {
+        SCOPED_TRACE(threads);
+        Scratch dir;
+        const std::string a = dir.read("a.c");
+        ASSERT_EQ(mkfifo(dir.file("slow.c").c_str(), 0644), 0);
+        const std::vector<std::string> before = names_in(dir.path());
+        RunSetup setup;
+        setup.environment = {threads};
+        setup.timeout = 30;
+        pid_t pid =
+            start_kovra(dir.path(), {"-v-", "-oreport.txt", "main", "--", "a.c", "slow.c"}, setup);
+        // Opened once the run opens the FIFO to read it, in its scan.
+        int fifo = open(dir.file("slow.c").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(symlink("a.c", dir.file("report.txt").c_str()), 0);
+        ASSERT_EQ(write(fifo, "main\n", 5), 5);
+        close(fifo);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_BYTES(file_bytes(dir.path() + ".out"), dos("出力ファイル report.txt は入力ファイルです\n"));
+        unlink((dir.path() + ".out").c_str());
+        unlink((dir.path() + ".err").c_str());
+        EXPECT_BYTES(dir.read("a.c"), a);
+        std::vector<std::string> after = before;
+        after.push_back("report.txt");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(names_in(dir.path()), after);
+    }
+}
+
 }  // namespace
