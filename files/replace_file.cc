@@ -53,7 +53,13 @@ bool disarm(PendingFile* slot)
     return slot->state.compare_exchange_strong(expected, slot_held);
 }
 
-constexpr int cleanup_signals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+// Every signal whose default action ends the process and that can be
+// caught; SIGXFSZ is not among them, as the run ignores it (a write past
+// the file-size limit is a write error).  The faults too, so that a crash
+// leaves no temporary file either.
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+    SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR, SIGSEGV, SIGBUS, SIGFPE,
+    SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 void remove_and_resend(int signal_number)
 {
@@ -63,6 +69,17 @@ void remove_and_resend(int signal_number)
     // SA_RESETHAND has put the default action back: the signal ends the
     // process as soon as this returns (or right away), as if never caught.
     raise(signal_number);
+}
+
+// A signal ignored when the run started (nohup, a background job of a
+// script) stays ignored, and one that has a handler already (a
+// sanitizer's) keeps it.
+void catch_if_default(int signal_number, const struct sigaction& action)
+{
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        (old.sa_flags & SA_SIGINFO) == 0)
+        sigaction(signal_number, &action, nullptr);
 }
 
 void install_signal_handlers()
@@ -75,16 +92,11 @@ void install_signal_handlers()
     struct sigaction action = {};
     action.sa_handler = remove_and_resend;
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int s : cleanup_signals)
-        sigaddset(&action.sa_mask, s);
-    for (int s : cleanup_signals) {
-        // A signal ignored when the run started (nohup, a background job
-        // of a script) stays ignored.
-        struct sigaction old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(s, &action, nullptr);
-    }
+    sigfillset(&action.sa_mask);
+    for (int s : ending_signals)
+        catch_if_default(s, action);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++)
+        catch_if_default(s, action);
 }
 
 constexpr char temporary_prefix[] = ".kovra-";

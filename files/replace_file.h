@@ -3,9 +3,12 @@
 // the writer on it was flushed and closed with success.  Until then the
 // old file is untouched, and every way the run can end early removes the
 // temporary file: the object's destructor, fatal_exit (through
-// remove_pending_replacements) and SIGHUP, SIGINT, SIGPIPE, SIGTERM and
-// every signal that would end the process and can be caught, whose
-// handler removes it and then ends the process by the same signal.
+// remove_pending_replacements) and every signal that would end the
+// process and can be caught (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGQUIT,
+// SIGALRM, SIGUSR1, SIGXCPU, the faults ...; not SIGXFSZ, which the run
+// ignores), whose handler removes it and then ends the process by the
+// same signal.  The workers block them (see WorkerStacks), so the handler
+// runs on the thread that renames, never beside it.
 //
 // The rename makes the replacement whole for every reader and for every
 // failure of the run itself.  It is not made durable with fsync: that

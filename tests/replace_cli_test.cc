@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,8 +64,11 @@ pid_t start(const std::string& folder, const std::vector<std::string>& args,
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+        for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU})
             signal(s, s == ignored ? SIG_IGN : SIG_DFL);
+        // SIGQUIT and SIGXCPU would leave a core file in the folder.
+        const struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         putenv(const_cast<char*>(threads.c_str()));
         execv(KOVRA_BINARY, argv.data());
         _exit(127);
@@ -144,7 +148,9 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
         const std::string whole = dir.read(run.report);
         ASSERT_GT(whole.size(), 5000000u);
         for (const char* threads : thread_counts) {
-            for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+            // Every signal that ends a process by default and can be
+            // caught: a few of them.
+            for (int s : {SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU}) {
                 SCOPED_TRACE(run.report + ", " + threads + ", " + strsignal(s));
                 dir.write(run.report, previous);
                 const std::vector<std::string> before = names_in(dir.path());
