@@ -71,7 +71,7 @@ void refuse_output_that_is_an_input(OverwriteGuard& guard)
         return;
     if (guard.would_overwrite_an_input(output_name)) {
         message(msg_output_is_input, {output_name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }
 
@@ -106,6 +106,15 @@ bool some_file_failed()
 {
     return std::any_of(
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
+}
+
+// A failure the run went on after wins; with -u, grep's statuses: 0 when
+// a search word was found, 1 when none was.
+int run_status()
+{
+    if (some_file_failed())
+        return failure_status();
+    return !opt_unix || some_word_found() ? 0 : 1;
 }
 
 void scan_files()
@@ -189,7 +198,7 @@ int kovra_main(int argc, char** argv)
     // The environment first: its messages come before any option is read.
     if (!read_message_setting()) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     worker_threads = thread_count_from_environment() - 1;
     // Progress lines show as they happen on a terminal.
@@ -201,7 +210,7 @@ int kovra_main(int argc, char** argv)
     const std::vector<std::string> response_files = route_arguments(argc, argv);
     if (file_table.empty()) {
         message(msg_no_file);
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     if (opt_walk)
         walk_named_folders();
@@ -209,8 +218,9 @@ int kovra_main(int argc, char** argv)
     refuse_output_that_is_an_input(guard);
     scan_files();
     write_report(guard);
+    const int status = run_status();
     destroy_word_index();
     std_err().flush();
     std_out().close();
-    return some_file_failed() ? 1 : 0;
+    return status;
 }

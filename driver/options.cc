@@ -122,6 +122,6 @@ void parse_option(const char* name)
         break;
     default:
         message(msg_incorrect_option, {name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

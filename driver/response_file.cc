@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void read_failed(const char* name, unsigned long count)
 {
     message(msg_response_read_error, {name, count});
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 // Names are handed on NUL-terminated, one at a time, in token; whatever

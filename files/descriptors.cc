@@ -22,7 +22,7 @@ int must_fopen(const char* name, const char* mode)
     int fd = keep_above_standard_streams(open(name, flags | O_CLOEXEC, 0666));
     if (fd < 0) {
         message(msg_cannot_open, {name});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     return fd;
 }

@@ -388,7 +388,7 @@ int FileReplacement::must_open()
     int fd = open();
     if (fd < 0) {
         message(msg_cannot_open, {name_});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     return fd;
 }
@@ -431,7 +431,7 @@ void FileReplacement::must_commit()
 {
     if (!commit()) {
         message(msg_cannot_open, {name_});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }
 

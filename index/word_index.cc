@@ -102,6 +102,13 @@ void add_search_word(const char* name)
     }
 }
 
+bool some_word_found()
+{
+    bool found = false;
+    for_each_entry([&](const WordEntry* e) { found = found || e->ref_count != 0; });
+    return found;
+}
+
 bool is_findable(const char* word, size_t len)
 {
     return len > 0 && !(word[0] >= '0' && word[0] <= '9');

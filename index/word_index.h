@@ -89,6 +89,9 @@ template <typename F> void for_each_entry(F visit)
         &visit);
 }
 
+// Whether some search word has a reference.
+bool some_word_found();
+
 // Adds name as a search word; a word already held gets a warning on
 // standard output and is otherwise left as it is.
 void add_search_word(const char* name);

@@ -77,7 +77,7 @@ unsigned thread_count_from_environment()
     unsigned count = parse_thread_count(value);
     if (count == 0) {
         message(msg_bad_threads, {value});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
     // More threads than processors only wait for one another.
     return count < cpus ? count : cpus;

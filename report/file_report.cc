@@ -94,7 +94,7 @@ namespace {
 [[noreturn]] void refuse(const Message& format, std::initializer_list<FmtArg> args)
 {
     message(format, args);
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 // Ends the run before any report file is written when one would replace

@@ -165,6 +165,6 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
     }
     if (result == TextReader::ERROR) {
         message(msg_read_error, {name, scanner.lines()});
-        fatal_exit(1);
+        fatal_exit(failure_status());
     }
 }

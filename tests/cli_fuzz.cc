@@ -1,7 +1,7 @@
 // libFuzzer target: runs the built kovra (a sanitizer build) in a child
 // process with an argument vector made from the input, in a scratch folder
 // holding the test fixtures, and checks the promise every run keeps: exit
-// status 0 or 1, never a signal, no sanitizer report on standard error (the
+// status 0 or 1 (or 2 with -u), never a signal, no sanitizer report on standard error (the
 // tool writes its messages to standard output, and only a failure of that
 // to standard error), no hang, and, but where standard output fails, the
 // bytes, status and files of the same input at another thread count.
@@ -226,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (WIFSIGNALED(status))
         report_and_abort(input, "died by signal " + std::to_string(WTERMSIG(status)), err);
     int code = WEXITSTATUS(status);
-    if (code != 0 && code != 1)
+    // With -u, grep's 2 for an error.
+    if (code != 0 && code != 1 && !(code == 2 && may_take_unix_conventions(input)))
         report_and_abort(input, "ended with status " + std::to_string(code), err);
     // Standard error takes the message about a failed standard output, and
     // with -u every message; any other text there is a sanitizer's.

@@ -251,30 +251,30 @@ TEST(Unix, EveryMessageOnStandardErrorInEnglish)
         {"the usage text", {"-u", "-?"}, "", 0, {}, c_locale, usage_english + "\n"},
         {"the usage text from a lone -", {"foo", "-u", "-"}, "", 0, {}, c_locale,
             usage_english + "\n"},
-        {"no file named", {"-u", "foo"}, "", 1, {}, c_locale, "Please name a file\n"},
-        {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 1, {}, c_locale,
+        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "Please name a file\n"},
+        {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 2, {}, c_locale,
             "Cannot open file missing.c\n"},
-        {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 1, {},
+        {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 2, {},
             c_locale, "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
-        {"a read error", {"-u", "foo", "--", "."}, "", 1, {}, c_locale,
+        {"a read error", {"-u", "foo", "--", "."}, "", 2, {}, c_locale,
             ". 0 : A read error occurred.\n"},
-        {"a response-file read error", {"-u", "foo", "@."}, "", 1, {}, c_locale,
+        {"a response-file read error", {"-u", "foo", "@."}, "", 2, {}, c_locale,
             ". 0 : Read error\n"},
-        {"a missing response file", {"-u", "@missing.rsp"}, "", 1, {}, c_locale,
+        {"a missing response file", {"-u", "@missing.rsp"}, "", 2, {}, c_locale,
             "Cannot open file missing.rsp\n"},
         {"the duplicate warning, and the report", {"-u", "foo", "foo", "--", "tail.c"},
             "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n", 0, {}, c_locale,
             "foo         \t     0 : foo may be multiply defined\n"},
-        {"an incorrect option", {"-u", "-h"}, "", 1, {}, c_locale,
+        {"an incorrect option", {"-u", "-h"}, "", 2, {}, c_locale,
             "Incorrect command line option : -h\n"},
-        {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 1, {}, c_locale,
+        {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 2, {}, c_locale,
             "The output file a.c is an input file\n"},
-        {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 1, {},
+        {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 2, {},
             c_locale, "a.c has the report file a.___, which is an input file\n"},
-        {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 1, {},
+        {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 2, {},
             c_locale, "a.c and a.h have the same report file a.___\n"},
         {"an output file that cannot be created", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "",
-            1, {}, c_locale, "Cannot open file none/r.txt\n"},
+            2, {}, c_locale, "Cannot open file none/r.txt\n"},
     };
     run_cases(cases, {{"a.___", ""}, {"a.h", ""}});
 }
@@ -345,7 +345,7 @@ TEST(Unix, TheLocaleOrKovraMessagesChooseTheLanguage)
         std::string name;
         for (const std::string& v : c.environment)
             name += v + " ";
-        runs.push_back({name, {"-u", "foo"}, "", 1, {}, c.environment, c.err});
+        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, c.err});
     }
     run_cases(runs);
 }
@@ -375,15 +375,16 @@ TEST(Unix, AWriteErrorIsToldOnceOnStandardError)
         setup.stdout_to = c.stdout_to;
         setup.environment = c.environment;
         RunResult r = dir.run(c.args, setup);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_BYTES(r.out, "");
         EXPECT_BYTES(r.err, c.err);
     }
 }
 
 // Running out of memory anywhere after -u is the message on standard
-// error; the report, whole or in part, is all standard output holds.
-// Before -u (the first allocations of a run) it is the DOS message.
+// error and status 2; the report, whole or in part, is all standard output
+// holds.  Before -u (the first allocations of a run) it is the DOS message
+// and status 1.
 TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
 {
 #ifdef KOVRA_SANITIZED
@@ -405,7 +406,7 @@ TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
         r = dir.run(args, setup);
         if (r.status == 1 && r.err.empty()) {
             EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
-        } else if (r.status == 1) {
+        } else if (r.status == 2) {
             no_memory++;
             EXPECT_BYTES(r.err, "Not enough memory\n");
             EXPECT_BYTES(r.out, report.substr(0, r.out.size()));

@@ -27,6 +27,11 @@ void set_exit_cleanup(void (*cleanup)())
     exit_cleanup.store(cleanup);
 }
 
+int failure_status()
+{
+    return unix_conventions() ? 2 : 1;
+}
+
 void fatal_exit(int status)
 {
     run_exit_cleanup();
@@ -40,7 +45,7 @@ namespace {
 [[noreturn]] void report_no_memory()
 {
     message(msg_no_memory);
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 // What a write error calls the stream: a standard stream by its name in
@@ -61,7 +66,7 @@ std::string_view name_of(const TextWriter& stream)
     static bool reporting = false;
     if (reporting) {
         run_exit_cleanup();
-        _exit(1);
+        _exit(failure_status());
     }
     reporting = true;
     // A failed stream writes nothing more, so the message goes to standard
@@ -71,7 +76,7 @@ std::string_view name_of(const TextWriter& stream)
         print(std_err(), msg_write_error, {name_of(stream)});
         std_err().flush();
     }
-    fatal_exit(1);
+    fatal_exit(failure_status());
 }
 
 }  // namespace

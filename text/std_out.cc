@@ -42,3 +42,8 @@ void use_unix_streams()
     std_err().set_line_flush(true);
     messages_on_standard_error.store(true, std::memory_order_relaxed);
 }
+
+bool unix_conventions()
+{
+    return messages_on_standard_error.load(std::memory_order_relaxed);
+}

@@ -17,3 +17,7 @@ TextWriter& message_out();
 // -u: from now on LF line ends on both streams, and messages on standard
 // error, flushed after every line.
 void use_unix_streams();
+
+// Whether -u was read: the messages take their Unix form and a failure
+// ends with status 2 (fatal.h).
+bool unix_conventions();
