@@ -163,7 +163,7 @@ void write_report(OverwriteGuard& guard)
         target->set_rename_check([&guard](const std::string& replaced) {
             if (guard.would_overwrite_an_input(replaced)) {
                 message(msg_output_is_input, {output_name});
-                fatal_exit(1);
+                fatal_exit(failure_status());
             }
             return true;
         });

@@ -155,8 +155,11 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
                 dir.write(run.report, previous);
                 const std::vector<std::string> before = names_in(dir.path());
                 int status = -1;
-                for (int attempt = 0; attempt < 20 && status == -1; attempt++)
+                for (int attempt = 0; attempt < 20 && status == -1; attempt++) {
+                    // An attempt that missed the moment let the run end.
+                    dir.write(run.report, previous);
                     status = interrupt_mid_report(dir, run, threads, s, 0, whole.size());
+                }
                 ASSERT_NE(status, -1) << "never caught in the middle of its report";
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
                 EXPECT_BYTES(dir.read(run.report), previous);
@@ -181,8 +184,10 @@ TEST(ReplacedWhole, ASignalIgnoredAtTheStartDoesNotStopTheReport)
             dir.write(run.report, previous);
             const std::vector<std::string> before = names_in(dir.path());
             int status = -1;
-            for (int attempt = 0; attempt < 20 && status == -1; attempt++)
+            for (int attempt = 0; attempt < 20 && status == -1; attempt++) {
+                dir.write(run.report, previous);
                 status = interrupt_mid_report(dir, run, threads, SIGHUP, SIGHUP, whole.size());
+            }
             ASSERT_NE(status, -1) << "never caught in the middle of its report";
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(dir.read(run.report), whole);
