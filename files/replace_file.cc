@@ -343,8 +343,8 @@ bool FileReplacement::open_folder(const std::string& path)
     } else {
         base_ = path.substr(slash + 1);
         std::string folder = path.substr(0, slash + 1);
-        folder_ =
-            keep_above_standard_streams(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_ = keep_above_standard_streams(
+            open_long_name(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (base_.empty()) {
         // A name that ends in "/" can only be a folder.

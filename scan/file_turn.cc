@@ -61,8 +61,8 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
 {
     if (f->source == FileSource::walk_failure)
         return pass_over_failed(f, msg_cannot_open, {f->name});
-    int fd =
-        keep_above_standard_streams(open(f->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    int fd = keep_above_standard_streams(
+        open_long_name(f->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd < 0)
         return pass_over_failed(f, msg_cannot_open, {f->name});
     FirstBlock first = look_at_first_block(fd);
