@@ -284,7 +284,7 @@ void count_runs(const char* text, size_t size, unsigned long& runs, unsigned lon
 {
     uint64_t carry = 0;
     newlines += for_each_block(
-        text, size, classify_blocks, nullptr, [&](size_t, const BlockMasks& m, uint64_t) {
+        text, size, classify_blocks, nullptr, nullptr, [&](size_t, const BlockMasks& m, uint64_t) {
             runs += __builtin_popcountll(m.word & ~((m.word << 1) | carry));
             carry = m.word >> 63;
         });
@@ -326,6 +326,21 @@ int peak(const char* file, char** argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The write floor of a report: bytes bytes to standard output in writes of
+// 1 MiB, as kovra's report buffer makes them.
+int write_bytes(long long bytes)
+{
+    std::vector<char> block(1 << 20, 'x');
+    while (bytes > 0) {
+        size_t n = static_cast<size_t>(std::min<long long>(bytes, block.size()));
+        ssize_t wrote = write(STDOUT_FILENO, block.data(), n);
+        if (wrote <= 0)
+            return perror("bench_tool write"), 1;
+        bytes -= wrote;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -341,10 +356,12 @@ int main(int argc, char** argv)
         return read_pieces(argc - 2, argv + 2);
     if (verb == "cut")
         return cut(argc - 2, argv + 2);
+    if (verb == "write" && argc == 3)
+        return write_bytes(atoll(argv[2]));
     if (verb == "peak" && argc > 3)
         return peak(argv[2], argv + 3);
     fprintf(stderr,
         "usage: bench_tool gen DIR FILES MEGABYTES SEED | rank FILE... | read FILE... |"
-        " lines FILE... | pieces FILE... | cut FILE... | peak FILE PROGRAM ARG...\n");
+        " lines FILE... | pieces FILE... | cut FILE... | write BYTES | peak FILE PROGRAM ARG...\n");
     return 2;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
 #include "files/descriptors.h"
@@ -57,6 +58,13 @@ void show_progress(const FileEntry* f)
         message(fmt_progress, {f->name});
 }
 
+// Whether the report is file-order layout 3 or 4 (-c and -g choose
+// layouts of their own).
+bool by_file_layout(int layout)
+{
+    return opt_layout == layout && !opt_counts && !opt_editor_lines;
+}
+
 // The line end of everything written: CR LF, or LF with -u.
 std::string_view line_end()
 {
@@ -67,7 +75,7 @@ std::string_view line_end()
 // before scanning.  Layout 4 does not use the -o name.
 void refuse_output_that_is_an_input(OverwriteGuard& guard)
 {
-    if (output_name.empty() || opt_layout == 4)
+    if (output_name.empty() || by_file_layout(4))
         return;
     if (guard.would_overwrite_an_input(output_name)) {
         message(msg_output_is_input, {output_name});
@@ -123,10 +131,21 @@ void scan_files()
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     set_keep_columns(opt_editor_lines && !opt_names_only);
+    // Counts and -n need no places.
+    set_keep_places(!opt_counts && !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
     progress_shown = progress_wanted();
+    // With -a the table holds the stop list, and the index the words the
+    // scan finds.
     WordTable table;
     table.build();
-    scan_file_list(table, worker_threads, show_progress);
+    if (opt_all_words)
+        begin_vocabulary();
+    // Input is read as the text the command line ends in: -u anywhere
+    // makes it Unix text.
+    scan_file_list(
+        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
+    if (opt_all_words)
+        finish_vocabulary();
 }
 
 ReportStyle report_style()
@@ -139,13 +158,14 @@ ReportStyle report_style()
         // report.
         .name_width = name_width_of_kept_files(),
         .line_end = line_end(),
-        .editor_lines = opt_editor_lines != 0};
+        .editor_lines = opt_editor_lines != 0,
+        .counts = opt_counts != 0};
 }
 
 void write_report(OverwriteGuard& guard)
 {
     const ReportPrinter printer(report_style());
-    if (opt_layout == 4) {
+    if (by_file_layout(4)) {
         write_report_files(printer, guard);
         return;
     }
@@ -176,7 +196,7 @@ void write_report(OverwriteGuard& guard)
         out.set_line_flush(false);
         out.set_buffer_size(report_buffer_size);
     }
-    if (opt_layout == 3)
+    if (by_file_layout(3))
         printer.print_file_order(out);
     else
         printer.print_word_order(out, worker_threads);
@@ -200,7 +220,12 @@ int kovra_main(int argc, char** argv)
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
-    worker_threads = thread_count_from_environment() - 1;
+    const unsigned threads = thread_count_from_environment();
+    if (threads == 0) {
+        message(msg_bad_threads, {getenv("KOVRA_THREADS")});
+        fatal_exit(failure_status());
+    }
+    worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     if (argc < 2)

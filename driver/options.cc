@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "index/word_index.h"
 #include "settings/settings.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -40,7 +42,196 @@ int32_t to_long32(const char* text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+// An on-off option is turned off by a "-" right after its letter.
+bool turned_on(const char* rest)
+{
+    return rest[0] != '-';
+}
+
+// The handlers of option_list.h, each given the text after the letter.
+
+void set_output_name(const char* rest)
+{
+    output_name = rest;
+}
+
+void leave_out_words_not_found(const char*)
+{
+    opt_quiet = 1;
+}
+
+void write_names_only(const char*)
+{
+    opt_names_only = 1;
+}
+
+void keep_lines(const char* rest)
+{
+    opt_keep_lines = turned_on(rest);
+}
+
+void write_progress(const char* rest)
+{
+    opt_verbose = turned_on(rest);
+}
+
+void choose_layout(const char* rest)
+{
+    opt_layout = layout_number(rest);
+    opt_editor_lines = 0;
+    opt_counts = 0;
+}
+
+void walk_folders(const char* rest)
+{
+    // A value of "-" alone turns the walk off; any other is patterns.
+    opt_walk = strcmp(rest, "-") != 0;
+    walk_patterns = opt_walk ? rest : "";
+}
+
+void choose_editor_lines(const char*)
+{
+    // A layout of its own, in the flat layout's order.
+    opt_layout = 1;
+    opt_editor_lines = 1;
+    opt_counts = 0;
+}
+
+void choose_counts(const char*)
+{
+    // A layout of its own, as -g is.
+    opt_counts = 1;
+    opt_editor_lines = 0;
+}
+
+void take_every_word(const char* rest)
+{
+    opt_all_words = turned_on(rest);
+}
+
+void take_unix_conventions(const char*)
+{
+    // From here on: what was written before stays as it was.
+    opt_unix = 1;
+    use_unix_streams();
+    follow_the_locale();
+}
+
+void fold_case(const char* rest)
+{
+    set_fold_case(turned_on(rest));
+}
+
+void choose_extra_word_chars(const char* rest)
+{
+    // "-" alone turns them off; the hyphen itself is "--" (a set holds it
+    // once) or a "-" among other characters.
+    set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
+}
+
+void read_nul_lists(const char* rest)
+{
+    opt_nul_lists = turned_on(rest);
+}
+
+void show_usage_text(const char*)
+{
+    show_usage();
+}
+
+void show_help_text(const char*)
+{
+    show_help();
+}
+
+void show_version_text(const char*)
+{
+    show_version();
+}
+
+// The Shift_JIS help lines, made from the UTF-8 ones at build time.
+const char* const help_shift_jis[] = {
+#include "driver/option_help_shift_jis.h"
+};
+
+#define KOVRA_OPTION(name, value, handler, completion, listed, synopsis, utf8, english)            \
+    {name, OptionValue::value, handler, OptionCompletion::completion, OptionListed::listed,        \
+        synopsis, {nullptr, utf8, english}},
+Option rows[] = {
+#include "driver/option_list.h"
+};
+#undef KOVRA_OPTION
+
+static_assert(std::size(rows) == std::size(help_shift_jis));
+
+// The rows with their Shift_JIS lines filled in, made on first use.
+std::span<const Option> filled_rows()
+{
+    static const bool filled = [] {
+        for (size_t i = 0; i < std::size(rows); i++)
+            rows[i].help.shift_jis = help_shift_jis[i];
+        return true;
+    }();
+    (void)filled;
+    return rows;
+}
+
+bool is_whole_name(const Option& option)
+{
+    return option.value == OptionValue::whole_name;
+}
+
+// The row of name: a whole name exactly, a letter without regard to case;
+// a lone "-" is -?.  Null when there is none.
+const Option* option_named(const char* name)
+{
+    const char letter = name[1] == '\0' ? '?' : upper(name[1]);
+    for (const Option& option : filled_rows()) {
+        if (is_whole_name(option) ? strcmp(name, option.name) == 0
+                                  : upper(option.name[1]) == letter)
+            return &option;
+    }
+    return nullptr;
+}
+
+// What the config file's reader told, for the help; nothing until it does.
+std::optional<ConfigLookup> config_lookup;
+std::string config_path;
+
+// The full help after its option lines: the names that are no options,
+// the environment and, once its reader has told, the config file.
+void write_rest_of_full_help(TextWriter& out)
+{
+    out.write(text_bytes(full_help_names));
+    out.write(text_bytes(full_help_environment));
+    if (!config_lookup)
+        return;
+    out.write(text_bytes(full_help_config));
+    if (*config_lookup == ConfigLookup::off)
+        out.write(text_bytes(help_config_off));
+    else
+        print(out, *config_lookup == ConfigLookup::read ? help_config_read : help_config_missing,
+            {config_path.c_str()});
+}
+
 }  // namespace
+
+std::span<const Option> option_table()
+{
+    return filled_rows();
+}
+
+std::string help_line(const Option& option)
+{
+    std::string line = "  ";
+    line += option.synopsis;
+    const size_t column = 10;
+    if (line.size() < 2 + column)
+        line.resize(2 + column, ' ');
+    else
+        line.append("\n").append(2 + column, ' ');
+    return line.append(text_bytes(option.help)).append("\n");
+}
 
 void show_usage()
 {
@@ -49,10 +240,24 @@ void show_usage()
     fatal_exit(0);
 }
 
+void note_config_lookup(ConfigLookup lookup, const std::string& path)
+{
+    config_lookup = lookup;
+    config_path = path;
+}
+
 void show_help()
 {
-    std_out().write(text_bytes(usage_text));
-    std_out().write(text_bytes(help_text));
+    const bool full = opt_unix || config_lookup == ConfigLookup::read;
+    TextWriter& out = std_out();
+    out.write(text_bytes(full ? full_help_head : usage_text));
+    for (const Option& option : option_table()) {
+        if (full || option.listed == OptionListed::after_usage)
+            out.write(help_line(option));
+    }
+    if (full)
+        write_rest_of_full_help(out);
+    out.write(text_bytes(help_pointer));
     fatal_exit(0);
 }
 
@@ -72,56 +277,10 @@ int16_t layout_number(const char* text)
 
 void parse_option(const char* name)
 {
-    if (strcmp(name, "--help") == 0)
-        show_help();
-    if (strcmp(name, "--version") == 0)
-        show_version();
-    char letter = upper(name[1]);
-    const char* rest = letter == '\0' ? name + 1 : name + 2;
-    switch (letter) {
-    case '\0':
-    case '?':
-        show_usage();
-    case '0':
-        opt_nul_lists = rest[0] != '-';
-        break;
-    case 'G':
-        // A layout of its own, in the flat layout's order.
-        opt_layout = 1;
-        opt_editor_lines = 1;
-        break;
-    case 'M':
-        opt_keep_lines = rest[0] != '-';
-        break;
-    case 'N':
-        opt_names_only = 1;
-        break;
-    case 'O':
-        output_name = rest;
-        break;
-    case 'Q':
-        opt_quiet = 1;
-        break;
-    case 'R':
-        // A value of "-" alone turns the walk off; any other is patterns.
-        opt_walk = strcmp(rest, "-") != 0;
-        walk_patterns = opt_walk ? rest : "";
-        break;
-    case 'U':
-        // From here on: what was written before stays as it was.
-        opt_unix = 1;
-        use_unix_streams();
-        follow_the_locale();
-        break;
-    case 'V':
-        opt_verbose = rest[0] != '-';
-        break;
-    case 'X':
-        opt_layout = layout_number(rest);
-        opt_editor_lines = 0;
-        break;
-    default:
+    const Option* option = option_named(name);
+    if (option == nullptr) {
         message(msg_incorrect_option, {name});
         fatal_exit(failure_status());
     }
+    option->act(name[1] == '\0' ? name + 1 : name + 2);
 }

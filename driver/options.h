@@ -1,7 +1,31 @@
 // The options: a name that begins with "-" while names are search words.
+// Each is a row of option_list.h, which the parser, the help and the
+// tests read.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+
+#include "text/messages.h"
+
+enum class OptionValue { none, on_off, text, number, whole_name };
+enum class OptionCompletion { alone, on_off, layouts, file_name };
+enum class OptionListed { in_usage, after_usage, full_help };
+
+// One row of option_list.h.
+struct Option {
+    const char* name;  // "-x", or a whole name such as "--help"
+    OptionValue value;
+    void (*act)(const char* rest);  // given the text after the letter
+    OptionCompletion completion;
+    OptionListed listed;
+    const char* synopsis;
+    Message help;  // the help line, without the synopsis and the newline
+};
+
+// The rows of option_list.h, in its order.
+std::span<const Option> option_table();
 
 // Acts on one option name ("-" and its letter, then its value, or the
 // whole names --help and --version); -? and a lone "-" show the usage, an
@@ -12,9 +36,23 @@ void parse_option(const char* name);
 // with status 0.
 [[noreturn]] void show_usage();
 
-// --help: the usage text, the options it leaves out and a pointer to the
-// manual page, on standard output; ends with status 0.
+// --help, on standard output; ends with status 0.  After -u (or once a
+// config file was read) the full help in the run's message form: the
+// calls, every option of the table, the names that are no options, the
+// environment and the config file.  Else the DOS help of old: the usage
+// text, the options it leaves out and a pointer to the manual page.
 [[noreturn]] void show_help();
+
+// What the reader of the config file found, for the help to tell: the
+// file path was read, or was looked for and is not there, or none was
+// looked for (KOVRA_CONFIG is empty; path is then ignored).
+enum class ConfigLookup { read, missing, off };
+void note_config_lookup(ConfigLookup lookup, const std::string& path);
+
+// The help's line for an option in the run's form: two blanks, the
+// synopsis in a column of 10 (or on a line of its own when it is longer)
+// and the help line.
+std::string help_line(const Option& option);
 
 // --version: "kovra" and the version of the build, on standard output;
 // ends with status 0.

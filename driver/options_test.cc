@@ -1,10 +1,14 @@
 #include "driver/options.h"
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "text/shift_jis_for_tests.h"
 #include "settings/settings.h"
 
 namespace {
@@ -76,6 +80,161 @@ TEST(Options, WalkAndNulListsTakeTheLastOne)
     opt_walk = false;
     walk_patterns.clear();
     opt_nul_lists = false;
+}
+
+}  // namespace
+
+namespace {
+
+std::string source_file(const std::string& name)
+{
+    std::ifstream in(std::string(KOVRA_SOURCE_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool is_letter_row(const Option& option)
+{
+    return option.value != OptionValue::whole_name;
+}
+
+TEST(OptionTable, EveryShiftJisHelpLineIsTheConvertersFormOfItsUtf8Line)
+{
+    for (const Option& option : option_table()) {
+        SCOPED_TRACE(option.name);
+        EXPECT_EQ(option.help.shift_jis, to_shift_jis(option.help.utf8));
+        for (const char* ascii : {option.help.english, option.synopsis, option.name}) {
+            for (unsigned char c : std::string(ascii))
+                EXPECT_TRUE(c >= 0x20 && c < 0x80) << "not printable ASCII: " << ascii;
+        }
+    }
+}
+
+TEST(OptionTable, EveryLetterStandsOnceWhateverItsCase)
+{
+    std::set<std::string> seen;
+    for (const Option& option : option_table()) {
+        std::string key = option.name;
+        if (is_letter_row(option)) {
+            EXPECT_EQ(key.size(), 2u) << key;
+            EXPECT_FALSE(key[1] >= 'A' && key[1] <= 'Z') << key << ": rows are in lower case";
+        } else {
+            EXPECT_TRUE(key.starts_with("--")) << key;
+        }
+        EXPECT_TRUE(seen.insert(key).second) << key << " stands twice";
+    }
+}
+
+// The --help without -u keeps the bytes it had: it lists the options
+// after the usage text that it listed before, and no other.
+TEST(OptionTable, TheHelpWithoutUListsTheOptionsItListedBefore)
+{
+    std::set<std::string> listed;
+    for (const Option& option : option_table()) {
+        if (option.listed == OptionListed::after_usage)
+            listed.insert(option.name);
+    }
+    const std::set<std::string> before = {"-x", "-r", "-g", "-u", "-0", "--help", "--version"};
+    EXPECT_EQ(listed, before) << "a new option is full_help: the --help after -u lists it";
+}
+
+// The names the bash completion offers for a name that begins with "-",
+// as its list in _kovra_options spells them.
+std::set<std::string> completion_list()
+{
+    const std::string script = source_file("completion/kovra.bash");
+    const size_t from = script.find("for option in ");
+    const size_t to = script.find("; do", from);
+    std::istringstream words(script.substr(from + 14, to - from - 14));
+    std::set<std::string> names;
+    for (std::string word; words >> word;) {
+        if (word == "\\")
+            continue;
+        if (word.front() == '\'')
+            word = word.substr(1, word.size() - 2);
+        names.insert(word);
+    }
+    return names;
+}
+
+TEST(OptionTable, TheCompletionOffersEveryOptionAsTheTableSays)
+{
+    std::set<std::string> expected = {"--", "++"};  // not options: they switch the names
+    for (const Option& option : option_table()) {
+        const std::string name = option.name;
+        expected.insert(name);
+        if (option.completion == OptionCompletion::on_off)
+            expected.insert(name + "-");
+        if (option.completion == OptionCompletion::layouts) {
+            for (char n = '0'; n <= '4'; n++)
+                expected.insert(name + n);
+        }
+    }
+    EXPECT_EQ(completion_list(), expected)
+        << "completion/kovra.bash: _kovra_options lists other options than option_list.h";
+    const std::string script = source_file("completion/kovra.bash");
+    for (const Option& option : option_table()) {
+        if (option.completion != OptionCompletion::file_name)
+            continue;
+        const char letter = option.name[1];
+        const std::string glued = "-[" + std::string{letter} +
+            static_cast<char>(letter - 'a' + 'A') + "]*";
+        EXPECT_NE(script.find(glued), std::string::npos)
+            << "completion/kovra.bash completes no file name glued to " << option.name;
+    }
+}
+
+// The part of text from the line that begins with start to the next line
+// that begins with end.
+std::string section(const std::string& text, const std::string& start, const std::string& end)
+{
+    const size_t from = text.find("\n" + start);
+    const size_t to = text.find("\n" + end, from + 1);
+    return from == std::string::npos ? "" : text.substr(from, to - from);
+}
+
+// Whether text holds name, and no letter of a longer name right after it.
+bool names(const std::string& text, const std::string& name)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t next = at + name.size();
+        if (next == text.size() || !(text[next] >= 'a' && text[next] <= 'z'))
+            return true;
+    }
+    return false;
+}
+
+TEST(OptionTable, TheManualPageHasAnEntryForEveryOption)
+{
+    // An entry: a .TP paragraph whose tag names the option.
+    const std::string options = section(source_file("kovra.1"), ".SH OPTIONS", ".SH ");
+    ASSERT_FALSE(options.empty());
+    std::string tags;
+    for (size_t at = options.find("\n.TP\n"); at != std::string::npos;
+         at = options.find("\n.TP\n", at + 1)) {
+        const size_t start = at + 5;
+        tags += options.substr(start, options.find('\n', start) - start) + "\n";
+    }
+    for (const Option& option : option_table()) {
+        std::string escaped;
+        for (char c : std::string(option.name))
+            escaped += c == '-' ? "\\-" : std::string{c};
+        EXPECT_TRUE(names(tags, " " + escaped)) << "kovra.1 has no entry for " << option.name;
+    }
+}
+
+TEST(OptionTable, TheReadmesTableHasARowForEveryOption)
+{
+    std::string rows;
+    std::istringstream readme(source_file("README.md"));
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| `"))
+            rows += line.substr(0, line.find(" |", 2)) + "\n";
+    }
+    for (const Option& option : option_table())
+        EXPECT_TRUE(names(rows, std::string("`") + option.name)) << "README.md has no row for "
+                                                                  << option.name;
 }
 
 }  // namespace

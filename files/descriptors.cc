@@ -8,9 +8,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "text/fatal.h"
-#include "text/format.h"
-#include "text/messages.h"
+#include "base/failure.h"
 
 int keep_above_standard_streams(int fd)
 {
@@ -25,10 +23,8 @@ int must_fopen(const char* name, const char* mode)
 {
     int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     int fd = keep_above_standard_streams(open_long_name(name, flags | O_CLOEXEC, 0666));
-    if (fd < 0) {
-        message(msg_cannot_open, {name});
-        fatal_exit(failure_status());
-    }
+    if (fd < 0)
+        cannot_open(name);
     return fd;
 }
 

@@ -11,8 +11,8 @@
 int keep_above_standard_streams(int fd);
 
 // Opens name for reading ("r") or for writing, created or truncated
-// ("wt"), and returns the descriptor, never 0, 1 or 2; prints the open
-// message and ends with status 1 when that fails.
+// ("wt"), and returns the descriptor, never 0, 1 or 2; ends the run
+// through cannot_open (failure.h) when that fails.
 int must_fopen(const char* name, const char* mode);
 
 // open(2), also for a name longer than the system takes whole (PATH_MAX,

@@ -11,10 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/failure.h"
 #include "files/descriptors.h"
-#include "text/fatal.h"
-#include "text/format.h"
-#include "text/messages.h"
 
 // A temporary file not yet renamed over its target: a fixed record, so
 // that a signal handler can read it without allocating or locking, on
@@ -386,10 +384,8 @@ int FileReplacement::create_temporary()
 int FileReplacement::must_open()
 {
     int fd = open();
-    if (fd < 0) {
-        message(msg_cannot_open, {name_});
-        fatal_exit(failure_status());
-    }
+    if (fd < 0)
+        cannot_open(name_);
     return fd;
 }
 
@@ -429,10 +425,8 @@ bool FileReplacement::commit()
 
 void FileReplacement::must_commit()
 {
-    if (!commit()) {
-        message(msg_cannot_open, {name_});
-        fatal_exit(failure_status());
-    }
+    if (!commit())
+        cannot_open(name_);
 }
 
 void FileReplacement::finish(bool remove_file)

@@ -2,13 +2,14 @@
 // folder of the file it replaces, and renamed over that file only once
 // the writer on it was flushed and closed with success.  Until then the
 // old file is untouched, and every way the run can end early removes the
-// temporary file: the object's destructor, fatal_exit (through
-// remove_pending_replacements) and every signal that would end the
-// process and can be caught (SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGQUIT,
-// SIGALRM, SIGUSR1, SIGXCPU, the faults ...; not SIGXFSZ, which the run
-// ignores), whose handler removes it and then ends the process by the
-// same signal.  The workers block them (see WorkerStacks), so the handler
-// runs on the thread that renames, never beside it.
+// temporary file: the object's destructor, fatal_exit and cannot_open
+// (through remove_pending_replacements, the exit cleanup) and every
+// signal that would end the process and can be caught (SIGHUP, SIGINT,
+// SIGTERM, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGXCPU, the faults ...;
+// not SIGXFSZ, which the run ignores), whose handler removes it and then
+// ends the process by the same signal.  The workers block them (see
+// WorkerStacks), so the handler runs on the thread that renames, never
+// beside it.
 //
 // The rename makes the replacement whole for every reader and for every
 // failure of the run itself.  It is not made durable with fsync: that
@@ -74,8 +75,8 @@ public:
     // out of memory in it leaves no file behind.  Main thread only: the
     // first call installs the signal handlers.
     int open();
-    // The same, but a failure prints the open message for name() and ends
-    // the run with status 1.
+    // The same, but a failure ends the run through cannot_open
+    // (failure.h) with name().
     int must_open();
 
     // Once the descriptor was closed with success: puts the temporary file
@@ -85,8 +86,8 @@ public:
     // removing the temporary file.  Nothing to do for a file written in
     // place.
     bool commit();
-    // The same, but a failure prints the open message for name() and ends
-    // the run with status 1.
+    // The same, but a failure ends the run through cannot_open
+    // (failure.h) with name().
     void must_commit();
 
     // Called by commit() before it renames.

@@ -558,6 +558,7 @@ TEST_F(ReplaceDeathTest, AFileThatCannotBeWrittenGivesTheOpenMessageForItsName)
                 drop_root();
                 std_out().flush();
                 dup2(out_fd, STDOUT_FILENO);
+                install_failure_handlers();
                 FileReplacement replacement(dir_ + name);
                 replacement.must_open();
                 _exit(98);

@@ -4,6 +4,9 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/allocation.h"
 #include "text/format.h"
@@ -14,8 +17,14 @@ AvlTree* word_index;
 
 bool keep_line_texts = false;
 bool keep_columns = false;
+bool keep_places = true;
+bool vocabulary_collected = false;
+std::vector<WordEntry*> vocabulary_entries;
 
 namespace {
+
+// With -a, the words named: the stop list.
+AvlTree* named_words = nullptr;
 
 // A key for the tree: a record with no references that points at the
 // caller's text.
@@ -55,6 +64,26 @@ int word_compare(const void* key, const void* entry)
     return (c > 0) - (c < 0);
 }
 
+// The entries in the order their words were given.
+std::vector<WordEntry*> given_order;
+// While case is folded: the folded form of every word held.
+std::unordered_set<std::string> folded_words;
+
+std::string folded(const char* word, size_t len)
+{
+    std::string f(word, len);
+    for (char& c : f)
+        c = fold_byte(c);
+    return f;
+}
+
+void warn_duplicate(const char* name)
+{
+    // The warning's format has a number and a second string that nothing
+    // else fills: 0 and the word again.
+    message(msg_duplicate_word, {name, 0, name});
+}
+
 [[maybe_unused]] bool no_reference_recorded()
 {
     bool none = true;
@@ -76,6 +105,54 @@ void destroy_word_index()
 {
     avl_destroy(word_index);
     word_index = nullptr;
+    if (named_words != nullptr)
+        avl_destroy(named_words);
+    named_words = nullptr;
+    vocabulary_collected = false;
+    std::vector<WordEntry*>().swap(vocabulary_entries);
+    given_order.clear();
+    folded_words.clear();
+}
+
+void set_aside_named_words()
+{
+    assert(no_reference_recorded() && "the vocabulary begins before the first occurrence");
+    assert(named_words == nullptr && "the named words are set aside once");
+    named_words = word_index;
+    create_word_index();
+    vocabulary_collected = true;
+}
+
+void add_vocabulary_entry(WordEntry* entry)
+{
+    vocabulary_entries.push_back(entry);
+}
+
+void sort_vocabulary_entries()
+{
+    // By the first 8 bytes as one number first, so that most comparisons
+    // need no memcmp of the words, which lie all over memory.
+    struct Keyed {
+        uint64_t head;
+        WordEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(vocabulary_entries.size());
+    for (WordEntry* e : vocabulary_entries) {
+        unsigned char bytes[8] = {};
+        memcpy(bytes, e->word, std::min<size_t>(e->word_len, 8));
+        uint64_t head = 0;
+        for (unsigned char b : bytes)
+            head = head << 8 | b;
+        keyed.push_back({head, e});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return word_compare(a.entry, b.entry) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); i++)
+        vocabulary_entries[i] = keyed[i].entry;
 }
 
 void set_keep_line_texts(bool keep)
@@ -91,15 +168,26 @@ void set_keep_columns(bool keep)
     keep_columns = keep;
 }
 
+void set_keep_places(bool keep)
+{
+    assert(no_reference_recorded() && "keep-places is set before the first occurrence");
+    keep_places = keep;
+}
+
 void add_search_word(const char* name)
 {
     WordEntry key = search_key(name, strlen(name));
-    avl_insert(word_index, &key);
-    if (word_index->inserted == 0) {
-        // The warning's format has a number and a second string that
-        // nothing else fills: 0 and the word again.
-        message(msg_duplicate_word, {name, 0, name});
+    if (word_rules.fold_case && !folded_words.insert(folded(key.word, key.word_len)).second) {
+        // Held in another spelling, or in this one.
+        warn_duplicate(name);
+        return;
     }
+    auto* entry = static_cast<WordEntry*>(avl_insert(word_index, &key));
+    if (word_index->inserted == 0) {
+        warn_duplicate(name);
+        return;
+    }
+    given_order.push_back(entry);
 }
 
 bool some_word_found()
@@ -109,14 +197,28 @@ bool some_word_found()
     return found;
 }
 
-bool is_findable(const char* word, size_t len)
+void set_fold_case(bool fold)
 {
-    return len > 0 && !(word[0] >= '0' && word[0] <= '9');
+    word_rules.fold_case = fold;
+    folded_words.clear();
+    if (!fold)
+        return;
+    std::vector<WordEntry*> kept;
+    for (WordEntry* entry : given_order) {
+        if (folded_words.insert(folded(entry->word, entry->word_len)).second) {
+            kept.push_back(entry);
+            continue;
+        }
+        warn_duplicate(entry->word);
+        WordEntry key = search_key(entry->word, entry->word_len);
+        avl_delete(word_index, &key);
+    }
+    given_order.swap(kept);
 }
 
 WordEntry* find_word(const char* word, size_t len)
 {
-    if (!is_findable(word, len))
+    if (len == 0 || (word[0] >= '0' && word[0] <= '9'))
         return nullptr;
     WordEntry key = search_key(word, len);
     return static_cast<WordEntry*>(avl_find(word_index, &key));

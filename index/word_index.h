@@ -10,8 +10,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "index/avl/avl.h"
+#include "index/word_rules.h"
 
 // The copy of a line that a reference shows with -m: the line without its
 // newline.  It may hold NUL bytes.  Lasting memory; shared by every
@@ -47,6 +49,7 @@ struct WordEntry {
     RefBlock* first_block;  // null while the word has not been found
     RefBlock* last_block;
     uint64_t ref_count;
+    uint64_t file_count;  // the files it was found in
     uint64_t last_file;  // file cell of the latest occurrence; 0 for none
 };
 
@@ -77,10 +80,39 @@ inline bool keeps_columns()
     return keep_columns;
 }
 
+// Whether occurrences are kept as cells (the default) or only counted
+// (-c): a run that reports counts needs no places.  Set before the first
+// occurrence is recorded.
+void set_keep_places(bool keep);
+extern bool keep_places;
+inline bool keeps_places()
+{
+    return keep_places;
+}
+
+// With -a (vocabulary.h): the entries the scan added, in the order added
+// until finish_vocabulary sorts them; the tree then holds no word.
+extern bool vocabulary_collected;
+extern std::vector<WordEntry*> vocabulary_entries;
+inline bool collects_vocabulary()
+{
+    return vocabulary_collected;
+}
+// For vocabulary.cc: the named words go to a tree of their own, kept
+// until the index is destroyed; the entries are added and sorted.
+void set_aside_named_words();
+void add_vocabulary_entry(WordEntry* entry);
+void sort_vocabulary_entries();
+
 // Calls visit(entry) with every WordEntry of the index, in word order.
 // visit may look words up but must not add any.
 template <typename F> void for_each_entry(F visit)
 {
+    if (collects_vocabulary()) {
+        for (WordEntry* entry : vocabulary_entries)
+            visit(entry);
+        return;
+    }
     avl_walk(
         word_index,
         [](void* record, void* context) {
@@ -92,8 +124,9 @@ template <typename F> void for_each_entry(F visit)
 // Whether some search word has a reference.
 bool some_word_found();
 
-// Adds name as a search word; a word already held gets a warning on
-// standard output and is otherwise left as it is.
+// Adds name as a search word; a word already held (while case is folded,
+// in any spelling) gets a warning on standard output and is otherwise left
+// as it is.
 void add_search_word(const char* name);
 
 // The entry whose word is exactly the len bytes at word, or null.  Runs
@@ -101,9 +134,11 @@ void add_search_word(const char* name);
 // a search word was given.  A tree search: the scanner uses the word table.
 WordEntry* find_word(const char* word, size_t len);
 
-// Whether the scanner can ever find this word: it is not empty and does not
-// begin with a digit.
-bool is_findable(const char* word, size_t len);
+// Case folding on or off (-i, -i-), from here on.  Turning it on makes the
+// search words held that fold to the same as one given before them
+// duplicates: each gets the duplicate warning, in the order given, and
+// leaves the index.  Words dropped so stay dropped when it is turned off.
+void set_fold_case(bool fold);
 
 // Gives entry a new last block with room for more cells.
 void grow_references(WordEntry* entry);
@@ -129,6 +164,13 @@ inline void append_reference(
     assert(entry->last_file <= file_cell && "occurrences of one word come in file order");
     assert((text != nullptr || !keeps_line_texts()) && "a kept line comes with every occurrence");
     assert((column != 0 || !keeps_columns()) && "a kept column comes with every occurrence");
+    entry->ref_count++;
+    if (entry->last_file != file_cell)
+        entry->file_count++;
+    if (!keeps_places()) {
+        entry->last_file = file_cell;
+        return;
+    }
     RefBlock* b = entry->last_block;
     if (b == nullptr || b->size - b->used < max_occurrence_cells)
         grow_references(entry);
@@ -141,7 +183,6 @@ inline void append_reference(
         add_reference_cell(entry, reinterpret_cast<uintptr_t>(text));
     if (keeps_columns())
         add_reference_cell(entry, column);
-    entry->ref_count++;
 }
 
 // Calls found(file, line, text, column) for every occurrence held in the

@@ -99,3 +99,27 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Words that fold to the same as one given before them leave the index
+// when folding is turned on, and are refused while it is on; the first
+// spelling given stays, as given.
+TEST_F(WordIndexTest, FoldingKeepsTheFirstSpellingGiven)
+{
+    for (const char* w : {"WriteLn", "writeln", "Begin", "x"})
+        add_search_word(w);
+    set_fold_case(true);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "x"}));
+    for (const char* w : {"WRITELN", "X", "end", "END", "begin"})
+        add_search_word(w);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "end", "x"}));
+    set_fold_case(false);
+    add_search_word("End");
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "End", "WriteLn", "end", "x"}));
+    set_fold_case(true);
+    EXPECT_EQ(words(), (std::vector<std::string>{"Begin", "WriteLn", "end", "x"}));
+    set_fold_case(false);
+}
+
+}  // namespace

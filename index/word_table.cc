@@ -37,28 +37,35 @@ void WordTable::build()
     filter_.assign(filter_bits / 64, 0);
     filter_mask_ = filter_bits - 1;
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
+    fold_ = word_rules.fold_case;
     for (WordEntry* entry : entries)
-        insert(entry);
+        fold_ ? insert<true>(entry) : insert<false>(entry);
     int shapes = 0;
     for (uint64_t lengths : shapes_)
         shapes += std::popcount(lengths);
     shape_first_ = shapes <= shape_first_max;
 }
 
-void WordTable::insert(WordEntry* entry)
+template <bool Fold> void WordTable::insert(WordEntry* entry)
 {
     const char* word = entry->word;
     size_t len = entry->word_len;
+    // A run is turned away by its first byte as it stands.
     shapes_[static_cast<unsigned char>(word[0])] |= length_bit(len);
+    if (Fold) {
+        unsigned char c = static_cast<unsigned char>(word[0]);
+        unsigned char other = (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? c ^ 0x20 : c;
+        shapes_[other] |= length_bit(len);
+    }
     // A short word's head is read from a copy with room after it, as a
     // run's is read from the text.
     char padded[8] = {};
     memcpy(padded, word, std::min(len, sizeof padded));
     uint64_t head = head_of(len < 8 ? padded : word, len);
-    size_t bit = filter_index(head, word[len - 1], len);
+    size_t bit = filter_index(filter_head<Fold>(head), filter_last<Fold>(word[len - 1]), len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
-    Key key = key_of(word, len, head);
-    size_t i = slot_hash(key, word, len) & mask_;
+    Key key = key_of<Fold>(word, len, fold8<Fold>(head));
+    size_t i = slot_hash<Fold>(key, word, len) & mask_;
     while (slots_[i].entry != nullptr)
         i = (i + 1) & mask_;
     slots_[i] = {key, len, entry};

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "index/word_index.h"
+#include "index/word_rules.h"
 
 class WordTable {
 public:
-    // Holds every findable word of the index (see is_findable); called
-    // once, when every search word is in the index.
+    // Holds every findable word of the index (see is_findable), folded
+    // when the run's rules fold case; called once, when every search word
+    // is in the index.
     void build();
 
     // The entry whose word is exactly the len bytes at word, or null; a run
@@ -45,13 +47,24 @@ public:
     static constexpr size_t read_past = 7;
     WordEntry* find_in_text(const char* word, size_t len) const
     {
+        return fold_ ? lookup<true>(word, len) : lookup<false>(word, len);
+    }
+
+    // find_in_text for a scanner that knows whether the table folds case
+    // (folds()), so that its loop tests it once.
+    template <bool Fold> WordEntry* lookup(const char* word, size_t len) const
+    {
         if (shape_first_ && !has_shape(word, len))
             return nullptr;
         uint64_t head = head_of(word, len);
-        if (!filter_has(filter_index(head, word[len - 1], len)))
+        if (!filter_has(filter_index(filter_head<Fold>(head), filter_last<Fold>(word[len - 1]), len)))
             return nullptr;
-        return probe(word, len, head);
+        return probe<Fold>(word, len, fold8<Fold>(head));
     }
+
+    // Whether every spelling that differs only in ASCII case finds the
+    // same entry (the run's rule when the table was built).
+    bool folds() const { return fold_; }
 
     // Whether some word of the table begins with c.
     bool may_begin(unsigned char c) const { return shapes_[c] != 0; }
@@ -91,6 +104,36 @@ private:
         return load8(p) & masks[len < 8 ? len : 8];
     }
 
+    // With Fold, the ASCII capitals of the 8 bytes as small letters: a
+    // capital is a byte whose low 7 bits are in 'A'..'Z' and whose top bit
+    // is clear, found for all 8 at once (no carry crosses a byte).
+    template <bool Fold> static uint64_t fold8(uint64_t v)
+    {
+        if constexpr (!Fold)
+            return v;
+        constexpr uint64_t ones = 0x0101010101010101u;
+        uint64_t low7 = v & 0x7F * ones;
+        uint64_t from_a = low7 + (0x80 - 'A') * ones;
+        uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
+        uint64_t capital = from_a & ~past_z & ~v & 0x80 * ones;
+        return v | capital >> 2;
+    }
+
+    // What the filter takes of a run's head and last byte: with Fold, the
+    // bytes with 0x20 set, which every spelling of a word shares (and a
+    // few other runs, which the probe tells apart).  One operation, where
+    // the exact fold takes several: most runs go no further.
+    template <bool Fold> static uint64_t filter_head(uint64_t head)
+    {
+        return Fold ? head | 0x2020202020202020u : head;
+    }
+    template <bool Fold> static char filter_last(char c)
+    {
+        return Fold ? static_cast<char>(c | 0x20) : c;
+    }
+
+    template <bool Fold> static uint64_t load8_as(const char* p) { return fold8<Fold>(load8(p)); }
+
     // The high and low halves of the 128-bit product, folded.
     static uint64_t fold(uint64_t a, uint64_t b)
     {
@@ -117,43 +160,44 @@ private:
     // For a word longer than inline_max, the key's hash and every 8 bytes
     // between, so that words that share their first and last 8 bytes spread
     // over the slots.
-    static uint64_t long_hash(uint64_t h, const char* p, size_t len)
+    template <bool Fold> static uint64_t long_hash(uint64_t h, const char* p, size_t len)
     {
         for (size_t i = 8; i + 8 < len; i += 8)
-            h = fold(h ^ load8(p + i), 0x8EBC6AF09C88C6E3u);
+            h = fold(h ^ load8_as<Fold>(p + i), 0x8EBC6AF09C88C6E3u);
         return h;
     }
 
     // The bytes that the key leaves out of a word longer than inline_max,
     // 8 at a time (the last load may overlap the key's last 8 bytes): no
     // call, so that a scanner's loop keeps its registers.
-    static bool middle_equal(const char* a, const char* b, size_t len)
+    template <bool Fold> static bool middle_equal(const char* a, const char* b, size_t len)
     {
         for (size_t i = 8; i + 8 < len; i += 8)
-            if (load8(a + i) != load8(b + i))
+            if (load8_as<Fold>(a + i) != load8_as<Fold>(b + i))
                 return false;
         return true;
     }
 
-    static Key key_of(const char* word, size_t len, uint64_t head)
+    // With Fold, of the folded word (head is folded already).
+    template <bool Fold> static Key key_of(const char* word, size_t len, uint64_t head)
     {
-        return {head, len > 8 ? load8(word + len - 8) : 0};
+        return {head, len > 8 ? load8_as<Fold>(word + len - 8) : 0};
     }
 
-    static uint64_t slot_hash(Key key, const char* word, size_t len)
+    template <bool Fold> static uint64_t slot_hash(Key key, const char* word, size_t len)
     {
         uint64_t hash = key_hash(key, len);
-        return len > inline_max ? long_hash(hash, word, len) : hash;
+        return len > inline_max ? long_hash<Fold>(hash, word, len) : hash;
     }
 
     // The lookup of a word that passed the filter.
-    WordEntry* probe(const char* word, size_t len, uint64_t head) const
+    template <bool Fold> WordEntry* probe(const char* word, size_t len, uint64_t head) const
     {
-        Key key = key_of(word, len, head);
-        for (size_t i = slot_hash(key, word, len) & mask_;; i = (i + 1) & mask_) {
+        Key key = key_of<Fold>(word, len, head);
+        for (size_t i = slot_hash<Fold>(key, word, len) & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
-                if (len <= inline_max || middle_equal(s.entry->word, word, len))
+                if (len <= inline_max || middle_equal<Fold>(s.entry->word, word, len))
                     return s.entry;
             } else if (s.entry == nullptr) {
                 return nullptr;
@@ -171,7 +215,7 @@ private:
         return shapes_[static_cast<unsigned char>(p[0])] & length_bit(len);
     }
 
-    void insert(WordEntry* entry);
+    template <bool Fold> void insert(WordEntry* entry);
 
     // A bit per filter index, set for the indexes of the table's words.
     std::vector<uint64_t> filter_ = std::vector<uint64_t>(1);
@@ -185,4 +229,5 @@ private:
     bool shape_first_ = false;
     std::vector<Slot> slots_ = std::vector<Slot>(1);
     size_t mask_ = 0;
+    bool fold_ = false;
 };

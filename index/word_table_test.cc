@@ -1,5 +1,6 @@
 #include "index/word_table.h"
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -153,6 +154,63 @@ TEST_F(WordTableTest, TellsApartWordsThatDifferOnlyInTheMiddle)
         if (e != nullptr) {
             EXPECT_EQ(std::string(e->word, e->word_len), words[i]);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string folded(std::string w)
+{
+    for (char& c : w)
+        c = fold_byte(c);
+    return w;
+}
+
+// With case folded, a run finds the entry of the word it equals but for
+// ASCII case, whatever the case of either: short words, words the slots
+// hold whole, longer ones; and bytes that fold only by a blind OR of 0x20
+// ("@" and "`", "[" and "{", "_" and DEL) stay apart.
+TEST_F(WordTableTest, FoldedFindsEverySpellingAndNoOtherWord)
+{
+    std::mt19937 rng(23);
+    auto random_spelling = [&](size_t max_len) {
+        static const char alphabet[] = "abzAZB_09@`[{";
+        std::string w(1 + rng() % max_len, ' ');
+        for (char& c : w)
+            c = alphabet[rng() % (sizeof alphabet - 1)];
+        return w;
+    };
+    const size_t max_lens[] = {4, 20, 40};
+    for (int words : {30, 2000}) {
+        destroy_word_index();
+        create_word_index();
+        set_extra_word_chars("@`[{");
+        set_fold_case(true);
+        std::map<std::string, WordEntry*> by_fold;
+        for (int i = 0; i < words; i++)
+            add_search_word(random_spelling(max_lens[i % 3]).c_str());
+        for_each_entry([&](WordEntry* e) {
+            if (is_findable(e->word, e->word_len))
+                by_fold[folded(std::string(e->word, e->word_len))] = e;
+        });
+        WordTable table;
+        table.build();
+        ASSERT_TRUE(table.folds());
+        size_t found = 0;
+        for (int i = 0; i < 200000; i++) {
+            std::string w = random_spelling(max_lens[i % 3]);
+            auto it = by_fold.find(folded(w));
+            WordEntry* expected = it == by_fold.end() ? nullptr : it->second;
+            if (!is_findable(w.data(), w.size()))
+                expected = nullptr;
+            ASSERT_EQ(find_exactly(table, w), expected) << w;
+            found += expected != nullptr;
+        }
+        EXPECT_GT(found, 100u) << words;
+        set_fold_case(false);
+        reset_word_rules();
     }
 }
 

@@ -6,10 +6,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include "text/fatal.h"
-#include "text/format.h"
-#include "text/messages.h"
-
 unsigned parse_thread_count(const char* text)
 {
     unsigned value = 0;
@@ -75,10 +71,8 @@ unsigned thread_count_from_environment()
     if (value == nullptr)
         return default_thread_count(cpus);
     unsigned count = parse_thread_count(value);
-    if (count == 0) {
-        message(msg_bad_threads, {value});
-        fatal_exit(failure_status());
-    }
+    if (count == 0)
+        return 0;
     // More threads than processors only wait for one another.
     return count < cpus ? count : cpus;
 }

@@ -5,8 +5,8 @@
 
 // The number of threads a run uses, the merging one included: the value of
 // KOVRA_THREADS when it is set, but no more than the usable processors,
-// else default_thread_count().  A value that is not a whole number from 1
-// to 1024 ends the run with a message.
+// else default_thread_count().  0 when the value is not a whole number
+// from 1 to 1024: the caller reports it.
 unsigned thread_count_from_environment();
 
 // The thread count for a run on cpus processors.

@@ -35,6 +35,9 @@ struct ReportStyle {
     // without padding, in the flat layout's order.  Columns come from the
     // index, which keeps them for this.
     bool editor_lines = false;
+    // -c: in place of the layout, one line per word: the word, its number
+    // of places and its number of files, tab-separated.  -n still wins.
+    bool counts = false;
 };
 
 using WordList = std::vector<const WordEntry*>;
@@ -76,6 +79,7 @@ private:
     void print_pairs(TextWriter& w, const ReportPiece& piece) const;
     void print_flat(TextWriter& w, const ReportPiece& piece) const;
     void print_editor_lines(TextWriter& w, const ReportPiece& piece) const;
+    void print_counts(TextWriter& w, const WordEntry* entry) const;
     void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
     // What file's reference lines begin with.
     std::string_view prefix_of(uint32_t file) const;

@@ -36,8 +36,8 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     , keep_lines_(keeps_line_texts())
 {
     // Only the reference lines of the word order use the prefixes.
-    bool word_order =
-        (style.editor_lines || (style.layout != 3 && style.layout != 4)) && !style.names_only;
+    bool word_order = (style.editor_lines || (style.layout != 3 && style.layout != 4)) &&
+        !style.names_only && !style.counts;
     if (!word_order)
         return;
     // "%s:" with -g, else "\t%-*s\t" (layout 0), "%-*s : " (2) or "%-*s\t".
@@ -311,6 +311,13 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
         });
 }
 
+// -c: the word, its places and its files.
+void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
+{
+    print(w, fmt_count,
+        {std::string_view(entry->word, entry->word_len), entry->ref_count, entry->file_count});
+}
+
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
@@ -321,6 +328,11 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
+    if (style_.counts) {
+        if (piece.head)
+            print_counts(w, entry);
+        return;
+    }
     assert(prefix_at_.size() == style_.files.size() + 1 && "a word-order printer has every prefix");
     if (style_.editor_lines) {
         print_editor_lines(w, piece);
@@ -341,7 +353,8 @@ void ReportPrinter::print_entry(TextWriter& w, const WordEntry* entry) const
 
 void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
 {
-    if (style_.names_only || workers == 0 || !print_in_parts(w, workers))
+    // Names and counts are a line per word: no part is worth a thread.
+    if (style_.names_only || style_.counts || workers == 0 || !print_in_parts(w, workers))
         for_each_entry([&](const WordEntry* e) { print_entry(w, e); });
 }
 

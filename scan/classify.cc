@@ -8,7 +8,20 @@
 #include "scan/classify_kernel.h"
 #endif
 
-void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks, const FirstBytes*)
+WordBytes word_bytes_of(const WordRules& rules)
+{
+    WordBytes bytes;
+    for (unsigned i = 0; i < rules.extra_count; i++) {
+        bytes.extra.add(static_cast<unsigned char>(rules.extra[i]));
+        bytes.extra_list[i] = rules.extra[i];
+    }
+    bytes.extra_count = rules.extra_count;
+    bytes.encoding = rules.encoding;
+    return bytes;
+}
+
+void classify_blocks_portable(
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes*, const WordBytes*)
 {
     uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
@@ -46,10 +59,10 @@ struct Sse2 {
 
 }  // namespace
 
-void classify_blocks_sse2(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first)
+void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes)
 {
-    classify_kernel::classify_blocks_with<Sse2>(text, blocks, masks, first);
+    classify_kernel::classify_blocks_with<Sse2>(text, blocks, masks, first, bytes);
 }
 
 static classify_fn best_form()

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "index/word_rules.h"
+
 struct BlockMasks {
     uint64_t word;
     uint64_t newline;
@@ -34,19 +36,36 @@ struct FirstBytes {
     bool has(unsigned char c) const { return c < 0x80 && (low_nibble[c & 15] >> (c >> 4) & 1); }
 };
 
-using classify_fn = void (*)(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+// The run's word rules as the classifiers read them: the ASCII punctuation
+// bytes that are word characters too (index/word_rules.h), as a set and
+// as a list, and how bytes form characters.
+struct WordBytes {
+    FirstBytes extra;
+    char extra_list[33] = {};
+    unsigned extra_count = 0;
+    TextEncoding encoding = TextEncoding::ascii;
+};
 
-// Each fills masks[0..blocks) from the blocks * 64 bytes at text.  Only
-// the AVX2 form tests the bytes against first (SSE2 has no byte lookup);
-// the others, or a null first, set every bit of the first masks.
-void classify_blocks_portable(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+// The classifiers' form of the rules.
+WordBytes word_bytes_of(const WordRules& rules);
+
+using classify_fn = void (*)(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes);
+
+// Each fills masks[0..blocks) from the blocks * 64 bytes at text, the
+// extra word characters of bytes counted as word characters (none for a
+// null bytes; the portable form reads the run's class table, class_of,
+// which must agree with bytes).  Only the AVX2 form tests the bytes
+// against first (SSE2 has no byte lookup); the others, or a null first,
+// set every bit of the first masks.  The encoding is not theirs to apply:
+// for_each_block does.
+void classify_blocks_portable(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes);
 #if defined(__x86_64__)
-void classify_blocks_sse2(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
-void classify_blocks_avx2(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first);
+void classify_blocks_sse2(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes);
+void classify_blocks_avx2(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes);
 #endif
 
 // The form for this processor, chosen once; null entries of the list below
@@ -64,7 +83,8 @@ extern const ClassifyForm classify_forms[3];
 // the first-level cache.
 constexpr size_t blocks_per_chunk = 64;
 
-// Classifies the size bytes at text with classify and calls visit(at,
+// Classifies the size bytes at text with classify (and rules: a null one
+// is the default rule) and calls visit(at,
 // masks, next_word) for each 64-byte block in order, at its offset from
 // text, with the word mask of the block after it (0 after the last), so
 // that a run going on into the next block needs no state carried over.
@@ -74,8 +94,8 @@ constexpr size_t blocks_per_chunk = 64;
 // the start of the text.  Returns the number of newlines in the text.
 // Always inlined, so that the state visit keeps stays in registers.
 template <typename F>
-[[gnu::always_inline]] inline uint64_t for_each_block(
-    const char* text, size_t size, classify_fn classify, const FirstBytes* first, F visit)
+[[gnu::always_inline]] inline uint64_t for_each_block(const char* text, size_t size,
+    classify_fn classify, const FirstBytes* first, const WordBytes* rules, F visit)
 {
     BlockMasks masks[blocks_per_chunk];
     // The last block of the previous chunk, visited once the first block of
@@ -85,7 +105,7 @@ template <typename F>
     for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
         size_t bytes = size - base < 64 * blocks_per_chunk ? size - base : 64 * blocks_per_chunk;
         size_t blocks = (bytes + 63) / 64;
-        classify(text + base, blocks, masks, first);
+        classify(text + base, blocks, masks, first, rules);
         BlockMasks& last = masks[blocks - 1];
         if (bytes % 64 != 0) {
             uint64_t in_text = (uint64_t{1} << bytes % 64) - 1;

@@ -44,10 +44,10 @@ struct Avx2 {
 
 }  // namespace
 
-void classify_blocks_avx2(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first)
+void classify_blocks_avx2(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes)
 {
-    classify_kernel::classify_blocks_with<Avx2>(text, blocks, masks, first);
+    classify_kernel::classify_blocks_with<Avx2>(text, blocks, masks, first, bytes);
 }
 
 #endif

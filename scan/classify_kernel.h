@@ -11,7 +11,8 @@
 //                          all ones
 //   bits(a)                the top bit of each byte, byte i as bit i
 //   has_lookup             whether the next three exist; without them the
-//                          first bytes are not tested
+//                          first bytes are not tested, and the extra word
+//                          characters are compared one by one
 //   table16(p)             the 16 bytes at p, in each 16-byte lane
 //   lookup(table, index)   byte i is the table's byte index[i] (0..15)
 //   high_nibble(a)         each byte's top four bits, as 0..15
@@ -58,15 +59,35 @@ typename V::Bytes outside_set(
 
 alignas(16) inline constexpr uint8_t high_nibble_bits[16] = {1, 2, 4, 8, 16, 32, 64, 128};
 
-template <typename V, bool test_first>
-void classify_blocks_testing(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first_bytes)
+// The extra word characters: by a nibble lookup where V has one, else
+// one compare per character.
+template <typename V>
+typename V::Bytes extra_bytes(typename V::Bytes v, typename V::Bytes table,
+    typename V::Bytes bit_of, const WordBytes* bytes)
+{
+    if constexpr (V::has_lookup) {
+        return V::equal(outside_set<V>(v, table, bit_of), V::splat(0));
+    } else {
+        typename V::Bytes in = V::splat(0);
+        for (unsigned i = 0; i < bytes->extra_count; i++)
+            in = V::bit_or(in, V::equal(v, V::splat(bytes->extra_list[i])));
+        return in;
+    }
+}
+
+template <typename V, bool test_first, bool extra>
+void classify_blocks_testing(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first_bytes, const WordBytes* bytes)
 {
     typename V::Bytes table{};
     typename V::Bytes bit_of{};
-    if constexpr (test_first) {
-        table = V::table16(first_bytes->low_nibble);
+    typename V::Bytes extra_table{};
+    if constexpr (V::has_lookup) {
         bit_of = V::table16(high_nibble_bits);
+        if constexpr (test_first)
+            table = V::table16(first_bytes->low_nibble);
+        if constexpr (extra)
+            extra_table = V::table16(bytes->extra.low_nibble);
     }
     uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
@@ -75,7 +96,10 @@ void classify_blocks_testing(
         uint64_t outside = 0;
         for (unsigned at = 0; at < 64; at += V::width) {
             typename V::Bytes v = V::load(text + at);
-            word |= V::bits(word_bytes<V>(v)) << at;
+            typename V::Bytes in_word = word_bytes<V>(v);
+            if constexpr (extra)
+                in_word = V::bit_or(in_word, extra_bytes<V>(v, extra_table, bit_of, bytes));
+            word |= V::bits(in_word) << at;
             newline |= V::bits(V::equal(v, V::splat('\n'))) << at;
             if constexpr (test_first)
                 outside |= V::bits(outside_set<V>(v, table, bit_of)) << at;
@@ -88,14 +112,21 @@ void classify_blocks_testing(
 // A classify_fn over V: the first bytes are tested when V has a lookup and
 // a set is given.
 template <typename V>
-void classify_blocks_with(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes* first)
+void classify_blocks_with(const char* text, size_t blocks, BlockMasks* masks,
+    const FirstBytes* first, const WordBytes* bytes)
 {
+    if (bytes != nullptr && bytes->extra_count != 0) {
+        if constexpr (V::has_lookup) {
+            if (first != nullptr)
+                return classify_blocks_testing<V, true, true>(text, blocks, masks, first, bytes);
+        }
+        return classify_blocks_testing<V, false, true>(text, blocks, masks, first, bytes);
+    }
     if constexpr (V::has_lookup) {
         if (first != nullptr)
-            return classify_blocks_testing<V, true>(text, blocks, masks, first);
+            return classify_blocks_testing<V, true, false>(text, blocks, masks, first, bytes);
     }
-    classify_blocks_testing<V, false>(text, blocks, masks, first);
+    classify_blocks_testing<V, false, false>(text, blocks, masks, first, bytes);
 }
 
 }  // namespace classify_kernel

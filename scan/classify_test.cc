@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ void expect_all_forms_agree(const std::string& text)
         if (form.fn == nullptr)
             continue;
         FirstBytes first = test_first_bytes();
-        form.fn(text.data(), blocks, got.data(), &first);
+        form.fn(text.data(), blocks, got.data(), &first, nullptr);
         uint64_t newlines = 0;
         for (size_t b = 0; b < blocks; b++) {
             SCOPED_TRACE("block " + std::to_string(b));
@@ -137,11 +138,52 @@ TEST(Classify, ChunksEndTheLastBlockWhereTheTextEnds)
                 newlines += __builtin_popcountll(m.newline);
                 blocks++;
             };
-            EXPECT_EQ(for_each_block(bytes.data(), size, form.fn, &first, visit),
+            EXPECT_EQ(for_each_block(bytes.data(), size, form.fn, &first, nullptr, visit),
                 std::count(text.begin(), text.begin() + size, '\n'));
             EXPECT_EQ(blocks, (size + 63) / 64);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Extra word characters (-w): every byte value, in every form, with first
+// bytes tested and without, for sets of one, a few and every punctuation
+// byte; letters and digits given as extras change nothing.
+TEST(Classify, ExtraWordCharactersInEveryForm)
+{
+    std::string text;
+    for (int i = 0; i < 256 * 2; i++)
+        text += static_cast<char>(i % 256);
+    const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~";
+    for (const std::string& chars : {std::string("$"), std::string("-@?a9"), punctuation}) {
+        set_extra_word_chars(chars.c_str());
+        WordBytes bytes = word_bytes_of(word_rules);
+        FirstBytes first = test_first_bytes();
+        std::vector<BlockMasks> got(text.size() / 64);
+        for (const ClassifyForm& form : classify_forms) {
+            if (form.fn == nullptr)
+                continue;
+            for (const FirstBytes* tested : {static_cast<const FirstBytes*>(&first), static_cast<const FirstBytes*>(nullptr)}) {
+                form.fn(text.data(), got.size(), got.data(), tested, &bytes);
+                for (size_t b = 0; b < got.size(); b++) {
+                    uint64_t want = 0;
+                    for (unsigned i = 0; i < 64; i++) {
+                        auto c = static_cast<unsigned char>(text[64 * b + i]);
+                        bool extra = c < 0x80 && chars.find(static_cast<char>(c)) != std::string::npos;
+                        want |= static_cast<uint64_t>(is_word_byte(c) || extra) << i;
+                    }
+                    ASSERT_EQ(got[b].word, want) << form.name << " " << chars << " block " << b;
+                    if (tested != nullptr && std::string(form.name) == "avx2") {
+                        ASSERT_EQ(got[b].first, literal_masks(text.data() + 64 * b).first);
+                    }
+                }
+            }
+        }
+    }
+    reset_word_rules();
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
     std::vector<Occurrence> found;
     TextReader::Result result;
     while ((result = scanner.scan_next(found)) == TextReader::LINE) {
-        record_occurrences(found, f->index);
+        record_occurrences(found, f->index, scanner.words());
         found.clear();
     }
     if (result == TextReader::ERROR) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -113,14 +114,25 @@ private:
     bool short_ = false;
 };
 
-// What a worker made of one file.
+// What a worker made of one file: small, as there is one per file.  With
+// -a its words are apart, in a list of their own.
 struct FileResult {
     bool done = false;  // scanned to its end, or binary; else the merger scans it
     bool binary = false;  // a walked binary file: passed over
     OccurrenceChunk* first = nullptr;
     OccurrenceChunk* last = nullptr;
-    size_t bytes = 0;  // the chunks' and, with -m, the line copies'
+    size_t bytes = 0;  // the chunks', with -m the line copies', with -a the words'
 };
+
+// Frees what a result holds, and with -a its words.
+void forget_result(
+    FileResult& r, std::unique_ptr<FileWords>* words, ChunkPool& pool, bool memory_short = false)
+{
+    pool.give_back(r.first, memory_short);
+    r = {};
+    if (words != nullptr)
+        words->reset();
+}
 
 // Opens name for a worker when it is a regular file; -1 otherwise.  The
 // descriptor stays above standard error.  Opening without waiting keeps a
@@ -163,8 +175,9 @@ private:
 // budget for each.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, ChunkPool& pool, size_t share)
-        : scanner_(table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes()})
+    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
+        : scanner_(
+              table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes(), .text = text})
         , keep_lines_(keeps_line_texts())
         , pool_(pool)
         , share_(share)
@@ -175,7 +188,8 @@ public:
     // cannot (not a regular file, no descriptor, a failed read, a line or
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.
-    void scan(const FileEntry* f, FileResult& r)
+    // With -a, the file's words go to words.
+    void scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -195,22 +209,25 @@ public:
                     break;
         } catch (const std::bad_alloc&) {
             scanner_.start(-1);
-            release(r, copies);
+            release(r, words, copies);
             throw;
+        }
+        r.done = result == TextReader::END;
+        if (r.done && words != nullptr) {
+            *words = std::make_unique<FileWords>(scanner_.words().take());
+            r.bytes += (*words)->bytes();
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
-        r.done = result == TextReader::END;
         if (!r.done)
-            release(r, copies);
+            release(r, words, copies);
     }
 
 private:
-    void release(FileResult& r, const LastingMark& copies)
+    void release(FileResult& r, std::unique_ptr<FileWords>* words, const LastingMark& copies)
     {
-        pool_.give_back(r.first);
+        forget_result(r, words, pool_);
         piece_.clear();
-        r = {};
         lasting_rewind(copies);
     }
 
@@ -235,7 +252,7 @@ private:
             }
         }
         piece_.clear();
-        return r.bytes <= share_;
+        return r.bytes + scanner_.words().bytes() <= share_;
     }
 
     WorkerBuffer buffer_;  // before the scanner, which reads into it
@@ -249,8 +266,16 @@ private:
 // The merge is the one part of the scan on one thread: the entries and
 // their last blocks, spread over the index, are fetched ahead of their
 // turn.
-void record_chunks(const FileResult& r, uint32_t file)
+void record_chunks(const FileResult& r, FileWords* words, uint32_t file)
 {
+    if (words != nullptr) {
+        // The file's words first, in the order the file has them.
+        words->resolve();
+        for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next)
+            for (const Occurrence& o : std::span(c->items, c->used))
+                append_reference(words->entry(o.word), file, o.line, o.text, o.column);
+        return;
+    }
     constexpr size_t entry_ahead = 16, block_ahead = 8;
     for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next) {
         const Occurrence* items = c->items;
@@ -262,22 +287,22 @@ void record_chunks(const FileResult& r, uint32_t file)
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(
-                items[k].entry, file, items[k].line, items[k].text, items[k].column);
+            append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
         }
     }
 }
 
-void scan_on_this_thread(const WordTable& table, before_file_fn before_file)
+void scan_on_this_thread(const WordTable& table, TextMode text, before_file_fn before_file)
 {
-    FileScanner scanner(table);
+    FileScanner scanner(table, {.text = text});
     for (FileEntry* f : file_table)
         scan_at_turn(scanner, f, before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn before_file)
+bool scan_with_workers(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     const bool keep_lines = keeps_line_texts();
     // Half the budget for the files in progress, a share each; a file that
@@ -285,11 +310,15 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
     const size_t share = waiting_bytes_budget / 2 / (workers + 1);
     ChunkPool pool;
     std::vector<FileResult> results;
+    std::vector<std::unique_ptr<FileWords>> words;  // with -a, by file
+    auto words_of = [&words](size_t i) { return words.empty() ? nullptr : &words[i]; };
     std::unique_ptr<FileScanner> own;
     OrderedTasks tasks;
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
         results.resize(file_table.size());
+        if (collects_vocabulary())
+            words.resize(file_table.size());
         tasks.count = file_table.size();
         tasks.workers = workers;
         // A window of files ahead of the merge: a worker seldom waits for room.
@@ -298,9 +327,9 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, pool, share);
-            return [&results, worker](size_t i) {
-                worker->scan(file_table[i], results[i]);
+            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
+            return [&results, worker, words_of](size_t i) {
+                worker->scan(file_table[i], results[i], words_of(i));
                 return results[i].bytes;
             };
         };
@@ -310,8 +339,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
         tasks.release = [&](size_t i) {
             if (results[i].done && keep_lines)
                 return;
-            pool.give_back(results[i].first, true);
-            results[i] = {};
+            forget_result(results[i], words_of(i), pool, true);
         };
         // The slabs go even when no task was left to release (the merge
         // was at the last file), as soon as their chunks are back.
@@ -324,14 +352,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
                 pass_over_binary(f);
             } else if (results[i].done) {
                 before_file(f);
-                record_chunks(results[i], f->index);
+                record_chunks(results[i], words.empty() ? nullptr : words[i].get(), f->index);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table);
+                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
                 scan_at_turn(*own, f, before_file);
             }
-            pool.give_back(results[i].first);
-            results[i] = {};
+            forget_result(results[i], words_of(i), pool);
         };
     });
     return made && run_in_order(tasks);
@@ -339,12 +366,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, before_file_fn 
 
 }  // namespace
 
-void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file)
+void scan_file_list(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
 {
     // More threads than files, or than descriptors to spare, cannot help.
     if (workers >= file_table.size())
         workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, before_file))
-        scan_on_this_thread(table, before_file);
+    if (workers == 0 || !scan_with_workers(table, workers, text, before_file))
+        scan_on_this_thread(table, text, before_file);
 }

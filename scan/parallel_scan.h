@@ -15,6 +15,7 @@
 #pragma once
 
 #include "index/word_table.h"
+#include "text/textio.h"
 #include "settings/settings.h"
 
 // Called by the merging thread when it comes to a file, before the file's
@@ -24,5 +25,7 @@ using before_file_fn = void (*)(const FileEntry* file);
 
 // Scans every file of the list and records what it finds, on that many
 // worker threads besides the calling one; with 0 workers the calling
-// thread scans alone.  Ends the run on the first failure in list order.
-void scan_file_list(const WordTable& table, unsigned workers, before_file_fn before_file);
+// thread scans alone.  The files are read as text of that mode.  Ends
+// the run on the first failure in list order.
+void scan_file_list(
+    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file);

@@ -24,14 +24,16 @@ struct ScanResult {
 };
 
 // Line by line, word by word: each word of a line that is_search_word
-// takes, with the line's number, and its text when keep is set.
+// takes, with the line's number, and its text when keep is set; extra is
+// the punctuation that -w adds.
 template <typename F>
-ScanResult reference_scan(const std::string& bytes, F is_search_word, bool keep)
+ScanResult reference_scan(const std::string& bytes, F is_search_word, bool keep,
+    TextMode text = TextMode::dos, const std::string& extra = "")
 {
     ScanResult scan;
-    for (const std::string& line : reference_lines(bytes)) {
+    for (const std::string& line : reference_lines(bytes, text == TextMode::unix_text)) {
         scan.lines++;
-        for (const std::string& w : reference_words(line))
+        for (const std::string& w : reference_words(line, extra))
             if (is_search_word(w))
                 scan.found.emplace_back(w, scan.lines, keep ? line : "");
     }
@@ -56,13 +58,13 @@ inline ScanResult scanner_scan(FileScanner& scanner, const std::string& bytes)
 
 // The ways a scanner can work on this machine: every classifier form it
 // runs, each with read buffers from one byte, where every line outgrows
-// the buffer, to the default.
+// the buffer, to the default, reading text of the given mode.
 struct NamedScanMethod {
     std::string name;
     ScanMethod method;
 };
 
-inline std::vector<NamedScanMethod> every_scan_method()
+inline std::vector<NamedScanMethod> every_scan_method(TextMode text = TextMode::dos)
 {
     std::vector<NamedScanMethod> methods;
     for (const ClassifyForm& form : classify_forms) {
@@ -70,8 +72,9 @@ inline std::vector<NamedScanMethod> every_scan_method()
             continue;
         for (size_t size :
             {size_t{1}, size_t{7}, size_t{64}, size_t{4096}, TextReader::default_size})
-            methods.push_back(
-                {std::string(form.name) + ", buffer " + std::to_string(size), {form.fn, size}});
+            methods.push_back({std::string(form.name) + ", buffer " + std::to_string(size) +
+                    (text == TextMode::unix_text ? ", Unix text" : ""),
+                {.classify = form.fn, .read_buffer = size, .text = text}});
     }
     return methods;
 }

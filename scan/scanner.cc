@@ -13,14 +13,19 @@
 FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
+    , word_bytes_(word_bytes_of(word_rules))
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
-    , reader_(method.buffer != nullptr ? TextReader(-1, method.buffer, method.read_buffer)
-                                       : TextReader(-1, method.read_buffer))
+    , all_words_(collects_vocabulary())
+    , reader_(method.buffer != nullptr
+              ? TextReader(-1, method.buffer, method.read_buffer, method.text)
+              : TextReader(-1, method.read_buffer, method.text))
 {
-    for (int c = 0; c < 0x80; c++)
-        if (table.may_begin(static_cast<unsigned char>(c)))
+    for (int c = 0; c < 0x80; c++) {
+        bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
+        if (all_words_ ? word_start : table.may_begin(static_cast<unsigned char>(c)))
             first_bytes_.add(static_cast<unsigned char>(c));
+    }
 }
 
 void FileScanner::start(int fd)
@@ -30,6 +35,7 @@ void FileScanner::start(int fd)
     copied_line_ = 0;
     line_copy_ = nullptr;
     begun_line_ = 0;
+    words_.clear();
 }
 
 TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
@@ -38,7 +44,12 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
     TextReader::Result result = reader_.next_block(piece);
     if (result != TextReader::LINE)
         return result;
-    scan_text(piece.data, piece.size, found);
+    if (all_words_ && table_.folds())
+        scan_all_words<true>(piece.data, piece.size, found);
+    else if (all_words_)
+        scan_all_words<false>(piece.data, piece.size, found);
+    else
+        scan_text(piece.data, piece.size, found);
     return result;
 }
 
@@ -62,6 +73,15 @@ static size_t long_run(const char* text, size_t size, size_t start)
 // lookup may read past a run's end.
 void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
 {
+    if (table_.folds())
+        scan_runs<true>(text, size, found);
+    else
+        scan_runs<false>(text, size, found);
+}
+
+template <bool Fold>
+void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrence>& found)
+{
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
     const WordTable& table = table_;
@@ -72,7 +92,8 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
         size_t len;
     };
     Hit hits[32];  // a block holds at most 32 runs
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+    // Inlined into for_each_block in both forms of the loop.
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) [[gnu::always_inline]] {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i
@@ -90,31 +111,77 @@ void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrenc
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
-            WordEntry* entry = table.find_in_text(block + i, len);
+            WordEntry* entry = table.template lookup<Fold>(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
                 hits[hit_count++] = {entry, i, len};
         }
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(found, hit.entry, text, size, at + hit.bit, hit.len,
+            found_at(found, hit.entry, 0, text, size, at + hit.bit, hit.len,
                 m.newlines_before + __builtin_popcountll(before));
         }
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, scan_block);
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
-// Keeps the occurrence of entry at [start, start + len), with newlines
-// before it in the text.
-void FileScanner::found_at(std::vector<Occurrence>& found, WordEntry* entry, const char* text,
-    size_t size, size_t start, size_t len, uint64_t newlines)
+// scan_text with every word a search word but the table's, each numbered
+// among the file's words.
+template <bool Fold>
+void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occurrence>& found)
+{
+    const WordTable& stop_list = table_;
+    FileWords& words = words_;
+    uint64_t carry = 0;
+    struct Hit {
+        uint32_t word;
+        unsigned bit;
+        size_t len;
+    };
+    Hit hits[32];
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
+        const char* block = text + at;
+        const uint64_t gaps = ~m.word;
+        const uint64_t next_gaps = ~next_word << 1;
+        uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
+        carry = m.word >> 63;
+        int hit_count = 0;
+        for (; starts != 0; starts &= starts - 1) {
+            unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+            // The forms that do not test first bytes let digits through.
+            if (class_of(block[i]) & DIGIT)
+                continue;
+            uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
+            size_t len = __builtin_expect(after != 0, 1)
+                ? static_cast<unsigned>(__builtin_ctzll(after))
+                : long_run(text, size, at + i);
+            if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
+                hits[hit_count++] = {words.number_of(block + i, len), i, len};
+        }
+        for (int h = 0; h < hit_count; h++) {
+            const Hit& hit = hits[h];
+            uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
+            found_at(found, nullptr, hit.word, text, size, at + hit.bit, hit.len,
+                m.newlines_before + __builtin_popcountll(before));
+        }
+    };
+    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
+    lines_ += newlines + (size > 0 && text[size - 1] != '\n');
+}
+
+// Keeps the occurrence of entry (with -a, of the file's word number word)
+// at [start, start + len), with newlines before it in the text.
+void FileScanner::found_at(std::vector<Occurrence>& found, WordEntry* entry, uint32_t word,
+    const char* text, size_t size, size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
-    found.push_back({entry, line, copy, column});
+    Occurrence& o = found.emplace_back(Occurrence{{entry}, line, copy, column});
+    if (all_words_)
+        o.word = word;
 }
 
 // The text of the line holding the run [start, end), copied once per line.
@@ -127,6 +194,9 @@ const LineText* FileScanner::line_text(
     size_t from = first == nullptr ? 0 : first + 1 - text;
     auto* last = static_cast<const char*>(memchr(text + end, '\n', size - end));
     size_t to = last == nullptr ? size : last - text;
+    // A CR LF line end (only Unix text keeps the CR) is no part of the line.
+    if (last != nullptr && to > from && text[to - 1] == '\r')
+        to--;
     auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
     copy->size = to - from;
     memcpy(copy->bytes, text + from, to - from);
@@ -148,8 +218,14 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const std::vector<Occurrence>& found, uint32_t file)
+void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, FileWords& words)
 {
+    if (collects_vocabulary()) {
+        words.resolve();
+        for (const Occurrence& o : found)
+            append_reference(words.entry(o.word), file, o.line, o.text, o.column);
+        return;
+    }
     for (const Occurrence& o : found)
         append_reference(o.entry, file, o.line, o.text, o.column);
 }
@@ -160,7 +236,7 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
     std::vector<Occurrence> found;
     TextReader::Result result;
     while ((result = scanner.scan_next(found)) == TextReader::LINE) {
-        record_occurrences(found, file);
+        record_occurrences(found, file, scanner.words());
         found.clear();
     }
     if (result == TextReader::ERROR) {

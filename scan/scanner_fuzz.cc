@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool keep = (data[0] & 7) == 0;
     const size_t buffer_sizes[] = {1, 7, 64, 4096, TextReader::default_size};
     size_t buffer_size = buffer_sizes[(data[0] >> 3) % std::size(buffer_sizes)];
+    const TextMode text = (data[0] >> 3) / std::size(buffer_sizes) % 2 != 0 ? TextMode::unix_text
+                                                                            : TextMode::dos;
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     size_t nl = std::min(input.find('\n'), input.size());
     std::set<std::string> words = search_words(input.substr(0, nl));
@@ -56,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table.build();
     set_keep_line_texts(keep);
     ScanResult want = reference_scan(
-        bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep);
+        bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep, text);
     for (const ClassifyForm& form : classify_forms) {
         if (form.fn == nullptr)
             continue;
-        FileScanner scanner(table, {form.fn, buffer_size});
+        FileScanner scanner(table, {.classify = form.fn, .read_buffer = buffer_size, .text = text});
         if (scanner_scan(scanner, bytes) != want)
             abort();
     }

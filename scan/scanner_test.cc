@@ -31,8 +31,9 @@ bool in_index(const std::string& word)
 }
 
 // Random files (CR LF, Ctrl-Z, NUL, high bytes, lines short and far longer
-// than a read) give the occurrences a plain line-by-line reading gives,
-// with every classifier form and read buffers of every size.
+// than a read, as Unix text a byte-order mark) give the occurrences a
+// plain line-by-line reading gives, with every classifier form and read
+// buffers of every size, as DOS text and as Unix text.
 TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 {
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
@@ -41,14 +42,19 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     table.build();
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
-    const std::vector<NamedScanMethod> methods = every_scan_method();
+    for (TextMode text : {TextMode::dos, TextMode::unix_text})
     for (bool keep : {false, true}) {
+        const std::vector<NamedScanMethod> methods = every_scan_method(text);
         set_keep_line_texts(keep);
         std::vector<std::unique_ptr<FileScanner>> scanners;
         for (const NamedScanMethod& m : methods)
             scanners.push_back(std::make_unique<FileScanner>(table, m.method));
         for (int round = 0; round < 400; round++) {
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
+            // A Ctrl-Z ends DOS text, not Unix text: a long line of kept
+            // copies, one per occurrence in the reference, stays short.
+            if (text == TextMode::unix_text && keep && round % 7 == 0)
+                size %= 3000;
             std::string bytes(size, ' ');
             for (char& c : bytes) {
                 c = alphabet[rng() % alphabet.size()];
@@ -58,7 +64,9 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
                 if (c == '\n' && round % 7 == 0)
                     c = 'b';  // long lines
             }
-            ScanResult want = reference_scan(bytes, in_index, keep);
+            if (round % 3 == 0)
+                bytes.insert(0, "\xEF\xBB\xBF");
+            ScanResult want = reference_scan(bytes, in_index, keep, text);
             for (size_t m = 0; m < methods.size(); m++) {
                 ScanResult got = scanner_scan(*scanners[m], bytes);
                 ASSERT_EQ(got.found, want.found) << "round " << round << ", " << methods[m].name;
@@ -109,27 +117,66 @@ TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
     WordTable table;
     table.build();
-    const std::vector<std::pair<std::string, uint64_t>> cases = {{"", 0}, {"\n", 1}, {"a", 1},
-        {"a\nb", 2}, {"a\nb\n", 2}, {"\r\n\r\n", 2}, {"a\x1A\nb\n", 1}, {"\x1A", 0},
-        {std::string(100000, '\n'), 100000}};
-    for (const NamedScanMethod& m : every_scan_method()) {
+    // Lines as DOS text, and as Unix text.
+    const std::vector<std::tuple<std::string, uint64_t, uint64_t>> cases = {{"", 0, 0},
+        {"\n", 1, 1}, {"a", 1, 1}, {"a\nb", 2, 2}, {"a\nb\n", 2, 2}, {"\r\n\r\n", 2, 2},
+        {"a\x1A\nb\n", 1, 2}, {"\x1A", 0, 1}, {"\r", 0, 1}, {"a\rb\r", 1, 1},
+        {"\xEF\xBB\xBF", 1, 0}, {"\xEF\xBB\xBF\n", 1, 1}, {"\xEF\xBB", 1, 1},
+        {std::string(100000, '\n'), 100000, 100000}};
+    for (TextMode text : {TextMode::dos, TextMode::unix_text}) {
+        for (const NamedScanMethod& m : every_scan_method(text)) {
+            FileScanner scanner(table, m.method);
+            for (const auto& [bytes, dos_lines, unix_lines] : cases)
+                EXPECT_EQ(scanner_scan(scanner, bytes).lines,
+                    text == TextMode::dos ? dos_lines : unix_lines)
+                    << bytes.size() << " bytes, " << m.name;
+        }
+    }
+}
+
+// Unix text keeps every byte: a CR and a Ctrl-Z separate words as a blank
+// does, a CR before a newline is no part of a kept line, and a byte-order
+// mark at the start is no part of the first line, wherever the reads cut
+// them.
+TEST_F(ScannerTest, UnixTextKeepsCarriageReturnsAsSeparators)
+{
+    for (const char* w : {"foo", "ab", "cd"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    set_keep_line_texts(true);
+    using Found = ScanResult::Found;
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::pair<std::string, std::vector<Found>>> cases = {
+        {"a = 1\rfoo = 2\n", {{"foo", 1, "a = 1\rfoo = 2"}}},
+        {"ab\rcd\r\n", {{"ab", 1, "ab\rcd"}, {"cd", 1, "ab\rcd"}}},
+        {"x\r\r\nfoo\r", {{"foo", 2, "foo\r"}}},
+        {"ab\x1A" "cd\n\x1A" "foo", {{"ab", 1, "ab\x1A" "cd"}, {"cd", 1, "ab\x1A" "cd"},
+            {"foo", 2, "\x1A" "foo"}}},
+        {bom + "foo\r\n" + bom + "ab\n", {{"foo", 1, "foo"}, {"ab", 2, bom + "ab"}}},
+        {"\xEF\xBB" "foo\n", {{"foo", 1, "\xEF\xBB" "foo"}}},
+        {"\xEF" "foo\n", {{"foo", 1, "\xEF" "foo"}}},
+    };
+    for (const NamedScanMethod& m : every_scan_method(TextMode::unix_text)) {
         FileScanner scanner(table, m.method);
-        for (const auto& [bytes, lines] : cases)
-            EXPECT_EQ(scanner_scan(scanner, bytes).lines, lines)
-                << bytes.size() << " bytes, " << m.name;
+        for (const auto& [bytes, found] : cases) {
+            ScanResult got = scanner_scan(scanner, bytes);
+            EXPECT_EQ(got.found, found) << bytes.size() << " bytes, " << m.name;
+            EXPECT_EQ(got, reference_scan(bytes, in_index, true, TextMode::unix_text));
+        }
     }
 }
 
 // Every search word of the lines read by hand with its line and column:
-// the place of its first byte in the line as read (CR bytes dropped),
-// from 1.
+// the place of its first byte in the line as read (DOS text: CR bytes
+// dropped; Unix text: after a byte-order mark), from 1.
 using Placed = std::tuple<std::string, uint64_t, uint64_t>;
 
-std::vector<Placed> reference_places(const std::string& bytes)
+std::vector<Placed> reference_places(const std::string& bytes, TextMode text)
 {
     std::vector<Placed> places;
     uint64_t line_number = 0;
-    for (const std::string& line : reference_lines(bytes)) {
+    for (const std::string& line : reference_lines(bytes, text == TextMode::unix_text)) {
         line_number++;
         for (size_t i = 0; i < line.size();) {
             size_t start = i;
@@ -170,22 +217,66 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
     set_keep_columns(true);
     std::vector<std::string> files = {"ab\n\tab a\r\n\r\r a\r\nx ab", "a",
         std::string(300000, ' ') + "Zb " + std::string(70000, '+') + "a\nab\n",
-        std::string("a\0ab\x80_\x1A ab", 10)};
+        std::string("a\0ab\x80_\x1A ab", 10), "\xEF\xBB\xBF" "ab a\r\nab\n",
+        "\xEF\xBB\xBF" "\xEF\xBB\xBF" "ab\n"};
     std::mt19937 rng(5);
     const std::string alphabet = std::string("ab_Z9 \n\r\t\x80+", 11) + '\0';
     for (int round = 0; round < 100; round++) {
         std::string bytes(rng() % 2000, ' ');
         for (char& c : bytes)
             c = alphabet[rng() % alphabet.size()];
+        if (round % 4 == 0)
+            bytes.insert(0, "\xEF\xBB\xBF");
         files.push_back(bytes);
     }
-    for (bool keep : {false, true}) {
-        set_keep_line_texts(keep);
-        for (const NamedScanMethod& m : every_scan_method()) {
+    for (TextMode text : {TextMode::dos, TextMode::unix_text}) {
+        for (bool keep : {false, true}) {
+            set_keep_line_texts(keep);
+            for (const NamedScanMethod& m : every_scan_method(text)) {
+                FileScanner scanner(table, m.method);
+                for (size_t f = 0; f < files.size(); f++)
+                    ASSERT_EQ(scanned_places(scanner, files[f]), reference_places(files[f], text))
+                        << "file " << f << ", " << m.name << (keep ? ", lines kept" : "");
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class ScannerRulesTest : public ScannerTest {
+protected:
+    void TearDown() override
+    {
+        ScannerTest::TearDown();
+        reset_word_rules();
+    }
+};
+
+// Extra word characters (-w$-): random text of them, letters, digits and
+// separators, with runs across blocks and buffers, gives what a reading by
+// the literal rule gives, in every form and buffer size; the extra
+// characters may begin a word, digits still may not.
+TEST_F(ScannerRulesTest, ExtraWordCharactersInEveryForm)
+{
+    set_extra_word_chars("$-");
+    for (const char* w : {"a", "$a", "a-b", "-", "$", "a$", "--a", "9-a", "ab"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    std::mt19937 rng(31);
+    const std::string alphabet = "ab$-9 \n.+";
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    for (int round = 0; round < 60; round++) {
+        std::string bytes(rng() % 3000 + (round % 10 == 0 ? 70000 : 0), ' ');
+        for (char& c : bytes)
+            c = alphabet[rng() % alphabet.size()];
+        ScanResult want = reference_scan(bytes, in_index, false, TextMode::dos, "$-");
+        for (const NamedScanMethod& m : methods) {
             FileScanner scanner(table, m.method);
-            for (size_t f = 0; f < files.size(); f++)
-                ASSERT_EQ(scanned_places(scanner, files[f]), reference_places(files[f]))
-                    << "file " << f << ", " << m.name << (keep ? ", lines kept" : "");
+            ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
         }
     }
 }

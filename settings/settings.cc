@@ -12,6 +12,8 @@ int opt_keep_lines = 0;
 int opt_verbose = -1;
 int16_t opt_layout = 0;
 int opt_editor_lines = 0;
+int opt_counts = 0;
+int opt_all_words = 0;
 int opt_unix = 0;
 std::string output_name;
 bool opt_nul_lists = false;

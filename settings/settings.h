@@ -18,6 +18,12 @@ extern int16_t opt_layout;  // -x: report layout, 0 by default
 // -g: the flat layout (opt_layout 1) as NAME:LINE:COLUMN:WORD lines; a
 // later -x chooses its layout instead.
 extern int opt_editor_lines;
+// -c: one line per word with its number of places and of files; a later
+// -x or -g chooses its layout instead.
+extern int opt_counts;
+// -a: every word of the input is a search word, and the words named are
+// left out (a stop list); -a- turns it off.
+extern int opt_all_words;
 extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated

@@ -46,7 +46,14 @@ const std::vector<std::string> names = {
     "-x3", "-x4", "-x5", "-x-2", "-x65539", "-xabc", "-o", "-oout.txt", "-o.", "-z", "-quiet", "-g",
     "-u", "--help", "--version",
     // Response files.
-    "@list.rsp", "@missing.rsp", "@", "@dir.c"};
+    "@list.rsp", "@missing.rsp", "@", "@dir.c",
+    // Every option of the table, and turned off (on-off options) or with a
+    // "-" glued to it.
+#define KOVRA_OPTION(name, value, handler, completion, listed, synopsis, utf8, english)            \
+    name, name "-",
+#include "driver/option_list.h"
+#undef KOVRA_OPTION
+};
 
 constexpr unsigned char thread_setting = 0xFA, output_setting = 0xFB, glue = 0xFC, literal = 0xFD,
                         end_of_args = 0xFF;

@@ -155,6 +155,28 @@ TEST(Limits, EightySmallFiles)
     expect_same_under_limits(dir, shape_of({"main", "x"}, files));
 }
 
+// -a: every word a search word, the index growing in the merge as files
+// of words of their own come, and a stop word.
+TEST(Limits, EveryWordOfEightyFiles)
+{
+    Scratch dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 80; i++) {
+        std::string text;
+        for (int k = 0; k < 60; k++) {
+            text += "int w";
+            text += std::to_string(i * 60 + k);
+            text += " = x";
+            text += std::to_string(k);
+            text += ";\n";
+        }
+        files.push_back(std::string("v") += std::to_string(i));
+        files.back() += ".c";
+        dir.write(files.back(), text);
+    }
+    expect_same_under_limits(dir, shape_of({"-a", "int"}, files));
+}
+
 // A file whose occurrences alone take far more memory than a worker's
 // share, between small files.
 TEST(Limits, OneFileWithMillionsOfOccurrences)

@@ -209,6 +209,36 @@ TEST(Unix, LfLineEndsAndAReportAloneOnStandardOutput)
     run_cases(cases);
 }
 
+// -u reads the inputs as Unix text, whatever its place on the command
+// line: a CR separates words as a blank does, a CR before LF is no part
+// of a kept line, Ctrl-Z is a byte like any other, and a UTF-8 byte-order
+// mark is no part of the first line (a column counts from the byte after
+// it, as vim and ripgrep count).  Without -u the inputs stay DOS text.
+TEST(Unix, InputIsUnixText)
+{
+    const Files files = {{"cr.c", "a = 1\rfoo = 2\r\nfoo\x1A foo\n"},
+        {"bom.c", "\xEF\xBB\xBF" "foo(x);\r\n  foo\n"}};
+    const std::vector<CliCase> cases = {
+        {"a lone CR and a Ctrl-Z separate", {"-u", "-g", "-m", "foo", "--", "cr.c"},
+            "cr.c:1:7:foo:a = 1\rfoo = 2\ncr.c:2:1:foo:foo\x1A foo\ncr.c:2:6:foo:foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"-u after the files", {"-g", "foo", "--", "cr.c", "++", "-u"},
+            "cr.c:1:7:foo\ncr.c:2:1:foo\ncr.c:2:6:foo\n", 0, {}, c_locale, ""},
+        {"the byte-order mark", {"-u", "-g", "-m", "foo", "--", "bom.c"},
+            "bom.c:1:1:foo:foo(x);\nbom.c:2:3:foo:  foo\n", 0, {}, c_locale, ""},
+        {"grouped with lines", {"-u", "-m", "foo", "--", "bom.c", "cr.c"},
+            "; foo\n\tbom.c\t     1 : foo(x);\n\tbom.c\t     2 :   foo\n"
+            "\tcr.c \t     1 : a = 1\rfoo = 2\n\tcr.c \t     2 : foo\x1A foo\n"
+            "\tcr.c \t     2 : foo\x1A foo\n",
+            0, {}, c_locale, ""},
+        {"DOS text without -u: 1foo is no word", {"-v-", "-g", "-m", "foo", "--", "cr.c", "bom.c"},
+            "cr.c:2:1:foo:foo\r\n"
+            "bom.c:1:4:foo:\xEF\xBB\xBF" "foo(x);\r\nbom.c:2:3:foo:  foo\r\n",
+            0, {}, c_locale},
+    };
+    run_cases(cases, files);
+}
+
 TEST(Unix, ReportFilesHaveLfLineEnds)
 {
     Scratch dir;
@@ -505,9 +535,9 @@ TEST(HelpAndVersion, AnywhereAmongTheWords)
         {"--help in UTF-8", {"--help"}, crlf(help), 0, {}, {"KOVRA_MESSAGES=utf-8"}, ""},
         {"--help in English", {"--help"}, crlf(usage_english + help_english), 0, {},
             {"KOVRA_MESSAGES=en"}, ""},
-        {"--help with -u: on standard output, LF, in the locale's language", {"-u", "--help"},
-            usage_english + help_english, 0, {}, c_locale, ""},
-        {"--help with -u in a ja locale", {"-u", "--help"}, help, 0, {}, ja_locale, ""},
+        {"--help before -u: the DOS help", {"--help", "-u"}, dos(help), 0, {}, ja_locale, ""},
+        {"--help without -u in a ja locale: the DOS help", {"--help"}, dos(help), 0, {},
+            ja_locale, ""},
         {"--version", {"--version"}, crlf(version), 0, {}, {}, ""},
         {"--version after words", {"foo", "--version", "--help"}, crlf(version), 0, {}, {}, ""},
         {"--version with -u", {"-u", "--version"}, version, 0, {}, c_locale, ""},
@@ -523,6 +553,114 @@ TEST(HelpAndVersion, AnywhereAmongTheWords)
             "Incorrect command line option : --versio\r\n", 1, {}, {}, ""},
     };
     run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
+// The full help's lines for the options, made from the option table as
+// the tool makes them: the synopsis in a column of 10, or on a line of
+// its own when longer, then the help line.
+std::string option_lines(bool english)
+{
+    struct Row {
+        const char* synopsis;
+        const char* utf8;
+        const char* english;
+    };
+    static const Row rows[] = {
+#define KOVRA_OPTION(name, value, handler, completion, listed, synopsis, utf8, english)            \
+    {synopsis, utf8, english},
+#include "driver/option_list.h"
+#undef KOVRA_OPTION
+    };
+    std::string lines;
+    for (const Row& row : rows) {
+        std::string synopsis = row.synopsis;
+        lines += "  " + synopsis +
+            (synopsis.size() < 10 ? std::string(10 - synopsis.size(), ' ') : "\n            ") +
+            (english ? row.english : row.utf8) + "\n";
+    }
+    return lines;
+}
+
+const std::string full_help_english =
+    "[kovra] searches several files for several words and shows where each was found\n"
+    "usage: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "       kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "Options (a value is glued to its letter: -oREPORT, -x2; upper or lower case alike):\n" +
+    option_lines(true) +
+    "  --        the names after this are file names\n"
+    "  ++        the names after this are search words\n"
+    "  @FILE     read more names from the response file FILE (also after --)\n"
+    "\n"
+    "Environment:\n"
+    "  KOVRA_MESSAGES  the messages' form: Shift_JIS, UTF-8 or English\n"
+    "                  (unset: Shift_JIS; after -u, the locale's language)\n"
+    "  KOVRA_THREADS   the number of threads, 1 to 1024 (unset: one per CPU)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  after -u with no KOVRA_MESSAGES: a ja locale gives\n"
+    "                  Japanese (UTF-8), any other English\n"
+    "\n"
+    "More in the manual page: man kovra\n";
+
+const std::string full_help_utf8 =
+    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+    "使い方: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "        kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "オプション (値は文字の直後に続ける: -oREPORT, -x2。大文字も小文字も同じ):\n" +
+    option_lines(false) +
+    "  --        これより後ろの名前はファイル名\n"
+    "  ++        これより後ろの名前は検索単語名\n"
+    "  @FILE     レスポンス・ファイル FILE から名前を読む (-- の後でも)\n"
+    "\n"
+    "環境変数:\n"
+    "  KOVRA_MESSAGES  メッセージの形式: Shift_JIS、UTF-8 または English\n"
+    "                  (無ければ Shift_JIS、-u の後ではロケールの言語)\n"
+    "  KOVRA_THREADS   スレッドの数、1 から 1024 まで (無ければ CPU の数)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  -u の後で KOVRA_MESSAGES が無ければ、ja のロケールは\n"
+    "                  日本語 (UTF-8)、ほかは英語\n"
+    "\n"
+    "詳しい説明は man kovra\n";
+
+// After -u, --help is the full help: every option of the table, in the
+// language KOVRA_MESSAGES names or else the locale's, with LF line ends.
+TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
+{
+    const std::string version = "kovra " KOVRA_VERSION "\n";
+    const std::vector<CliCase> cases = {
+        {"a C locale: English", {"-u", "--help"}, full_help_english, 0, {}, c_locale, ""},
+        {"no locale at all: English", {"-u", "--help"}, full_help_english, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=", "LANG="}, ""},
+        {"an en_US.UTF-8 locale: English", {"-u", "--help"}, full_help_english, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=", "LANG=en_US.UTF-8"}, ""},
+        {"a ja locale: Japanese in UTF-8", {"-u", "--help"}, full_help_utf8, 0, {}, ja_locale, ""},
+        {"LC_MESSAGES before LANG", {"-U", "--help"}, full_help_utf8, 0, {},
+            {"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, ""},
+        {"KOVRA_MESSAGES before the locale", {"-u", "--help"}, full_help_english, 0, {},
+            joined(ja_locale, {"KOVRA_MESSAGES=en"}), ""},
+        {"KOVRA_MESSAGES=UTF-8", {"-u", "--help"}, full_help_utf8, 0, {},
+            joined(c_locale, {"KOVRA_MESSAGES=UTF-8"}), ""},
+        {"KOVRA_MESSAGES=Shift_JIS", {"-u", "--help"}, to_shift_jis(full_help_utf8), 0, {},
+            joined(ja_locale, {"KOVRA_MESSAGES=Shift_JIS"}), ""},
+        {"after words and other options", {"-u", "-m", "foo", "--help", "--", "a.c"},
+            full_help_english, 0, {}, c_locale, ""},
+        {"in a response file", {"-u", "@help.rsp"}, full_help_english, 0, {}, c_locale, ""},
+        {"--version after -u in a ja locale", {"-u", "--version"}, version, 0, {}, ja_locale, ""},
+    };
+    run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
+// A few lines as they stand, so that the layout of the option lines is
+// held too, not only made the same way twice.
+TEST(HelpAndVersion, TheFullHelpsOptionLines)
+{
+    for (const char* line :
+        {"\n  -xN       the report layout N (0-4)\n",
+            "\n  -r[PATTERNS]\n            read the files under the folders named",
+            "\n  -m, -m-   show the text of every line found / do not\n",
+            "\n  --version the version\n"})
+        EXPECT_NE(full_help_english.find(line), std::string::npos) << line;
 }
 
 }  // namespace

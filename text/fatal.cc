@@ -1,31 +1,14 @@
 #include "text/fatal.h"
 
-#include <atomic>
 #include <new>
 #include <unistd.h>
 
 #include "base/allocation.h"
+#include "base/failure.h"
 #include "text/format.h"
 #include "text/messages.h"
 #include "text/std_out.h"
 #include "text/textio.h"
-
-namespace {
-
-std::atomic<void (*)()> exit_cleanup{nullptr};
-
-void run_exit_cleanup()
-{
-    if (void (*cleanup)() = exit_cleanup.load())
-        cleanup();
-}
-
-}  // namespace
-
-void set_exit_cleanup(void (*cleanup)())
-{
-    exit_cleanup.store(cleanup);
-}
 
 int failure_status()
 {
@@ -79,11 +62,18 @@ std::string_view name_of(const TextWriter& stream)
     fatal_exit(failure_status());
 }
 
+[[noreturn]] void report_cannot_open(std::string_view name)
+{
+    message(msg_cannot_open, {name});
+    fatal_exit(failure_status());
+}
+
 }  // namespace
 
 void install_failure_handlers()
 {
     set_out_of_memory_handler(report_no_memory);
     set_write_failure_handler(report_write_failure);
+    set_cannot_open_handler(report_cannot_open);
     std::set_new_handler(new_handler_for_out_of_memory);
 }

@@ -56,49 +56,117 @@ KOVRA_MESSAGE(usage_text,
     "  -v-       messages off\n"
     "  @RESFILE  read a response file\n")
 
-// --help: after the usage text, the options it leaves out, and where the
-// rest is told.
-KOVRA_MESSAGE(help_text,
-    "  -xN       \x83\x8C\x83|\x81[\x83g\x82\xCC\x8C`\x8E\xAE N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            \x8Ew\x92\xE8\x82\xB5\x82\xBD\x83t\x83H\x83\x8B\x83_\x82\xCC\x89\xBA\x82\xCC\x83t"
-    "\x83@\x83"
-    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDE (PATTERNS \x82\xCD *.c,*.h \x82\xCC\x82\xE6\x82\xA4\x82\xC8"
-    "\x83p\x83^\x81[\x83\x93)\n"
-    "  -g        \x83G\x83"
-    "f\x83"
-    "B\x83^\x82\xAA\x93\xC7\x82\xDE\x8C`\x8E\xAE NAME:LINE:COLUMN:WORD \x82\xC5\x8Fo\x97\xCD\n"
-    "  -u        Unix \x82\xCC\x8A\xB5\x8FK: \x89\xFC\x8Ds\x82\xCD LF\x81"
-    "A\x83\x81\x83"
-    "b\x83Z\x81[\x83W\x82\xCD\x95W\x8F\x80\x83G\x83\x89\x81[\x8Fo\x97\xCD\x82\xD6\n"
-    "  -0        \x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x83\x8C\x83X\x83|\x83"
-    "\x93\x83X\x81"
-    "E\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x96\xBC\x91O\x82\xCD NUL \x8B\xE6\x90\xD8\x82\xE8\n"
-    "  --help    \x82\xB1\x82\xCC\x90\xE0\x96\xBE\n"
-    "  --version \x83o\x81[\x83W\x83\x87\x83\x93\x82\xF0\x95\\\x8E\xA6\n"
+// --help: after the option lines, where the rest is told.
+KOVRA_MESSAGE(help_pointer,
     "\n"
     "\x8F\xDA\x82\xB5\x82\xA2\x90\xE0\x96\xBE\x82\xCD man kovra\n",
-    "  -xN       レポートの形式 N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            指定したフォルダの下のファイルを読む (PATTERNS は *.c,*.h のようなパターン)\n"
-    "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
-    "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
-    "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
-    "  --help    この説明\n"
-    "  --version バージョンを表示\n"
     "\n"
     "詳しい説明は man kovra\n",
-    "  -xN       the report layout N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
-    "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
-    "  -u        Unix conventions: LF line ends, messages on standard error\n"
-    "  -0        the response files after this hold names separated by NUL bytes\n"
-    "  --help    this text\n"
-    "  --version the version\n"
     "\n"
     "More in the manual page: man kovra\n")
+
+// The full help (--help after -u): what the tool does and the calls.
+KOVRA_MESSAGE(full_help_head,
+    "[kovra] \x95\xA1\x90\x94\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xA9\x82\xE7\x95\xA1\x90\x94\x82\xCC\x92P\x8C\xEA\x82\xF0\x8C\x9F\x8D\xF5\x82\xB5\x81"
+    "A\x8A"
+    "e\x81X\x82\xCC\x8C\xA9\x82\xC2\x82\xA9\x82\xC1\x82\xBD\x88\xCA\x92u\x82\xF0\x95\x5C\x8E\xA6\n"
+    "\x8Eg\x82\xA2\x95\xFB: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "        kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "\x83I\x83v\x83V\x83\x87\x83\x93 (\x92l\x82\xCD\x95\xB6\x8E\x9A\x82\xCC\x92\xBC\x8C\xE3\x82\xC9\x91\xB1\x82\xAF\x82\xE9: -oREPORT, -x2\x81"
+    "B\x91\xE5\x95\xB6\x8E\x9A\x82\xE0\x8F\xAC\x95\xB6\x8E\x9A\x82\xE0\x93\xAF\x82\xB6):\n",
+    "[kovra] 複数のファイルから複数の単語を検索し、各々の見つかった位置を表示\n"
+    "使い方: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "        kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "オプション (値は文字の直後に続ける: -oREPORT, -x2。大文字も小文字も同じ):\n",
+    "[kovra] searches several files for several words and shows where each was found\n"
+    "usage: kovra [options] word... -- file... [++ word... -- file...]\n"
+    "       kovra -r[PATTERNS] [options] word... -- folder... [file...]\n"
+    "\n"
+    "Options (a value is glued to its letter: -oREPORT, -x2; upper or lower case alike):\n")
+
+// After the options: the names that are no options.
+KOVRA_MESSAGE(full_help_names,
+    "  --        \x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x96\xBC\x91O\x82\xCD\x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC\n"
+    "  ++        \x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x96\xBC\x91O\x82\xCD\x8C\x9F\x8D\xF5\x92P\x8C\xEA\x96\xBC\n"
+    "  @FILE     \x83\x8C\x83X\x83|\x83\x93\x83X\x81"
+    "E\x83t\x83@\x83"
+    "C\x83\x8B FILE \x82\xA9\x82\xE7\x96\xBC\x91O\x82\xF0\x93\xC7\x82\xDE (-- \x82\xCC\x8C\xE3\x82\xC5\x82\xE0)\n",
+    "  --        これより後ろの名前はファイル名\n"
+    "  ++        これより後ろの名前は検索単語名\n"
+    "  @FILE     レスポンス・ファイル FILE から名前を読む (-- の後でも)\n",
+    "  --        the names after this are file names\n"
+    "  ++        the names after this are search words\n"
+    "  @FILE     read more names from the response file FILE (also after --)\n")
+
+KOVRA_MESSAGE(full_help_environment,
+    "\n"
+    "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94:\n"
+    "  KOVRA_MESSAGES  \x83\x81\x83"
+    "b\x83Z\x81[\x83W\x82\xCC\x8C`\x8E\xAE: Shift_JIS\x81"
+    "AUTF-8 \x82\xDC\x82\xBD\x82\xCD English\n"
+    "                  (\x96\xB3\x82\xAF\x82\xEA\x82\xCE Shift_JIS\x81"
+    "A-u \x82\xCC\x8C\xE3\x82\xC5\x82\xCD\x83\x8D\x83P\x81[\x83\x8B\x82\xCC\x8C\xBE\x8C\xEA)\n"
+    "  KOVRA_THREADS   \x83X\x83\x8C\x83"
+    "b\x83h\x82\xCC\x90\x94\x81"
+    "A1 \x82\xA9\x82\xE7 1024 \x82\xDC\x82\xC5 (\x96\xB3\x82\xAF\x82\xEA\x82\xCE CPU \x82\xCC\x90\x94)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  -u \x82\xCC\x8C\xE3\x82\xC5 KOVRA_MESSAGES \x82\xAA\x96\xB3\x82\xAF\x82\xEA\x82\xCE\x81"
+    "Aja \x82\xCC\x83\x8D\x83P\x81[\x83\x8B\x82\xCD\n"
+    "                  \x93\xFA\x96{\x8C\xEA (UTF-8)\x81"
+    "A\x82\xD9\x82\xA9\x82\xCD\x89p\x8C\xEA\n",
+    "\n"
+    "環境変数:\n"
+    "  KOVRA_MESSAGES  メッセージの形式: Shift_JIS、UTF-8 または English\n"
+    "                  (無ければ Shift_JIS、-u の後ではロケールの言語)\n"
+    "  KOVRA_THREADS   スレッドの数、1 から 1024 まで (無ければ CPU の数)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  -u の後で KOVRA_MESSAGES が無ければ、ja のロケールは\n"
+    "                  日本語 (UTF-8)、ほかは英語\n",
+    "\n"
+    "Environment:\n"
+    "  KOVRA_MESSAGES  the messages' form: Shift_JIS, UTF-8 or English\n"
+    "                  (unset: Shift_JIS; after -u, the locale's language)\n"
+    "  KOVRA_THREADS   the number of threads, 1 to 1024 (unset: one per CPU)\n"
+    "  LC_ALL, LC_MESSAGES, LANG\n"
+    "                  after -u with no KOVRA_MESSAGES: a ja locale gives\n"
+    "                  Japanese (UTF-8), any other English\n")
+
+// The config file, once its reader has told where it looked.
+KOVRA_MESSAGE(full_help_config,
+    "\n"
+    "\x90\xDD\x92\xE8\x83t\x83@\x83"
+    "C\x83\x8B (\x83R\x83}\x83\x93\x83h\x8Ds\x82\xCC\x91O\x82\xC9\x93\xC7\x82\xDE\x83I\x83v\x83V\x83\x87\x83\x93):\n"
+    "  KOVRA_CONFIG    \x90\xDD\x92\xE8\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x96\xBC\x91O (\x8B\xF3\x82\xC8\x82\xE7\x93\xC7\x82\xDC\x82\xC8\x82\xA2)\x81"
+    "B\x96\xB3\x82\xAF\x82\xEA\x82\xCE\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n",
+    "\n"
+    "設定ファイル (コマンド行の前に読むオプション):\n"
+    "  KOVRA_CONFIG    設定ファイルの名前 (空なら読まない)。無ければ\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n",
+    "\n"
+    "Config file (options read before the command line):\n"
+    "  KOVRA_CONFIG    the config file's name (empty: none is read); unset:\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n")
+
+KOVRA_MESSAGE(help_config_read,
+    "  \x82\xB1\x82\xCC\x8E\xC0\x8Ds\x82\xC5\x82\xCD %s \x82\xF0\x93\xC7\x82\xF1\x82\xBE\n",
+    "  この実行では %s を読んだ\n",
+    "  this run read %s\n")
+
+KOVRA_MESSAGE(help_config_missing,
+    "  \x82\xB1\x82\xCC\x8E\xC0\x8Ds\x82\xC5\x82\xCD %s \x82\xF0\x92T\x82\xB5\x82\xBD\x82\xAA\x96\xB3\x82\xA2\n",
+    "  この実行では %s を探したが無い\n",
+    "  this run looked for %s: there is none\n")
+
+KOVRA_MESSAGE(help_config_off,
+    "  \x82\xB1\x82\xCC\x8E\xC0\x8Ds\x82\xC5\x82\xCD\x93\xC7\x82\xDC\x82\xC8\x82\xA2 (KOVRA_CONFIG \x82\xAA\x8B\xF3)\n",
+    "  この実行では読まない (KOVRA_CONFIG が空)\n",
+    "  this run reads none (KOVRA_CONFIG is empty)\n")
 
 KOVRA_MESSAGE(msg_no_file,
     "\x83t\x83@\x83"

@@ -64,5 +64,6 @@ extern const char fmt_flat_ref_line[];  // flat layouts with -m: ... and the lin
 extern const char fmt_editor_ref[];  // -g: file, line, column, word
 extern const char fmt_editor_ref_line[];  // -g with -m: ... and the line's text
 extern const char fmt_line[];  // a text, then a newline: -n words, layout 3 names, the usage
+extern const char fmt_count[];  // -c: a word, its places and its files
 extern const char fmt_file_word[];  // layouts 3 and 4: a word found in the file
 extern const char fmt_version[];  // --version: the version number

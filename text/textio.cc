@@ -22,20 +22,24 @@ WriteFailureHandler write_failure_handler = nullptr;
 
 }  // namespace
 
-TextReader::TextReader(int fd, size_t initial_size)
+TextReader::TextReader(int fd, size_t initial_size, TextMode mode)
     : fd_(fd)
     , cap_(std::max<size_t>(initial_size, 1))
     , initial_(cap_)
+    , mode_(mode)
+    , mark_pending_(mode == TextMode::unix_text)
 {
     buf_ = static_cast<char*>(must_malloc(cap_ + slack));
 }
 
-TextReader::TextReader(int fd, char* buffer, size_t size)
+TextReader::TextReader(int fd, char* buffer, size_t size, TextMode mode)
     : fd_(fd)
     , buf_(buffer)
     , cap_(size)
     , initial_(size)
     , owns_buf_(false)
+    , mode_(mode)
+    , mark_pending_(mode == TextMode::unix_text)
 {
 }
 
@@ -69,6 +73,7 @@ void TextReader::reset(int fd)
     fd_ = fd;
     begin_ = end_ = searched_ = 0;
     at_end_ = false;
+    mark_pending_ = mode_ == TextMode::unix_text;
     if (cap_ > initial_)
         resize(initial_);
 }
@@ -146,18 +151,42 @@ TextReader::Result TextReader::fill()
     while (got < 0 && errno == EINTR);
     if (got < 0)
         return ERROR;
-    if (got == 0) {
+    if (got == 0)
         at_end_ = true;
-        return LINE;
-    }
-    size_t to = end_ + got;
-    if (auto* z = static_cast<char*>(memchr(buf_ + end_, ctrl_z, got))) {
+    if (mode_ == TextMode::dos)
+        end_ = take_dos_text(end_, end_ + got);
+    else
+        end_ += got;
+    if (mark_pending_ && !skip_byte_order_mark())
+        return fill();
+    memset(buf_ + end_, 0, slack);
+    return LINE;
+}
+
+// The bytes [from, to) just read as DOS text: up to a Ctrl-Z, CR bytes
+// dropped.  Returns the end of the text.
+size_t TextReader::take_dos_text(size_t from, size_t to)
+{
+    if (auto* z = static_cast<char*>(memchr(buf_ + from, ctrl_z, to - from))) {
         to = z - buf_;
         at_end_ = true;
     }
-    end_ = drop_carriage_returns(end_, to);
-    memset(buf_ + end_, 0, slack);
-    return LINE;
+    return drop_carriage_returns(from, to);
+}
+
+// Passes over a UTF-8 byte-order mark at the start of the file, which
+// nothing has been handed out of yet; false while the bytes read so far
+// are too few to tell (they are the mark's first ones).
+bool TextReader::skip_byte_order_mark()
+{
+    static constexpr char mark[] = "\xEF\xBB\xBF";
+    const size_t held = end_ - begin_;
+    if (held < 3 && !at_end_ && memcmp(buf_ + begin_, mark, held) == 0)
+        return false;
+    mark_pending_ = false;
+    if (held >= 3 && memcmp(buf_ + begin_, mark, 3) == 0)
+        begin_ = searched_ = begin_ + 3;
+    return true;
 }
 
 // Removes the CR bytes of [from, to) in place; returns the new end.

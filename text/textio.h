@@ -2,7 +2,9 @@
 //
 // Input follows the DOS text conventions the tool's files are written in:
 // every carriage-return byte (0x0D) is dropped, and a Ctrl-Z byte (0x1A)
-// ends the file; nothing after it is read.  Lines are handed out whole,
+// ends the file; nothing after it is read.  As Unix text (-u) every byte
+// is kept, CR and Ctrl-Z too, but for a UTF-8 byte-order mark at the
+// start of the file, which is no part of the text.  Lines are handed out whole,
 // whatever their length, as a pointer into the reader's buffer and a
 // length; no copy is made.  Readable bytes follow the text handed out, so
 // that it can be read in whole blocks.  A read error is told apart from
@@ -20,9 +22,13 @@
 #include <string>
 #include <string_view>
 
+// How a reader takes the bytes of its file (see above).  Not "unix",
+// which the compiler may define.
+enum class TextMode : uint8_t { dos, unix_text };
+
 struct TextLine {
     const char* data = nullptr;
-    size_t size = 0;  // bytes before the newline (CR bytes removed)
+    size_t size = 0;  // bytes before the newline (DOS text: CR bytes removed)
     bool has_newline = false;  // false for a last line cut by end or Ctrl-Z
 };
 // next_block gives a TextLine too: size counts its bytes, newlines included,
@@ -42,11 +48,11 @@ public:
     // Takes ownership of the open descriptor fd.  The buffer starts at
     // initial_size bytes (and the slack), grows to hold the longest line,
     // and shrinks back once the long line is through.
-    explicit TextReader(int fd, size_t initial_size = default_size);
+    explicit TextReader(int fd, size_t initial_size = default_size, TextMode mode = TextMode::dos);
     // The same over buffer, size bytes and the slack after them, which the
     // caller owns and which outlives the reader: it never grows (a longer
     // line gives TOO_LONG).
-    TextReader(int fd, char* buffer, size_t size);
+    TextReader(int fd, char* buffer, size_t size, TextMode mode = TextMode::dos);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -67,6 +73,8 @@ public:
 
 private:
     Result fill();  // LINE when it read more or came to the end
+    size_t take_dos_text(size_t from, size_t to);
+    bool skip_byte_order_mark();
     void resize(size_t size);
     size_t drop_carriage_returns(size_t from, size_t to);
     static char* drop_carriage_returns_by_vector(char* kept, const char* run, const char* stop);
@@ -81,6 +89,8 @@ private:
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
+    TextMode mode_;
+    bool mark_pending_ = false;  // Unix text: a byte-order mark may still begin the file
 };
 
 class TextWriter {

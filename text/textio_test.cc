@@ -13,9 +13,10 @@
 namespace {
 
 // Every line, its end marked "|" when it had a newline and "$" when not.
-std::string read_lines(const std::string& bytes, size_t buffer_size)
+std::string read_lines(
+    const std::string& bytes, size_t buffer_size, TextMode mode = TextMode::dos)
 {
-    TextReader in(file_holding(bytes), buffer_size);
+    TextReader in(file_holding(bytes), buffer_size, mode);
     std::string seen;
     TextLine line;
     TextReader::Result r;
@@ -79,6 +80,62 @@ TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
             EXPECT_EQ(read_lines(c.input, size), c.lines)
                 << "buffer " << size << ", input of " << c.input.size() << " bytes";
     }
+}
+
+// The pieces of next_block, each marked "|" after it.
+std::string read_blocks(const std::string& bytes, size_t buffer_size, TextMode mode)
+{
+    TextReader in(file_holding(bytes), buffer_size, mode);
+    std::string seen;
+    TextLine block;
+    TextReader::Result r;
+    while ((r = in.next_block(block)) == TextReader::LINE)
+        seen += std::string(block.data, block.size) + "|";
+    EXPECT_EQ(r, TextReader::END);
+    return seen;
+}
+
+// Unix text keeps CR and Ctrl-Z bytes (a line's size counts a CR before
+// its newline) and passes over a byte-order mark at the start only,
+// whatever the reads cut it into.
+TEST(TextReader, UnixTextKeepsEveryByteButALeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<ReadCase> cases = {
+        {"", ""},
+        {"one\ntwo", "one|two$"},
+        {"crlf\r\nends\r\n", "crlf\r|ends\r|"},
+        {"abc\rdef\n\r", "abc\rdef|\r$"},
+        {"before\x1A" "after\n\x1A", "before\x1A" "after|\x1A$"},
+        {bom, ""},
+        {bom + "\n", "|"},
+        {bom + "x\r\n" + bom, "x\r|" + bom + "$"},
+        {bom + bom + "x", bom + "x$"},
+        {"\xEF\xBB", "\xEF\xBB$"},
+        {"\xEF\xBB\n", "\xEF\xBB|"},
+        {"\xEF" "x" + bom, "\xEF" "x" + bom + "$"},
+        {" " + bom, " " + bom + "$"},
+        {bom + std::string(5000, 'x') + "\r\ny", std::string(5000, 'x') + "\r|y$"},
+    };
+    for (size_t size : {1, 2, 3, 4, 7, 64, 256 * 1024}) {
+        for (const ReadCase& c : cases)
+            EXPECT_EQ(read_lines(c.input, size, TextMode::unix_text), c.lines)
+                << "buffer " << size << ", input of " << c.input.size() << " bytes";
+        EXPECT_EQ(read_blocks(bom + "ab\r\ncd\r", size, TextMode::unix_text).find('\xEF'),
+            std::string::npos);
+    }
+    // Blocks of whole lines, the byte-order mark gone, the CR bytes kept.
+    EXPECT_EQ(read_blocks(bom + "ab\r\ncd\r\x1A", 1 << 10, TextMode::unix_text),
+        "ab\r\n|cd\r\x1A|");
+    EXPECT_EQ(read_blocks(bom + "ab\r\ncd\r\x1A", 1 << 10, TextMode::dos), bom + "ab\n|cd|");
+    // A reader started again looks for the mark again.
+    TextReader in(file_holding(bom + "a\n"), 4, TextMode::unix_text);
+    TextLine line;
+    ASSERT_EQ(in.next_line(line), TextReader::LINE);
+    EXPECT_EQ(std::string(line.data, line.size), "a");
+    in.reset(file_holding(bom + "b"));
+    ASSERT_EQ(in.next_line(line), TextReader::LINE);
+    EXPECT_EQ(std::string(line.data, line.size), "b");
 }
 
 TEST(TextReader, ReportsAReadErrorApartFromTheEnd)

@@ -1,0 +1,63 @@
+// The word rules of a run: which bytes make words, whether ASCII case
+// counts, and how the text's bytes form characters.  Set once while the
+// command line is read, before the word table is built and the first file
+// is scanned; read by the table, the scanner and anyone who asks whether a
+// search word can be found.
+//
+// By default a word is a run of ASCII letters, digits and "_" that does
+// not begin with a digit, matched byte for byte, and every byte stands for
+// itself.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+enum class TextEncoding : uint8_t {
+    ascii,  // every byte by itself; bytes from 0x80 separate words
+    utf8,  // Unicode identifiers (XID_Start or "_", then XID_Continue)
+    sjis,  // a lead byte and the byte after it are one character, which separates words
+};
+
+enum : unsigned char { WORD_CHAR = 1, DIGIT = 2 };
+
+struct WordRules {
+    // Every spelling that differs only in ASCII case is the same word.
+    bool fold_case = false;
+    TextEncoding encoding = TextEncoding::ascii;
+    // ASCII punctuation bytes that are word characters beside the letters,
+    // digits and "_", in byte order (at most the 32 punctuation bytes).
+    char extra[33] = {};
+    unsigned extra_count = 0;
+    // The class of every byte under these rules (WORD_CHAR, DIGIT).
+    std::array<unsigned char, 256> classes{};
+};
+
+// The rules of this run.
+extern WordRules word_rules;
+
+// The extra word characters (-wCHARS): the ASCII punctuation bytes of
+// chars, which replace the ones set before; other bytes are ignored.
+// Letters, digits and "_" keep their roles.
+void set_extra_word_chars(const char* chars);
+
+void set_text_encoding(TextEncoding encoding);
+
+// Back to the defaults (for tests).
+void reset_word_rules();
+
+// The byte's class under the run's rules.
+inline unsigned char class_of(char c)
+{
+    return word_rules.classes[static_cast<unsigned char>(c)];
+}
+
+// An ASCII letter's lower-case form; other bytes as they are.
+inline char fold_byte(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Whether the scanner can ever find this word under the run's rules: it is
+// one word by them, and not one that begins with a digit.
+bool is_findable(const char* word, size_t len);

@@ -1,0 +1,78 @@
+// With -a, the distinct words of one file, in the order of their first
+// occurrence: the scanner numbers every word it meets by them, and the
+// merge turns the numbers into the index's entries (resolve) when the
+// file's turn comes, in file order, so that the index grows as on one
+// thread.
+//
+// Threads: a scanner fills its own; the merging thread resolves it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/word_index.h"
+
+class FileWords {
+public:
+    // The number of the len bytes at word (at least one), a new one when
+    // the word is new to the file.  Reads up to 7 bytes past the word.
+    uint32_t number_of(const char* word, size_t len)
+    {
+        uint64_t hash = hash_in_text(word, len);
+        if (slots_.empty())
+            grow();
+        size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (uint32_t n; (n = slots_[i]) != 0; i = (i + 1) & mask) {
+            const Word& w = words_[n - 1];
+            if (w.hash == hash && w.len == len && memcmp(bytes_.data() + w.at, word, len) == 0)
+                return n - 1;
+        }
+        return add(word, len, hash, i);
+    }
+
+    size_t size() const { return words_.size(); }
+
+    // The entries of the words not resolved yet, from the index (found or
+    // added there); the merging thread's.
+    void resolve();
+
+    // The entry of word number n, once resolved.
+    WordEntry* entry(uint64_t n) const { return entries_[n]; }
+
+    // What the words hold in memory.
+    size_t bytes() const
+    {
+        return bytes_.capacity() + words_.capacity() * sizeof(Word) +
+            entries_.capacity() * sizeof(WordEntry*);
+    }
+
+    // Empty for the next file; the table's memory stays for it.
+    void clear();
+
+    // Moves the words, not the table, to a FileWords of their own (for
+    // the merge), leaving this one empty.
+    FileWords take();
+
+private:
+    struct Word {
+        uint64_t hash;
+        size_t at;  // in bytes_
+        size_t len;
+    };
+
+    static uint64_t hash_in_text(const char* word, size_t len);
+    uint32_t add(const char* word, size_t len, uint64_t hash, size_t slot);
+    void grow();
+    void clear_slots();
+
+    std::string bytes_;  // the words, one after the other
+    std::vector<Word> words_;
+    std::vector<WordEntry*> entries_;  // of the words resolved
+    // Word numbers + 1 by hash, 0 for an empty slot; at most half full.
+    std::vector<uint32_t> slots_;
+};

@@ -1,0 +1,95 @@
+// Whole-program runs of the word rules: case folded (-i), extra word
+// characters (-w).
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/harness.h"
+
+namespace {
+
+const Files pascal = {{"p.pas",
+    "program Hello;\r\nbegin\r\n  WriteLn('Hi'); writeln;\r\n  WRITELN\r\nEND.\r\n"}};
+
+TEST(WordsCli, FoldedCase)
+{
+    run_cases(
+        {
+            {"every spelling, under the word as given",
+                {"-i", "WriteLn", "begin", "nothing", "--", "p.pas"},
+                "[p.pas]\r\n; WriteLn\r\n\tp.pas\t     3\r\n\tp.pas\t     3\r\n\tp.pas\t     4\r\n"
+                "; begin\r\n\tp.pas\t     2\r\n; nothing\r\n",
+                0},
+            {"without -i case counts", {"WriteLn", "end", "--", "p.pas"},
+                "[p.pas]\r\n; WriteLn\r\n\tp.pas\t     3\r\n; end\r\n", 0},
+            {"-i- turns it off again", {"-i", "-i-", "WriteLn", "end", "--", "p.pas"},
+                "[p.pas]\r\n; WriteLn\r\n\tp.pas\t     3\r\n; end\r\n", 0},
+            {"a later spelling is a duplicate",
+                {"-i", "WriteLn", "writeln", "WRITELN", "writeln", "--", "p.pas"},
+                dos("writeln     \t     0 : writeln が多重定義かも\n"
+                    "WRITELN     \t     0 : WRITELN が多重定義かも\n"
+                    "writeln     \t     0 : writeln が多重定義かも\n") +
+                    "[p.pas]\r\n; WriteLn\r\n\tp.pas\t     3\r\n\tp.pas\t     3\r\n"
+                    "\tp.pas\t     4\r\n",
+                0},
+            {"spellings given before -i become duplicates at it",
+                {"writeln", "END", "WriteLn", "-i", "end", "--", "p.pas"},
+                dos("WriteLn     \t     0 : WriteLn が多重定義かも\n"
+                    "end         \t     0 : end が多重定義かも\n") +
+                    "[p.pas]\r\n; END\r\n\tp.pas\t     5\r\n; writeln\r\n\tp.pas\t     3\r\n"
+                    "\tp.pas\t     3\r\n\tp.pas\t     4\r\n",
+                0},
+            {"-m shows the lines as they stand", {"-i", "-m", "writeln", "--", "p.pas"},
+                "[p.pas]\r\n; writeln\r\n"
+                "\tp.pas\t     3 :   WriteLn('Hi'); writeln;\r\n"
+                "\tp.pas\t     3 :   WriteLn('Hi'); writeln;\r\n"
+                "\tp.pas\t     4 :   WRITELN\r\n",
+                0},
+            {"-g gives every place's column", {"-i", "-u", "-g", "-v-", "writeln", "--", "p.pas"},
+                "p.pas:3:3:writeln\np.pas:3:18:writeln\np.pas:4:3:writeln\n", 0},
+        },
+        pascal);
+}
+
+const Files other_languages = {
+    {"app.js", "$scope.total = $scope.a + scope;\nvar $ = jQuery;\n"},
+    {"p.cob", "       MOVE WS-NAME TO WS-NAME-2.\n       DISPLAY WS-NAME.\n"},
+    {"boot.asm", "@@loop: dec cx\n        jnz @@loop\n?tmp:   db 0\n"},
+    {"a.php", "<?php $count = count($list); echo $count;\n"},
+};
+
+TEST(WordsCli, ExtraWordCharacters)
+{
+    run_cases(
+        {
+            {"-w$: JavaScript", {"-w$", "$scope", "scope", "$", "--", "app.js"},
+                "[app.js]\r\n; $\r\n\tapp.js\t     2\r\n"
+                "; $scope\r\n\tapp.js\t     1\r\n\tapp.js\t     1\r\n"
+                "; scope\r\n\tapp.js\t     1\r\n",
+                0},
+            {"without -w, $ separates", {"$scope", "scope", "--", "app.js"},
+                "[app.js]\r\n; $scope\r\n; scope\r\n\tapp.js\t     1\r\n\tapp.js\t     1\r\n"
+                "\tapp.js\t     1\r\n",
+                0},
+            {"-w-- is the hyphen alone: COBOL", {"-w--", "WS-NAME", "--", "p.cob"},
+                "[p.cob]\r\n; WS-NAME\r\n\tp.cob\t     1\r\n\tp.cob\t     2\r\n", 0},
+            {"-w- turns them off again", {"-w--", "-w-", "WS-NAME", "NAME", "--", "p.cob"},
+                "[p.cob]\r\n; NAME\r\n\tp.cob\t     1\r\n\tp.cob\t     1\r\n"
+                "\tp.cob\t     2\r\n; WS-NAME\r\n",
+                0},
+            {"-w@? for assembler labels; a later -w replaces",
+                {"-w$", "-w@?", "?tmp", "loop", "cx", "--", "boot.asm"},
+                "[boot.asm]\r\n; ?tmp\r\n\tboot.asm\t     3\r\n; cx\r\n\tboot.asm\t     1\r\n"
+                "; loop\r\n",
+                0},
+            {"PHP variables; letters in CHARS change nothing", {"-w$abc", "$count", "count",
+                "--", "a.php"},
+                "[a.php]\r\n; $count\r\n\ta.php\t     1\r\n\ta.php\t     1\r\n"
+                "; count\r\n\ta.php\t     1\r\n",
+                0},
+        },
+        other_languages);
+}
+
+}  // namespace
