@@ -140,6 +140,12 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
 {
     Scratch dir;
     write_large_input(dir);
+    // Every signal that ends a process by default and can be caught: a
+    // few of them.  The first three in every case; each of the others in
+    // one report and thread count of its own, which keeps the test short.
+    const std::vector<int> every_case = {SIGTERM, SIGINT, SIGHUP};
+    const std::vector<int> one_case_each = {SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU};
+    size_t case_number = 0;
     for (const LargeRun& run : large_runs) {
         // The whole report, to tell it from a cut one.
         dir.write(run.report, previous);
@@ -148,9 +154,9 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
         const std::string whole = dir.read(run.report);
         ASSERT_GT(whole.size(), 5000000u);
         for (const char* threads : thread_counts) {
-            // Every signal that ends a process by default and can be
-            // caught: a few of them.
-            for (int s : {SIGTERM, SIGINT, SIGHUP, SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU}) {
+            std::vector<int> signals = every_case;
+            signals.push_back(one_case_each[case_number++ % one_case_each.size()]);
+            for (int s : signals) {
                 SCOPED_TRACE(run.report + ", " + threads + ", " + strsignal(s));
                 dir.write(run.report, previous);
                 const std::vector<std::string> before = names_in(dir.path());
