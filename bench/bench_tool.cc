@@ -200,7 +200,7 @@ int generate(const char* dir, long files, long megabytes, unsigned seed)
 template <typename F> void for_each_word_of_files(int count, char** names, F found)
 {
     for (int i = 0; i < count; i++) {
-        TextReader in(must_fopen(names[i], "r"));
+        TextReader in(must_open_to_read(names[i]));
         TextLine line;
         while (in.next_line(line) == TextReader::LINE)
             for_each_word(line.data, line.size, found);
@@ -227,7 +227,7 @@ int rank(int count, char** names)
 // the size read.
 size_t read_whole(const char* name, std::vector<char>& buf)
 {
-    int fd = must_fopen(name, "r");
+    int fd = must_open_to_read(name);
     size_t size = 0;
     for (;;) {
         if (buf.size() - size < 65536)
@@ -269,7 +269,7 @@ int read_pieces(int count, char** names)
     unsigned long bytes = 0;
     TextReader in(-1);
     for (int i = 0; i < count; i++) {
-        in.reset(must_fopen(names[i], "r"));
+        in.reset(must_open_to_read(names[i]));
         TextLine piece;
         while (in.next_block(piece) == TextReader::LINE)
             bytes += piece.size;
@@ -297,7 +297,7 @@ int cut(int count, char** names)
     unsigned long runs = 0, newlines = 0;
     TextReader in(-1);
     for (int i = 0; i < count; i++) {
-        in.reset(must_fopen(names[i], "r"));
+        in.reset(must_open_to_read(names[i]));
         TextLine piece;
         while (in.next_block(piece) == TextReader::LINE)
             count_runs(piece.data, piece.size, runs, newlines);

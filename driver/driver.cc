@@ -24,6 +24,7 @@
 #include "scan/parallel_scan.h"
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
+#include "driver/hints.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "settings/overwrite_guard.h"
@@ -102,10 +103,16 @@ void walk_named_folders()
             else
                 add_file_entry(current);
         },
-        [](const char* name, int) { add_file_name(name, FileSource::walk_failure); });
+        [](const char* name, int error) {
+            add_file_name(name, FileSource::walk_failure)->walk_error = error;
+        });
     for (FileEntry* f : named) {
         current = f;
+        const size_t before = file_table.size();
         walker.walk_name(f->name);
+        // Only a folder gives no entry at all: it held no file selected.
+        if (opt_unix && file_table.size() == before)
+            warn_walk_found_nothing(f->name, walk_patterns);
     }
 }
 
@@ -228,15 +235,22 @@ int kovra_main(int argc, char** argv)
     worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
-    if (argc < 2)
-        show_usage();
     create_word_index();
-    // A response file is an input of the run too: no report goes over it.
+    // A response file and the config file are inputs of the run too: no
+    // report goes over them.
     const std::vector<std::string> response_files = route_arguments(argc, argv);
+    // An empty command line asks for the usage; after a -u of the config
+    // file, as the usage error it is.
+    if (argc < 2)
+        show_usage(opt_unix ? failure_status() : 0);
     if (file_table.empty()) {
         message(msg_no_file);
+        if (opt_unix)
+            hint_files_among_words(argc, argv);
         fatal_exit(failure_status());
     }
+    if (opt_unix)
+        warn_words_never_found();
     if (opt_walk)
         walk_named_folders();
     OverwriteGuard guard(file_table, response_files, worker_threads);

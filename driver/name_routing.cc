@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/config_file.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
 #include "index/word_index.h"
@@ -35,6 +36,9 @@ std::vector<std::string> route_arguments(int argc, char** argv)
 {
     NameRouter router;
     std::vector<std::string> response_files;
+    if (std::optional<std::string> config =
+            read_config_file([&](const char* name) { router.route(name); }))
+        response_files.push_back(*config);
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] == '@') {
             response_files.emplace_back(argv[i] + 1);

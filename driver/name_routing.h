@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-// Routes argv[1] to argv[argc - 1] in order: "@NAME" reads the response
+// Routes the options of the config file (config_file.h), then argv[1] to
+// argv[argc - 1] in order: "@NAME" reads the response
 // file NAME (NUL-separated when a -0 came before it), whose names are
 // routed as if they stood there; "--" and "++"
 // switch between file names and search words; while names are words, one
 // beginning with "-" is an option.  Returns the names of the response
-// files read, in order: they are inputs of the run too.
+// files read, in order, the config file first: they are inputs of the run
+// too.
 std::vector<std::string> route_arguments(int argc, char** argv);

@@ -67,6 +67,9 @@ KOVRA_OPTION("-i", on_off, fold_case, on_off, full_help, "-i, -i-",
 KOVRA_OPTION("-w", text, choose_extra_word_chars, on_off, full_help, "-wCHARS, -w-",
     "CHARS の記号も単語の文字にする (-w-- はハイフン) / しない",
     "the punctuation in CHARS makes words too (-w-- is the hyphen) / none")
+KOVRA_OPTION("-e", text, choose_encoding, alone, full_help, "-eUTF-8, -eSJIS, -eASCII",
+    "テキストの符号化: UTF-8 は Unicode の識別子、SJIS は2バイト文字を一文字として読む",
+    "the text's encoding: UTF-8 words are Unicode identifiers, SJIS reads double-byte characters whole")
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
     "the response files after this hold names separated by NUL bytes")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <optional>
 
 #include "index/word_index.h"
@@ -46,6 +47,17 @@ int32_t to_long32(const char* text)
 bool turned_on(const char* rest)
 {
     return rest[0] != '-';
+}
+
+// The whole name of the option being acted on, for a handler that rejects
+// its value.
+const char* option_read = "";
+
+// The message for an incorrect option; ends the run.
+[[noreturn]] void reject_option(const char* name)
+{
+    message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
+    fatal_exit(failure_status());
 }
 
 // The handlers of option_list.h, each given the text after the letter.
@@ -127,6 +139,22 @@ void choose_extra_word_chars(const char* rest)
     // "-" alone turns them off; the hyphen itself is "--" (a set holds it
     // once) or a "-" among other characters.
     set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
+}
+
+void choose_encoding(const char* rest)
+{
+    // The names without regard to case; UTF8 and SHIFT_JIS too.
+    std::string name;
+    for (const char* p = rest; *p != '\0'; p++)
+        name += upper(*p);
+    if (name == "ASCII")
+        set_text_encoding(TextEncoding::ascii);
+    else if (name == "UTF-8" || name == "UTF8")
+        set_text_encoding(TextEncoding::utf8);
+    else if (name == "SJIS" || name == "SHIFT_JIS")
+        set_text_encoding(TextEncoding::sjis);
+    else
+        reject_option(option_read);
 }
 
 void read_nul_lists(const char* rest)
@@ -233,11 +261,11 @@ std::string help_line(const Option& option)
     return line.append(text_bytes(option.help)).append("\n");
 }
 
-void show_usage()
+void show_usage(int status)
 {
     // The text ends in a newline, and one more follows it.
     message(fmt_line, {text_bytes(usage_text)});
-    fatal_exit(0);
+    fatal_exit(status);
 }
 
 void note_config_lookup(ConfigLookup lookup, const std::string& path)
@@ -278,9 +306,8 @@ int16_t layout_number(const char* text)
 void parse_option(const char* name)
 {
     const Option* option = option_named(name);
-    if (option == nullptr) {
-        message(msg_incorrect_option, {name});
-        fatal_exit(failure_status());
-    }
+    if (option == nullptr)
+        reject_option(name);
+    option_read = name;
     option->act(name[1] == '\0' ? name + 1 : name + 2);
 }

@@ -33,8 +33,8 @@ std::span<const Option> option_table();
 void parse_option(const char* name);
 
 // Writes the usage text and an empty line where the messages go; ends
-// with status 0.
-[[noreturn]] void show_usage();
+// with status.
+[[noreturn]] void show_usage(int status = 0);
 
 // --help, on standard output; ends with status 0.  After -u (or once a
 // config file was read) the full help in the run's message form: the

@@ -13,15 +13,16 @@
 
 namespace {
 
-[[noreturn]] void read_failed(const char* name, unsigned long count)
+[[noreturn]] void read_failed(const char* name, unsigned long count, int error)
 {
-    message(msg_response_read_error, {name, count});
+    message_failed_call(name, error, msg_response_read_error, {name, count});
     fatal_exit(failure_status());
 }
 
-// Names are handed on NUL-terminated, one at a time, in token; whatever
-// keeps a name makes its own copy.
-void read_lines(const char* name, int fd, const std::function<void(const char* name)>& take_name)
+// Names are handed on NUL-terminated, one at a time, in token, with the
+// number of their line; whatever keeps a name makes its own copy.
+void read_lines(const char* name, int fd,
+    const std::function<void(const char* name, unsigned long line)>& take_name)
 {
     TextReader in(fd);
     std::string token;
@@ -32,11 +33,11 @@ void read_lines(const char* name, int fd, const std::function<void(const char* n
         lines++;
         for_each_response_name(line.data, line.size, [&](std::string_view each) {
             token.assign(each);
-            take_name(token.c_str());
+            take_name(token.c_str(), lines);
         });
     }
     if (result == TextReader::ERROR)
-        read_failed(name, lines);
+        read_failed(name, lines, in.error());
 }
 
 // Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
@@ -57,8 +58,9 @@ void read_nul_separated(
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            int error = errno;
             close(fd);
-            read_failed(name, names.ended());
+            read_failed(name, names.ended(), error);
         }
         if (got == 0)
             break;
@@ -73,9 +75,15 @@ void read_nul_separated(
 void read_response_file(
     const char* name, ListFormat format, const std::function<void(const char* name)>& take_name)
 {
-    int fd = must_fopen(name, "r");
+    int fd = must_open_to_read(name);
     if (format == ListFormat::text)
-        read_lines(name, fd, take_name);
+        read_lines(name, fd, [&](const char* each, unsigned long) { take_name(each); });
     else
         read_nul_separated(name, fd, take_name);
+}
+
+void read_response_lines(
+    const char* name, const std::function<void(const char* name, unsigned long line)>& take_name)
+{
+    read_lines(name, must_open_to_read(name), take_name);
 }

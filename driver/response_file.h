@@ -20,6 +20,11 @@ enum class ListFormat {
 void read_response_file(
     const char* name, ListFormat format, const std::function<void(const char* name)>& take_name);
 
+// The same for a text response file, each name with the number of its
+// line, from 1.
+void read_response_lines(
+    const char* name, const std::function<void(const char* name, unsigned long line)>& take_name);
+
 // Calls found(name) for every name of one response-file line (without its
 // newline), in order: runs of bytes above 0x20 between blank bytes (0x00
 // to 0x20, NUL too, so that a list of NUL-ended names reads whole).  A ";"

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/failure.h"
@@ -19,12 +20,32 @@ int keep_above_standard_streams(int fd)
     return moved;
 }
 
-int must_fopen(const char* name, const char* mode)
+int must_open_to_read(const char* name)
 {
-    int flags = mode[0] == 'r' ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    int fd = keep_above_standard_streams(open_long_name(name, flags | O_CLOEXEC, 0666));
+    int fd = keep_above_standard_streams(open_long_name(name, O_RDONLY | O_CLOEXEC));
     if (fd < 0)
         cannot_open(name);
+    return fd;
+}
+
+int open_to_read_without_waiting(const char* name)
+{
+    return keep_above_standard_streams(
+        open_long_name(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+int open_regular_file(const char* name)
+{
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    int fd = open_to_read_without_waiting(name);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -10,10 +10,18 @@
 // and so does a copy that fails.
 int keep_above_standard_streams(int fd);
 
-// Opens name for reading ("r") or for writing, created or truncated
-// ("wt"), and returns the descriptor, never 0, 1 or 2; ends the run
-// through cannot_open (failure.h) when that fails.
-int must_fopen(const char* name, const char* mode);
+// Opens name for reading and returns the descriptor, never 0, 1 or 2;
+// ends the run through cannot_open (failure.h) when that fails.
+int must_open_to_read(const char* name);
+
+// Opens name for reading without waiting, so that a FIFO cannot block
+// the open (its reads end or fail instead); the descriptor is never 0, 1
+// or 2.  -1 with errno when that fails.
+int open_to_read_without_waiting(const char* name);
+
+// The same for a regular file only: -1 for anything else, also for a FIFO
+// that took the name's place after the look at it.
+int open_regular_file(const char* name);
 
 // open(2), also for a name longer than the system takes whole (PATH_MAX,
 // deep in a tree walked): the folders on its way are then opened a part

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "files/links.h"
 
-// The kernel gives up on a path after as many links.
-constexpr int max_links = 40;
+namespace {
 
 std::string device_and_inode(char kind, const struct stat& st)
 {
@@ -24,40 +23,19 @@ std::string folder_of(const std::string& name)
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// When name is a symbolic link, replaces it by the link's target, read
-// from the link's folder when relative, and returns true.
-bool follow_link(std::string& name)
-{
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return false;
-    std::string target(256, '\0');
-    for (;;) {
-        ssize_t size = readlink(name.c_str(), target.data(), target.size());
-        if (size <= 0)
-            return false;
-        if (static_cast<size_t>(size) < target.size()) {
-            target.resize(size);
-            break;
-        }
-        target.resize(target.size() * 2);
-    }
-    name = target[0] == '/' ? target : folder_of(name) + target;
-    return true;
-}
-
 }  // namespace
 
 std::string file_identity(const std::string& name)
 {
-    std::string path = name;
     struct stat st;
-    for (int links = 0; links <= max_links; links++) {
-        if (stat(path.c_str(), &st) == 0)
-            return device_and_inode('F', st);
-        if (!follow_link(path))
-            break;
-    }
+    if (stat(name.c_str(), &st) == 0)
+        return device_and_inode('F', st);
+    // A dangling link: the file that writing through it would create.  A
+    // chain longer than the kernel follows may still end at a file.
+    std::string path;
+    follow_links(name, path);
+    if (path != name && stat(path.c_str(), &st) == 0)
+        return device_and_inode('F', st);
     std::string folder = folder_of(path);
     if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
         return "N" + name;

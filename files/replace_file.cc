@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "files/descriptors.h"
+#include "files/links.h"
 
 // A temporary file not yet renamed over its target: a fixed record, so
 // that a signal handler can read it without allocating or locking, on
@@ -124,48 +125,6 @@ void make_temporary_name(char* name)
     for (unsigned char r : random)
         *p++ = letters[r % (sizeof letters - 1)];
     *p = '\0';
-}
-
-// The kernel gives up on a path after as many links.
-constexpr int max_links = 40;
-
-bool read_link(const std::string& link, std::string& target)
-{
-    target.assign(256, '\0');
-    for (;;) {
-        ssize_t size = readlink(link.c_str(), target.data(), target.size());
-        if (size < 0)
-            return false;
-        if (static_cast<size_t>(size) < target.size()) {
-            target.resize(size);
-            return true;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
-// The name of the file that name leads to through its symbolic links,
-// which need not exist: a dangling link leads to the name it holds.  A
-// relative link is read from the link's folder.  False with errno when a
-// link cannot be read or the chain does not end.
-bool follow_links(const std::string& name, std::string& path)
-{
-    path = name;
-    for (int links = 0; links <= max_links; links++) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        std::string target;
-        if (!read_link(path, target))
-            return false;
-        size_t slash = path.rfind('/');
-        if (target[0] == '/' || slash == std::string::npos)
-            path = target;
-        else
-            path = path.substr(0, slash + 1) + target;
-    }
-    errno = ELOOP;
-    return false;
 }
 
 // The old file's owner and mode, where the process may give them: a user
@@ -308,7 +267,6 @@ int FileReplacement::open_derived()
 
 int FileReplacement::open_in_place()
 {
-    in_place_ = true;
     return keep_above_standard_streams(
         ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
@@ -317,7 +275,6 @@ int FileReplacement::open_in_place()
 // the file that stands at the name.
 int FileReplacement::open_derived_in_place(const struct stat& old)
 {
-    in_place_ = true;
     int fd = keep_above_standard_streams(openat(
         folder_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (fd < 0)

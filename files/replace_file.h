@@ -94,8 +94,6 @@ public:
     void set_rename_check(RenameCheck check) { check_ = std::move(check); }
 
     const std::string& name() const { return name_; }
-    // True when open() found no regular file to replace and wrote in place.
-    bool in_place() const { return in_place_; }
     // True when open() or commit() failed for a derived name because
     // something other than a regular file stands there.
     bool stands_no_regular_file() const { return not_a_file_; }
@@ -119,7 +117,6 @@ private:
     std::string base_;  // the last part of path_
     int folder_ = -1;  // the folder that holds it
     PendingFile* pending_ = nullptr;
-    bool in_place_ = false;
     bool not_a_file_ = false;
 };
 

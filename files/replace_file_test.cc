@@ -75,6 +75,15 @@ size_t temporary_files_in(const std::string& folder)
 }
 
 // Writes bytes through a replacement of name and commits it.
+// Whether fd writes the very file that name leads to, with no temporary
+// file in its place.
+bool writes_in_place(int fd, const std::string& name)
+{
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && stat(name.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 void replace(const std::string& name, const std::string& bytes)
 {
     FileReplacement replacement(name);
@@ -142,7 +151,7 @@ TEST_F(Replace, ARegularFileKeepsItsBytesUntilTheCommitThenItsModeAndOwner)
     FileReplacement replacement(name);
     int fd = replacement.open();
     ASSERT_GE(fd, 3);
-    EXPECT_FALSE(replacement.in_place());
+    EXPECT_FALSE(writes_in_place(fd, name));
     write_all(fd, "new report\n");
     EXPECT_EQ(read_file(name), "old report\n");
     EXPECT_EQ(temporary_files_in(dir_), 1u);
@@ -225,7 +234,7 @@ TEST_F(Replace, ADeviceOrAFifoIsWrittenInPlace)
         FileReplacement replacement(name);
         int fd = replacement.open();
         ASSERT_GE(fd, 3);
-        EXPECT_TRUE(replacement.in_place());
+        EXPECT_TRUE(writes_in_place(fd, name));
         struct stat st;
         ASSERT_EQ(fstat(fd, &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -252,7 +261,7 @@ TEST_F(Replace, ADeviceOrAFifoIsWrittenInPlace)
     FileReplacement replacement(fifo);
     int fd = replacement.open();
     ASSERT_GE(fd, 3);
-    EXPECT_TRUE(replacement.in_place());
+    EXPECT_TRUE(writes_in_place(fd, fifo));
     write_all(fd, "through the fifo\n");
     ASSERT_EQ(close(fd), 0);
     EXPECT_TRUE(replacement.commit());
@@ -383,7 +392,7 @@ TEST_F(Replace, AFileReachedOnlyThroughProcIsWrittenInPlace)
     FileReplacement replacement("/proc/self/fd/" + std::to_string(held));
     int fd = replacement.open();
     ASSERT_GE(fd, 3);
-    EXPECT_TRUE(replacement.in_place());
+    EXPECT_TRUE(writes_in_place(fd, "/proc/self/fd/" + std::to_string(held)));
     write_all(fd, "new report\n");
     ASSERT_EQ(close(fd), 0);
     EXPECT_TRUE(replacement.commit());
@@ -520,7 +529,7 @@ TEST_F(ReplaceDeathTest, TheRunsOwnStandardOutputIsWrittenInPlace)
                 dup2(stream, c.stream);
                 FileReplacement replacement(c.name);
                 int fd = replacement.open();
-                bool in_place = fd >= 3 && replacement.in_place() && write(fd, "report\n", 7) == 7;
+                bool in_place = fd >= 3 && writes_in_place(fd, c.name) && write(fd, "report\n", 7) == 7;
                 _exit(in_place && close(fd) == 0 && replacement.commit() ? 0 : 1);
             },
             testing::ExitedWithCode(0), "");

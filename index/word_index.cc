@@ -12,6 +12,7 @@
 #include "text/format.h"
 #include "base/lasting_memory.h"
 #include "text/messages.h"
+#include "text/std_out.h"
 
 AvlTree* word_index;
 
@@ -81,7 +82,10 @@ void warn_duplicate(const char* name)
 {
     // The warning's format has a number and a second string that nothing
     // else fills: 0 and the word again.
-    message(msg_duplicate_word, {name, 0, name});
+    if (unix_conventions())
+        message(msg_duplicate_word_unix, {name});
+    else
+        message(msg_duplicate_word, {name, 0, name});
 }
 
 [[maybe_unused]] bool no_reference_recorded()
@@ -214,14 +218,6 @@ void set_fold_case(bool fold)
         avl_delete(word_index, &key);
     }
     given_order.swap(kept);
-}
-
-WordEntry* find_word(const char* word, size_t len)
-{
-    if (len == 0 || (word[0] >= '0' && word[0] <= '9'))
-        return nullptr;
-    WordEntry key = search_key(word, len);
-    return static_cast<WordEntry*>(avl_find(word_index, &key));
 }
 
 void grow_references(WordEntry* entry)

@@ -129,11 +129,6 @@ bool some_word_found();
 // as it is.
 void add_search_word(const char* name);
 
-// The entry whose word is exactly the len bytes at word, or null.  Runs
-// that begin with a digit are no words and are never found, even when such
-// a search word was given.  A tree search: the scanner uses the word table.
-WordEntry* find_word(const char* word, size_t len);
-
 // Case folding on or off (-i, -i-), from here on.  Turning it on makes the
 // search words held that fold to the same as one given before them
 // duplicates: each gets the duplicate warning, in the order given, and

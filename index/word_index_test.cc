@@ -1,4 +1,6 @@
 #include "index/word_index.h"
+#include "index/word_index_for_tests.h"
+#include "index/word_rules.h"
 
 #include <string>
 #include <tuple>
@@ -31,6 +33,18 @@ TEST_F(WordIndexTest, OrdersByUnsignedBytesWithPrefixesFirst)
         add_search_word(w);
     EXPECT_EQ(words(),
         (std::vector<std::string>{"Main", "Zeta", "_x", "a", "alpha", "ma", "main", "\xE9t\xE9"}));
+}
+
+// The word rules: ASCII letters, digits and "_", not beginning with a digit.
+TEST(Findable, OnlyWordsTheScannerCanCut)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"main", true}, {"_", true}, {"A9_z", true}, {"x0", true}, {"", false}, {"9abc", false},
+        {"0", false}, {"foo.bar", false}, {"a-b", false}, {"gr\xC3\xBCn", false},
+        {"\xE9t\xE9", false}, {"tab\t", false}, {std::string("nul\0", 4), false},
+        {"$x", false}, {std::string(300, 'w'), true}};
+    for (const auto& [word, findable] : cases)
+        EXPECT_EQ(is_findable(word.data(), word.size()), findable) << word;
 }
 
 TEST_F(WordIndexTest, FindsWholeWordsOnly)

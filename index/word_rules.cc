@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "index/unicode_words.h"
+
 namespace {
 
 bool is_ascii_punctuation(unsigned char c)
@@ -59,12 +61,48 @@ void reset_word_rules()
     word_rules = default_rules();
 }
 
+namespace {
+
+// With -eUTF-8: a valid sequence of word characters, the first of which
+// may begin a word.
+bool is_utf8_word(const char* word, size_t len)
+{
+    for (size_t i = 0; i < len;) {
+        uint32_t cp;
+        size_t n = utf8_sequence(word + i, len - i, cp);
+        if (n == 0)
+            return false;
+        if (cp < 0x80 ? !(class_of(word[i]) & WORD_CHAR)
+                      : !(i == 0 ? is_xid_start(cp) : is_xid_continue(cp)))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool is_findable(const char* word, size_t len)
 {
     if (len == 0 || (class_of(word[0]) & DIGIT))
         return false;
+    if (word_rules.encoding == TextEncoding::utf8)
+        return is_utf8_word(word, len);
     for (size_t i = 0; i < len; i++)
         if (!(class_of(word[i]) & WORD_CHAR))
             return false;
     return true;
+}
+
+size_t utf8_word_char(const char* p, size_t avail)
+{
+    uint32_t cp;
+    size_t n = utf8_sequence(p, avail, cp);
+    return n > 1 && is_xid_continue(cp) ? n : 0;
+}
+
+bool utf8_begins_word(const char* p, size_t avail)
+{
+    uint32_t cp;
+    return utf8_sequence(p, avail, cp) > 1 && is_xid_start(cp);
 }

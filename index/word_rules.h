@@ -59,5 +59,23 @@ inline char fold_byte(char c)
 }
 
 // Whether the scanner can ever find this word under the run's rules: it is
-// one word by them, and not one that begins with a digit.
+// one word by them, and not one that begins with a digit (with -eUTF-8:
+// valid UTF-8, an XID_Start character or "_" or an extra word character,
+// then XID_Continue or word characters).  The one test of it, for the
+// word table and for the warning about words that cannot be found.
 bool is_findable(const char* word, size_t len);
+
+// With -eUTF-8: the length of the character at p (of the avail bytes
+// there) when it is an XID_Continue character outside ASCII, else 0.
+size_t utf8_word_char(const char* p, size_t avail);
+
+// Whether a run of word characters that begins at p (avail bytes there)
+// may be a word: its first character is no digit, and with -eUTF-8 no
+// character outside ASCII but an XID_Start one.
+bool utf8_begins_word(const char* p, size_t avail);
+inline bool begins_word(const char* p, size_t avail)
+{
+    if (static_cast<unsigned char>(p[0]) < 0x80 || word_rules.encoding != TextEncoding::utf8)
+        return !(class_of(p[0]) & DIGIT);
+    return utf8_begins_word(p, avail);
+}

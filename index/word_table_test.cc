@@ -1,4 +1,5 @@
 #include "index/word_table.h"
+#include "index/word_index_for_tests.h"
 
 #include <map>
 #include <memory>

@@ -107,7 +107,7 @@ void check_report_names(const std::vector<FileEntry*>& inputs,
     const std::vector<std::string>& reports, OverwriteGuard& guard)
 {
     const std::vector<std::string> keys = guard.identities_of(reports);
-    const std::vector<bool> over_an_input = guard.would_overwrite_inputs(reports, keys);
+    const std::vector<bool> over_an_input = guard.would_overwrite_inputs(keys);
     // The first input to claim each report file.
     std::unordered_map<std::string_view, size_t> owner;
     for (size_t i = 0; i < inputs.size(); i++) {

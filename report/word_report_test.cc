@@ -11,6 +11,7 @@
 #include "base/lasting_memory.h"
 #include "text/messages.h"
 #include "settings/settings.h"
+#include "index/word_index_for_tests.h"
 
 namespace {
 

@@ -79,6 +79,13 @@ struct ClassifyForm {
 };
 extern const ClassifyForm classify_forms[3];
 
+// The encoding's part of the masks (scan/encodings.h).
+struct EncodingState {
+    bool in_character = false;  // Shift_JIS: the last byte seen was a lead byte
+};
+void apply_encoding(const char* text, size_t size, size_t base, size_t blocks,
+    BlockMasks* masks, TextEncoding encoding, EncodingState& state);
+
 // Text is classified this many blocks at a time, so that the masks stay in
 // the first-level cache.
 constexpr size_t blocks_per_chunk = 64;
@@ -98,6 +105,7 @@ template <typename F>
     classify_fn classify, const FirstBytes* first, const WordBytes* rules, F visit)
 {
     BlockMasks masks[blocks_per_chunk];
+    EncodingState encoding_state;
     // The last block of the previous chunk, visited once the first block of
     // the next one is classified.
     BlockMasks held{};
@@ -106,6 +114,8 @@ template <typename F>
         size_t bytes = size - base < 64 * blocks_per_chunk ? size - base : 64 * blocks_per_chunk;
         size_t blocks = (bytes + 63) / 64;
         classify(text + base, blocks, masks, first, rules);
+        if (rules != nullptr && rules->encoding != TextEncoding::ascii)
+            apply_encoding(text, size, base, blocks, masks, rules->encoding, encoding_state);
         BlockMasks& last = masks[blocks - 1];
         if (bytes % 64 != 0) {
             uint64_t in_text = (uint64_t{1} << bytes % 64) - 1;

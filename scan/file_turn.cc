@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,11 +45,12 @@ void pass_over_binary(FileEntry* f)
 
 namespace {
 
-// A walked file that is not scanned for a failure: its message, and the
-// run goes on.
-void pass_over_failed(FileEntry* f, const Message& format, std::initializer_list<FmtArg> args)
+// A walked file that is not scanned for a failure (a call that failed
+// with errno error): its message, and the run goes on.
+void pass_over_failed(
+    FileEntry* f, int error, const Message& format, std::initializer_list<FmtArg> args)
 {
-    message(format, args);
+    message_failed_call(f->name, error, format, args);
     f->skipped = true;
     f->failed = true;
 }
@@ -60,17 +60,17 @@ void pass_over_failed(FileEntry* f, const Message& format, std::initializer_list
 void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
 {
     if (f->source == FileSource::walk_failure)
-        return pass_over_failed(f, msg_cannot_open, {f->name});
-    int fd = keep_above_standard_streams(
-        open_long_name(f->name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        return pass_over_failed(f, f->walk_error, msg_cannot_open, {f->name});
+    int fd = open_to_read_without_waiting(f->name);
     if (fd < 0)
-        return pass_over_failed(f, msg_cannot_open, {f->name});
+        return pass_over_failed(f, errno, msg_cannot_open, {f->name});
     FirstBlock first = look_at_first_block(fd);
     if (first != FirstBlock::text) {
+        int error = errno;
         close(fd);
         if (first == FirstBlock::binary)
             return pass_over_binary(f);
-        return pass_over_failed(f, msg_read_error, {f->name, uint64_t{0}});
+        return pass_over_failed(f, error, msg_read_error, {f->name, uint64_t{0}});
     }
     before_file(f);
     // What was read before a failed read stays in the report.
@@ -82,7 +82,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
         found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {f->name, scanner.lines()});
+        message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
         f->failed = true;
     }
 }

@@ -1,12 +1,10 @@
 #include "scan/parallel_scan.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <span>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -132,24 +130,6 @@ void forget_result(
     r = {};
     if (words != nullptr)
         words->reset();
-}
-
-// Opens name for a worker when it is a regular file; -1 otherwise.  The
-// descriptor stays above standard error.  Opening without waiting keeps a
-// FIFO that took the name's place after the stat from blocking a worker.
-int open_regular_file(const char* name)
-{
-    struct stat st;
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    int fd = keep_above_standard_streams(open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd < 0)
-        return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // A worker's read buffer, mapped on its own like the chunks, so that

@@ -57,8 +57,19 @@ TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
 static size_t long_run(const char* text, size_t size, size_t start)
 {
     size_t end = start + 64;
-    while (end < size && (class_of(text[end]) & WORD_CHAR))
+    const bool utf8 = word_rules.encoding == TextEncoding::utf8;
+    // Byte 64 of the run may be inside a character: its rest belongs to it.
+    while (utf8 && end < size && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end++;
+    while (end < size) {
+        if (class_of(text[end]) & WORD_CHAR) {
+            end++;
+        } else if (size_t len = utf8 ? utf8_word_char(text + end, size - end) : 0) {
+            end += len;
+        } else {
+            break;
+        }
+    }
     return end - start;
 }
 
@@ -151,7 +162,7 @@ void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occu
         for (; starts != 0; starts &= starts - 1) {
             unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
             // The forms that do not test first bytes let digits through.
-            if (class_of(block[i]) & DIGIT)
+            if (!begins_word(block + i, size - (at + i)))
                 continue;
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
@@ -232,7 +243,7 @@ void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, Fil
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)
 {
-    scanner.start(must_fopen(name, "r"));
+    scanner.start(must_open_to_read(name));
     std::vector<Occurrence> found;
     TextReader::Result result;
     while ((result = scanner.scan_next(found)) == TextReader::LINE) {
@@ -240,7 +251,7 @@ void scan_file(FileScanner& scanner, const char* name, uint32_t file)
         found.clear();
     }
     if (result == TextReader::ERROR) {
-        message(msg_read_error, {name, scanner.lines()});
+        message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());
     }
 }

@@ -64,6 +64,9 @@ public:
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
 
+    // On ERROR, the errno of the failed read.
+    int read_error() const { return reader_.error(); }
+
     // With -a, the file's words so far, which the occurrences number.
     FileWords& words() { return words_; }
 

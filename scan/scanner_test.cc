@@ -11,6 +11,8 @@
 #include "text/reference_lines_for_tests.h"
 #include "scan/reference_scan_for_tests.h"
 #include "scan/reference_words_for_tests.h"
+#include "index/unicode_words.h"
+#include "index/word_index_for_tests.h"
 
 namespace {
 
@@ -274,6 +276,175 @@ TEST_F(ScannerRulesTest, ExtraWordCharactersInEveryForm)
         for (char& c : bytes)
             c = alphabet[rng() % alphabet.size()];
         ScanResult want = reference_scan(bytes, in_index, false, TextMode::dos, "$-");
+        for (const NamedScanMethod& m : methods) {
+            FileScanner scanner(table, m.method);
+            ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Shift_JIS rule read byte by byte: a lead byte and the byte after it
+// in the line are one character, no word character; the words are the
+// runs of the other word characters.
+std::vector<std::string> reference_sjis_words(const std::string& line)
+{
+    std::vector<bool> in_word(line.size());
+    for (size_t i = 0; i < line.size(); i++) {
+        auto b = static_cast<unsigned char>(line[i]);
+        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+            i++;  // the lead and the byte after it
+        else
+            in_word[i] = reference_word_char(line[i]);
+    }
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+        if (!in_word[i]) {
+            i++;
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && in_word[i])
+            i++;
+        if (!reference_digit(line[start]))
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+ScanResult reference_sjis_scan(const std::string& bytes)
+{
+    ScanResult scan;
+    for (const std::string& line : reference_lines(bytes)) {
+        scan.lines++;
+        for (const std::string& w : reference_sjis_words(line))
+            if (in_index(w))
+                scan.found.emplace_back(w, scan.lines, "");
+    }
+    return scan;
+}
+
+// -eSJIS: a lead byte before a letter, at every place around the 64-byte
+// blocks and the classified chunks, before a newline, a CR and the end of
+// the text, and after another lead byte (which makes it a second byte),
+// in every form and read buffer size; then random text of lead bytes,
+// letters and separators.
+TEST_F(ScannerRulesTest, ShiftJisCharactersSeparateWords)
+{
+    set_text_encoding(TextEncoding::sjis);
+    for (const char* w : {"ABC", "BC", "C", "A", "x", "Ax"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    const std::vector<std::string> around = {"\x83" "ABC", "\x83\x83" "ABC", "\x83\x83\x83" "ABC",
+        "\x83\n" "ABC", "\x83\r\n" "ABC", "\x83\r" "ABC", "\xE0" "x", "\xFC" "x", "\x80" "ABC",
+        "\xA0" "ABC", "\xFD" "ABC", "x\x9F", "\x83" "A\x83" "BC"};
+    for (const std::string& bytes : around) {
+        for (size_t at : {0, 1, 62, 63, 64, 65, 126, 127, 128, 4095, 4096, 4097}) {
+            std::string text = std::string(at, ' ') + bytes + " x\n";
+            for (const std::string& t : {text, text.substr(0, text.size() - 3)}) {
+                ScanResult want = reference_sjis_scan(t);
+                for (const NamedScanMethod& m : methods) {
+                    FileScanner scanner(table, m.method);
+                    ASSERT_EQ(scanner_scan(scanner, t), want) << at << " " << m.name;
+                }
+            }
+        }
+    }
+    std::mt19937 rng(37);
+    const std::string alphabet = "ABCx \n\x83\x81\xE0\xFC\x80\xA0\r";
+    for (int round = 0; round < 40; round++) {
+        std::string bytes(rng() % 5000, ' ');
+        for (char& c : bytes)
+            c = alphabet[rng() % alphabet.size()];
+        ScanResult want = reference_sjis_scan(bytes);
+        for (const NamedScanMethod& m : methods) {
+            FileScanner scanner(table, m.method);
+            ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The UTF-8 rule read one character at a time: the runs of XID_Continue
+// characters (and ASCII word bytes), of which those that begin with an
+// XID_Start character or a non-digit ASCII word byte are words; a byte of
+// no well-formed sequence separates.
+std::vector<std::string> reference_utf8_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    auto word_char = [&](size_t at, size_t& len, bool& starts) {
+        uint32_t cp;
+        len = utf8_sequence(line.data() + at, line.size() - at, cp);
+        if (len == 0) {
+            len = 1;
+            return false;
+        }
+        if (cp < 0x80) {
+            starts = !reference_digit(line[at]);
+            return reference_word_char(line[at]);
+        }
+        starts = is_xid_start(cp);
+        return is_xid_continue(cp);
+    };
+    while (i < line.size()) {
+        size_t len;
+        bool starts;
+        if (!word_char(i, len, starts)) {
+            i += len;
+            continue;
+        }
+        size_t start = i;
+        bool is_word = starts;
+        i += len;
+        while (i < line.size() && word_char(i, len, starts))
+            i += len;
+        if (is_word)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// -eUTF-8: words of letters from several scripts, combining marks, digits
+// of other scripts and invalid bytes, at every place around the blocks,
+// runs of more than 64 bytes, in every form and read buffer size.
+TEST_F(ScannerRulesTest, Utf8IdentifiersInEveryForm)
+{
+    set_text_encoding(TextEncoding::utf8);
+    const std::vector<std::string> pieces = {"gr\xC3\xBCn", "gr", "ten", "\xCF\x80", "x",
+        "\xD9\xA0", "e\xCC\x81", "\xCC\x81", "\xE5\xA4\x89\xE6\x95\xB0", "_", "9", " ", "\n",
+        "\xFF", "\xC3", "\x80", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xE2\x80\xBF", "\xC2\xB7"};
+    for (const char* w : {"gr\xC3\xBC" "n", "gr", "ten", "ten\xCF\x80", "\xCF\x80", "x",
+             "e\xCC\x81", "\xE5\xA4\x89\xE6\x95\xB0", "x\xD9\xA0", "_\xE2\x80\xBF", "\xCC\x81x"})
+        add_search_word(w);
+    WordTable table;
+    table.build();
+    auto reference = [&](const std::string& bytes) {
+        ScanResult scan;
+        for (const std::string& line : reference_lines(bytes)) {
+            scan.lines++;
+            for (const std::string& w : reference_utf8_words(line))
+                if (in_index(w))
+                    scan.found.emplace_back(w, scan.lines, "");
+        }
+        return scan;
+    };
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    std::mt19937 rng(41);
+    for (int round = 0; round < 60; round++) {
+        std::string bytes;
+        size_t target = rng() % 3000 + (round % 10 == 0 ? 70000 : 0);
+        while (bytes.size() < target)
+            bytes += pieces[rng() % (round % 3 == 0 ? 6 : pieces.size())];
+        ScanResult want = reference(bytes);
         for (const NamedScanMethod& m : methods) {
             FileScanner scanner(table, m.method);
             ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;

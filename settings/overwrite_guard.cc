@@ -65,23 +65,17 @@ bool OverwriteGuard::would_overwrite_an_input(const std::string& name)
 {
     look_at_inputs();
     const std::string identity = file_identity(name);
-    for (size_t i = 0; i < identities_.size(); i++)
-        if (input_name(i) == name || identities_[i] == identity)
-            return true;
-    return false;
+    return std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
 }
 
 std::vector<bool> OverwriteGuard::would_overwrite_inputs(
-    const std::vector<std::string>& outputs, const std::vector<std::string>& identities)
+    const std::vector<std::string>& identities)
 {
     look_at_inputs();
-    std::unordered_set<std::string_view> names(identities_.size());
-    for (size_t i = 0; i < identities_.size(); i++)
-        names.insert(input_name(i));
     std::unordered_set<std::string_view> ids(identities_.begin(), identities_.end());
-    std::vector<bool> overwrites(outputs.size());
-    for (size_t i = 0; i < outputs.size(); i++)
-        overwrites[i] = names.count(outputs[i]) != 0 || ids.count(identities[i]) != 0;
+    std::vector<bool> overwrites(identities.size());
+    for (size_t i = 0; i < identities.size(); i++)
+        overwrites[i] = ids.count(identities[i]) != 0;
     return overwrites;
 }
 

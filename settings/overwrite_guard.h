@@ -25,10 +25,9 @@ public:
     // input's name, or leads to an input's file.
     bool would_overwrite_an_input(const std::string& name);
 
-    // The same for every name of outputs; identities[i] is what
-    // file_identity gives for outputs[i] (see identities_of).
-    std::vector<bool> would_overwrite_inputs(
-        const std::vector<std::string>& outputs, const std::vector<std::string>& identities);
+    // The same for every output, by the file_identity of its name (see
+    // identities_of).
+    std::vector<bool> would_overwrite_inputs(const std::vector<std::string>& identities);
 
     // The file_identity of the input file with index file.
     const std::string& identity_of_file(uint32_t file);

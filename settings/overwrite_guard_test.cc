@@ -74,7 +74,7 @@ TEST_F(OverwriteGuardTest, KnowsTheInputsByEveryPathToThem)
         EXPECT_EQ(guard.would_overwrite_an_input(dir_ + name), input) << name;
         outputs.push_back(dir_ + name);
     }
-    std::vector<bool> all = guard.would_overwrite_inputs(outputs, guard.identities_of(outputs));
+    std::vector<bool> all = guard.would_overwrite_inputs(guard.identities_of(outputs));
     for (size_t i = 0; i < cases.size(); i++)
         EXPECT_EQ(all[i], cases[i].second) << cases[i].first;
     EXPECT_EQ(guard.identity_of_file(1), file_identity(dir_ + "sub/b.c"));

@@ -22,12 +22,13 @@ std::string walk_patterns;
 
 std::vector<FileEntry*> file_table;
 
-void add_file_name(const char* name, FileSource source)
+FileEntry* add_file_name(const char* name, FileSource source)
 {
     size_t length = strlen(name);
     auto* entry = new (lasting_alloc(sizeof(FileEntry)))
         FileEntry{.name = lasting_strdup(name, length), .name_len = length, .source = source};
     add_file_entry(entry);
+    return entry;
 }
 
 void add_file_entry(FileEntry* entry)

@@ -52,13 +52,14 @@ struct FileEntry {
     // Set by the scan at the file's turn:
     bool skipped = false;  // not scanned (binary, or not opened or read): not in the report
     bool failed = false;  // a failure was reported and the run went on: the status is 1
+    int walk_error = 0;  // a walk failure's errno, for its message
 };
 
 // The input files in command-line order, by index: the one list of them.
 extern std::vector<FileEntry*> file_table;
 
-// Appends a copy of name to the file table.
-void add_file_name(const char* name, FileSource source = FileSource::named);
+// Appends a copy of name to the file table; returns its entry.
+FileEntry* add_file_name(const char* name, FileSource source = FileSource::named);
 
 // Appends an entry that was in the table before, at the table's end.
 void add_file_entry(FileEntry* entry);

@@ -10,8 +10,24 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness.h"
+#include "text/shift_jis_for_tests.h"
 
 namespace {
+
+// The English usage text and the empty line after it.
+std::string usage_english_for_tests()
+{
+    return "[kovra] searches several files for several words and shows where each was found\n"
+           "usage kovra [-option(s)] <file(s)>\n"
+           "  -oNAME    the output file's name\n"
+           "  --        the names after this are file names\n"
+           "  ++        the names after this are search words\n"
+           "  -q        do not show the words that have no reference\n"
+           "  -n        show no references, only the words found\n"
+           "  -m        keep the text of the lines found (needs much memory)\n"
+           "  -v-       messages off\n"
+           "  @RESFILE  read a response file\n\n";
+}
 
 // The locale of a run that should not depend on the test's own.
 const std::vector<std::string> c_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
@@ -112,8 +128,232 @@ TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
                 "t/a.c\t     1 : main\r\n",
             1},
         {"with -u", {"-u", "-x1", "-r", "main", "--", "t"}, "t/a.c\t     1 : main\n", 2,
-            {}, c_locale},
+            {}, c_locale,
+            "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
+        {"a named file with -u", {"-u", "main", "--", "t/a.c", "t/secret.c"}, "", 2, {},
+            c_locale, "kovra: t/secret.c: Permission denied\n"},
     });
+}
+
+const std::vector<std::string> ja_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"};
+
+// Under -u a message begins with "kovra: ", and a call that failed names
+// the file and the system's reason.
+TEST(UnixMessages, TheSystemsReason)
+{
+    const std::vector<CliCase> cases = {
+        {"a missing input", {"-u", "main", "--", "missing.c"}, "", 2, {}, c_locale,
+            "kovra: missing.c: No such file or directory\n"},
+        {"a folder without -r", {"-u", "main", "--", "."}, "", 2, {}, c_locale,
+            "kovra: .: Is a directory\n"},
+        {"a folder as a response file", {"-u", "main", "@.", "--", "a.c"}, "", 2, {}, c_locale,
+            "kovra: .: Is a directory\n"},
+        {"a NUL-separated response file that is a folder", {"-u", "-0", "main", "@.", "--", "a.c"},
+            "", 2, {}, c_locale, "kovra: .: Is a directory\n"},
+        {"a missing response file", {"-u", "main", "@none.rsp"}, "", 2, {}, c_locale,
+            "kovra: none.rsp: No such file or directory\n"},
+        {"-o in a missing folder", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "", 2, {},
+            c_locale, "kovra: none/r.txt: No such file or directory\n"},
+        {"in Japanese, the reason from the C library", {"-u", "main", "--", "missing.c"}, "", 2,
+            {}, ja_locale, "kovra: missing.c: No such file or directory\n"},
+        {"without -u, the DOS message", {"-v-", "main", "--", "."}, dos(". 0 : リードエラーが起きました。\n"),
+            1},
+    };
+    run_cases(cases);
+}
+
+TEST(UnixMessages, AnUnknownOptionNamesHelp)
+{
+    const std::vector<CliCase> cases = {
+        {"in English", {"-u", "-h"}, "", 2, {}, c_locale,
+            "kovra: unknown option -h; see kovra --help\n"},
+        {"in Japanese", {"-u", "-z", "main", "--", "a.c"}, "", 2, {}, ja_locale,
+            "kovra: オプション -z はありません。kovra --help を見てください\n"},
+        {"in Shift_JIS", {"-u", "-h"}, "", 2, {}, {"KOVRA_MESSAGES=SJIS"},
+            "kovra: " + to_shift_jis("オプション -h はありません。kovra --help を見てください\n")},
+        {"without -u, the DOS message", {"-h"}, "Incorrect command line option : -h\r\n", 1},
+    };
+    run_cases(cases);
+}
+
+// Names among the search words that name files, when no file was named:
+// the command line with them after "--".
+TEST(UnixMessages, FilesAmongTheWordsGetAHint)
+{
+    const std::string no_file = "kovra: Please name a file\n";
+    const std::vector<CliCase> cases = {
+        {"one file", {"-u", "greet", "a.c"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u greet -- a.c?\n"},
+        {"options and words stay in their places", {"-u", "-n", "a.c", "greet", "b.c", "nothing"},
+            "", 2, {}, c_locale, no_file + "kovra: did you mean: kovra -u -n greet nothing -- a.c b.c?\n"},
+        {"a folder with -r", {"-u", "-r", "main", "sub"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u -r main -- sub?\n"},
+        {"a folder without -r is no input", {"-u", "main", "sub"}, "", 2, {}, c_locale, no_file},
+        {"no word names a file", {"-u", "greet", "nothing"}, "", 2, {}, c_locale, no_file},
+        {"in Japanese", {"-u", "greet", "a.c"}, "", 2, {}, ja_locale,
+            "kovra: ファイル名を指定してください\nkovra: もしかして: kovra -u greet -- a.c\n"},
+        {"without -u, the DOS message alone", {"greet", "a.c"}, dos("ファイル名を指定してください\n"),
+            1},
+    };
+    run_cases(cases, {{"sub/x.c", "main\n"}});
+}
+
+// A search word the word rules can never find is named, in word order;
+// the run goes on and its status is as ever.
+TEST(UnixMessages, AWordThatCanNeverBeFoundIsNamed)
+{
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
+    const std::vector<CliCase> cases = {
+        {"three of them, and a word found", {"-u", "-n", "grün", "main", "foo.bar", "9abc", "--", "a.c"},
+            "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word 9abc" + rule + "kovra: warning: the search word foo.bar" +
+                rule + "kovra: warning: the search word grün" + rule},
+        {"found nowhere else either", {"-u", "-n", "a-b", "--", "a.c"}, "", 1, {}, c_locale,
+            "kovra: warning: the search word a-b" + rule},
+        {"words that can be found", {"-u", "-n", "_x", "main", "A9", "--", "a.c"}, "main\n", 0,
+            {}, c_locale, ""},
+        {"a word given twice, in the Unix form", {"-u", "-n", "main", "main", "--", "a.c"},
+            "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word main is given more than once\n"},
+        {"without -u, no warning", {"-v-", "-n", "foo.bar", "--", "a.c"}, "", 0},
+    };
+    run_cases(cases);
+}
+
+// -r with patterns that select no file under a folder: both are named,
+// and patterns of letters alone look like options glued to -r.
+TEST(UnixMessages, WalkPatternsThatSelectNoFile)
+{
+    const std::vector<CliCase> cases = {
+        {"patterns", {"-u", "-n", "-r*.py", "main", "--", "sub", "a.c"}, "main\n", 0, {},
+            c_locale, "kovra: warning: -r*.py selects no file under sub\n"},
+        {"-rnw, with a hint once", {"-u", "-rnw", "main", "--", ".", "sub"}, "; main\n", 1, {},
+            c_locale,
+            "kovra: warning: -rnw selects no file under .\n"
+            "kovra: -rnw takes nw as its patterns; did you mean -r -n -w?\n"
+            "kovra: warning: -rnw selects no file under sub\n"},
+        {"patterns that select a file", {"-u", "-n", "-r*.c", "main", "--", "sub"}, "main\n", 0,
+            {}, c_locale, ""},
+        {"no patterns, an empty folder", {"-u", "-n", "-r", "main", "--", "sub/empty", "a.c"},
+            "main\n", 0, {}, c_locale, "kovra: warning: no file under sub/empty\n"},
+        {"without -u, nothing", {"-v-", "-rnw", "main", "--", "sub"}, "; main\r\n", 0},
+    };
+    run_cases(cases, {{"sub/x.c", "main\n"}, {"sub/empty/.keep", ""}});
+}
+
+// The config file: options read before the command line, from
+// KOVRA_CONFIG, else $XDG_CONFIG_HOME/kovra/config, else
+// $HOME/.config/kovra/config (the runs start in their folder, so relative
+// values name files there).
+TEST(ConfigFile, WhereItIsLookedFor)
+{
+    const std::string found = "main\n";
+    const std::string dos_report = "[a.c]\r\n; main\r\n\ta.c \t     3\r\n";
+    const std::vector<std::string> args = {"main", "--", "a.c"};
+    const std::vector<CliCase> cases = {
+        {"KOVRA_CONFIG", args, found, 0, {}, {"KOVRA_CONFIG=opts", "HOME=home"}, ""},
+        {"XDG_CONFIG_HOME", args, found, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg"}, ""},
+        {"HOME when XDG_CONFIG_HOME is empty", args, found, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=", "HOME=home"}, ""},
+        {"HOME when XDG_CONFIG_HOME is unset", args, found, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=home"}, ""},
+        {"XDG_CONFIG_HOME without a config: HOME's is not read", args, dos_report, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty", "HOME=home"}, ""},
+        {"KOVRA_CONFIG empty: none", args, dos_report, 0, {},
+            {"KOVRA_CONFIG=", "XDG_CONFIG_HOME=xdg", "HOME=home"}, ""},
+        {"no config anywhere: the bytes of before", args, dos_report, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=empty"}, ""},
+        {"no HOME", args, dos_report, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME"}, ""},
+        {"a missing KOVRA_CONFIG is an error", args, dos("ファイル none をオープンできません\n"), 1,
+            {}, {"KOVRA_CONFIG=none"}, ""},
+        {"a folder in the default place is read and fails", args,
+            dos("bad/kovra/config 0 : リードエラー\n"), 1, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=bad"}, ""},
+    };
+    run_cases(cases,
+        {{"opts", "-u -n ; the comment -x3\n"}, {"xdg/kovra/config", "-u\n\n-n\n"},
+            {"home/.config/kovra/config", "; mine\n-u -n\n"}, {"empty/.keep", ""},
+            {"bad/kovra/config/.keep", ""}});
+}
+
+TEST(ConfigFile, OnlyOptionsBeforeTheCommandLine)
+{
+    const std::vector<std::string> args = {"main", "nothing", "--", "a.c"};
+    auto with = [](const std::string& config) {
+        return std::vector<std::string>{"KOVRA_CONFIG=" + config, "KOVRA_MESSAGES=en"};
+    };
+    const std::vector<CliCase> cases = {
+        {"the command line after it overrides it", {"-x0", "-v", "main", "--", "a.c"},
+            "[a.c]\r\n; main\r\n\ta.c \t     3\r\n", 0, {}, with("layout3")},
+        {"its options are taken", args, "a.c\r\n\tmain\r\n", 0, {}, with("layout3")},
+        {"a word", args, "words:2: main is not an option; a config file holds options only\r\n", 1,
+            {}, with("words")},
+        {"after -u in it: status 2 and the Unix form", args, "", 2, {}, with("unix_words"),
+            "kovra: unix_words:1: foo is not an option; a config file holds options only\n"},
+        {"--", args, "dashes:1: -- is not an option; a config file holds options only\r\n", 1, {},
+            with("dashes")},
+        {"++", args, "plus:1: ++ is not an option; a config file holds options only\r\n", 1, {},
+            with("plus")},
+        {"a response file", args,
+            "rsp:1: @list is not an option; a config file holds options only\r\n", 1, {},
+            with("rsp")},
+        {"-u in it: the run is a Unix run", {"nothing", "--", "a.c"}, "; nothing\n", 1, {},
+            with("unix")},
+        {"an empty command line: the usage", {}, crlf(usage_english_for_tests()), 0, {},
+            with("layout3")},
+        {"an empty command line after its -u: a usage error", {}, "", 2, {}, with("unix"),
+            usage_english_for_tests()},
+        {"-o over it is refused", {"-oopts_o", "main", "--", "a.c"},
+            "The output file opts_o is an input file\r\n", 1, {}, with("opts_o")},
+    };
+    run_cases(cases,
+        {{"layout3", "-x3 -v-\n"}, {"words", "-x3\n-v- main\n"}, {"unix_words", "-u -v- foo\n"},
+            {"dashes", "-- a.c\n"}, {"plus", "++\n"}, {"rsp", "@list\n"}, {"unix", "-u\n"},
+            {"opts_o", "-v-\n"}});
+}
+
+// The -o guard keeps the config file as it was, by any path.
+TEST(ConfigFile, NoReportReplacesIt)
+{
+    Scratch dir;
+    dir.write("opts", "-v-\n");
+    ASSERT_EQ(symlink("opts", dir.file("link").c_str()), 0);
+    RunSetup setup;
+    setup.environment = {"KOVRA_CONFIG=opts", "KOVRA_MESSAGES=en"};
+    for (const char* output : {"-o./opts", "-olink"}) {
+        SCOPED_TRACE(output);
+        RunResult r = dir.run({output, "main", "--", "a.c"}, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, "The output file " + std::string(output + 2) + " is an input file\r\n");
+        EXPECT_BYTES(dir.read("opts"), "-v-\n");
+    }
+}
+
+// --help says where the config file was looked for.
+TEST(ConfigFile, TheHelpTellsWhereItLooked)
+{
+    const struct {
+        std::vector<std::string> environment;
+        std::string line;
+    } cases[] = {
+        {{"KOVRA_CONFIG=opts"}, "  this run read opts\n"},
+        {{"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty"},
+            "  this run looked for empty/kovra/config: there is none\n"},
+        {{"KOVRA_CONFIG="}, "  this run reads none (KOVRA_CONFIG is empty)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Scratch dir;
+        dir.write("opts", "-v-\n");
+        dir.write("empty/.keep", "");
+        RunSetup setup;
+        setup.environment = c.environment;
+        setup.environment.insert(setup.environment.end(), c_locale.begin(), c_locale.end());
+        RunResult r = dir.run({"-u", "--help"}, setup);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ Scratch::~Scratch()
 
 void Scratch::write(const std::string& name, const std::string& bytes) const
 {
+    fs::create_directories(fs::path(file(name)).parent_path());
     std::ofstream(file(name), std::ios::binary) << bytes;
 }
 
@@ -66,8 +67,10 @@ std::string file_bytes(const std::string& path)
 
 namespace {
 
-// The test's own environment without its KOVRA_ variables, then the
-// setup's, each replacing one of the same name.
+// The test's own environment without its KOVRA_ variables and with
+// KOVRA_CONFIG empty (no config file of the user's is read), then the
+// setup's, each replacing one of the same name; a NAME without "="
+// removes it.
 std::vector<std::string> environment_for(const RunSetup& setup)
 {
     std::vector<std::string> variables;
@@ -75,10 +78,13 @@ std::vector<std::string> environment_for(const RunSetup& setup)
         if (!std::string_view(*v).starts_with("KOVRA_"))
             variables.emplace_back(*v);
     }
+    variables.emplace_back("KOVRA_CONFIG=");
     for (const std::string& set : setup.environment) {
-        const std::string name = set.substr(0, set.find('=') + 1);
+        const size_t equals = set.find('=');
+        const std::string name = set.substr(0, equals) + "=";
         std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name); });
-        variables.push_back(set);
+        if (equals != std::string::npos)
+            variables.push_back(set);
     }
     return variables;
 }

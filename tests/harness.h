@@ -31,7 +31,8 @@ struct RunSetup {
     // a file's permissions keep the run from reading it.
     std::optional<uid_t> user;
     // NAME=VALUE, set on top of the test's own environment, from which
-    // every KOVRA_ variable is removed.
+    // every KOVRA_ variable is removed and where KOVRA_CONFIG is empty (no
+    // config file); NAME alone removes the variable.
     std::vector<std::string> environment;
     // Seconds after which SIGALRM ends a run that hangs (0: never).
     unsigned timeout = 0;
@@ -44,6 +45,7 @@ public:
     ~Scratch();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file, making the folders it is in.
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;

@@ -70,6 +70,8 @@ pid_t start(const std::string& folder, const std::vector<std::string>& args,
         const struct rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         putenv(const_cast<char*>(threads.c_str()));
+        // No config file of the user's is read.
+        setenv("KOVRA_CONFIG", "", 1);
         execv(KOVRA_BINARY, argv.data());
         _exit(127);
     }

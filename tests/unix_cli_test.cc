@@ -281,30 +281,30 @@ TEST(Unix, EveryMessageOnStandardErrorInEnglish)
         {"the usage text", {"-u", "-?"}, "", 0, {}, c_locale, usage_english + "\n"},
         {"the usage text from a lone -", {"foo", "-u", "-"}, "", 0, {}, c_locale,
             usage_english + "\n"},
-        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "Please name a file\n"},
+        {"no file named", {"-u", "foo"}, "", 2, {}, c_locale, "kovra: Please name a file\n"},
         {"an input that cannot be opened", {"-u", "foo", "--", "missing.c"}, "", 2, {}, c_locale,
-            "Cannot open file missing.c\n"},
+            "kovra: missing.c: No such file or directory\n"},
         {"with its progress line", {"-u", "-v", "foo", "--", "a.c", "missing.c"}, "", 2, {},
-            c_locale, "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+            c_locale, "[a.c]\n[missing.c]\nkovra: missing.c: No such file or directory\n"},
         {"a read error", {"-u", "foo", "--", "."}, "", 2, {}, c_locale,
-            ". 0 : A read error occurred.\n"},
+            "kovra: .: Is a directory\n"},
         {"a response-file read error", {"-u", "foo", "@."}, "", 2, {}, c_locale,
-            ". 0 : Read error\n"},
+            "kovra: .: Is a directory\n"},
         {"a missing response file", {"-u", "@missing.rsp"}, "", 2, {}, c_locale,
-            "Cannot open file missing.rsp\n"},
+            "kovra: missing.rsp: No such file or directory\n"},
         {"the duplicate warning, and the report", {"-u", "foo", "foo", "--", "tail.c"},
             "; foo\n\ttail.c\t     1\n\ttail.c\t     2\n", 0, {}, c_locale,
-            "foo         \t     0 : foo may be multiply defined\n"},
+            "kovra: warning: the search word foo is given more than once\n"},
         {"an incorrect option", {"-u", "-h"}, "", 2, {}, c_locale,
-            "Incorrect command line option : -h\n"},
+            "kovra: unknown option -h; see kovra --help\n"},
         {"-o naming an input", {"-u", "main", "-oa.c", "--", "a.c"}, "", 2, {}, c_locale,
-            "The output file a.c is an input file\n"},
+            "kovra: The output file a.c is an input file\n"},
         {"a layout-4 report over an input", {"-u", "-x4", "main", "--", "a.c", "a.___"}, "", 2, {},
-            c_locale, "a.c has the report file a.___, which is an input file\n"},
+            c_locale, "kovra: a.c has the report file a.___, which is an input file\n"},
         {"two inputs sharing a report", {"-u", "-x4", "main", "--", "a.c", "a.h"}, "", 2, {},
-            c_locale, "a.c and a.h have the same report file a.___\n"},
+            c_locale, "kovra: a.c and a.h have the same report file a.___\n"},
         {"an output file that cannot be created", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "",
-            2, {}, c_locale, "Cannot open file none/r.txt\n"},
+            2, {}, c_locale, "kovra: none/r.txt: No such file or directory\n"},
     };
     run_cases(cases, {{"a.___", ""}, {"a.h", ""}});
 }
@@ -375,7 +375,7 @@ TEST(Unix, TheLocaleOrKovraMessagesChooseTheLanguage)
         std::string name;
         for (const std::string& v : c.environment)
             name += v + " ";
-        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, c.err});
+        runs.push_back({name, {"-u", "foo"}, "", 2, {}, c.environment, "kovra: " + c.err});
     }
     run_cases(runs);
 }
@@ -393,11 +393,11 @@ TEST(Unix, AWriteErrorIsToldOnceOnStandardError)
         std::string err;
     } cases[] = {
         {{"-u", "main", "--", "a.c"}, "/dev/full", c_locale,
-            "standard output : A write error occurred.\n"},
+            "kovra: standard output: No space left on device\n"},
         {{"-u", "main", "--", "a.c"}, "/dev/full", ja_locale,
-            "標準出力 : ライトエラーが起きました。\n"},
+            "kovra: 標準出力: No space left on device\n"},
         {{"-u", "-ofull.txt", "main", "--", "a.c"}, "", c_locale,
-            "full.txt : A write error occurred.\n"},
+            "kovra: full.txt: No space left on device\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -438,7 +438,7 @@ TEST(Unix, RunningOutOfMemoryIsAMessageOnStandardError)
             EXPECT_BYTES(r.out, dos("メモリが足りない\n"));
         } else if (r.status == 2) {
             no_memory++;
-            EXPECT_BYTES(r.err, "Not enough memory\n");
+            EXPECT_BYTES(r.err, "kovra: Not enough memory\n");
             EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
         } else {
             EXPECT_EQ(r.status, 0);
@@ -506,7 +506,7 @@ TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
         {{"-u", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", "[a.c]\n[tail.c]\n"},
         {{"-u", "-v-", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", ""},
         {{"-u", "-g", "main", "--", "a.c", "missing.c"}, "",
-            "[a.c]\n[missing.c]\nCannot open file missing.c\n"},
+            "[a.c]\n[missing.c]\nkovra: missing.c: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -600,6 +600,11 @@ const std::string full_help_english =
     "                  after -u with no KOVRA_MESSAGES: a ja locale gives\n"
     "                  Japanese (UTF-8), any other English\n"
     "\n"
+    "Config file (options read before the command line):\n"
+    "  KOVRA_CONFIG    the config file's name (empty: none is read); unset:\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n"
+    "  this run reads none (KOVRA_CONFIG is empty)\n"
+    "\n"
     "More in the manual page: man kovra\n";
 
 const std::string full_help_utf8 =
@@ -621,10 +626,16 @@ const std::string full_help_utf8 =
     "                  -u の後で KOVRA_MESSAGES が無ければ、ja のロケールは\n"
     "                  日本語 (UTF-8)、ほかは英語\n"
     "\n"
+    "設定ファイル (コマンド行の前に読むオプション):\n"
+    "  KOVRA_CONFIG    設定ファイルの名前 (空なら読まない)。無ければ\n"
+    "                  $XDG_CONFIG_HOME/kovra/config (~/.config/kovra/config)\n"
+    "  この実行では読まない (KOVRA_CONFIG が空)\n"
+    "\n"
     "詳しい説明は man kovra\n";
 
 // After -u, --help is the full help: every option of the table, in the
-// language KOVRA_MESSAGES names or else the locale's, with LF line ends.
+// language KOVRA_MESSAGES names or else the locale's, with LF line ends;
+// the harness's KOVRA_CONFIG is empty, which the config lines tell.
 TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
 {
     const std::string version = "kovra " KOVRA_VERSION "\n";

@@ -1,5 +1,5 @@
 // Whole-program runs of the word rules: case folded (-i), extra word
-// characters (-w).
+// characters (-w), the text's encoding (-e).
 #include <string>
 #include <vector>
 
@@ -90,6 +90,46 @@ TEST(WordsCli, ExtraWordCharacters)
                 0},
         },
         other_languages);
+}
+
+const Files encoded = {
+    // A katakana letter (0x83 0x41), then BC; ア (0x83 0x41) alone.
+    {"sjis.txt", "\x83" "ABC ABC\n\x83\x41\x83\x41" "BC\n"},
+    {"u.py", "gr\xC3\xBCn = gr + ten\xCF\x80 + ten\n\xE5\xA4\x89\xE6\x95\xB0 = Barab\xC3\xA1si\n"},
+};
+
+TEST(WordsCli, TextEncodings)
+{
+    run_cases(
+        {
+            {"by default the second byte stands alone", {"ABC", "BC", "--", "sjis.txt"},
+                "[sjis.txt]\r\n; ABC\r\n\tsjis.txt\t     1\r\n\tsjis.txt\t     1\r\n"
+                "\tsjis.txt\t     2\r\n; BC\r\n",
+                0},
+            {"-eSJIS: a lead byte and the next are one character",
+                {"-eSJIS", "ABC", "BC", "--", "sjis.txt"},
+                "[sjis.txt]\r\n; ABC\r\n\tsjis.txt\t     1\r\n"
+                "; BC\r\n\tsjis.txt\t     1\r\n\tsjis.txt\t     2\r\n",
+                0},
+            {"-eSJIS -g: byte columns, the bytes as they are",
+                {"-esjis", "-u", "-g", "-m", "BC", "--", "sjis.txt"},
+                "sjis.txt:1:3:BC:\x83" "ABC ABC\nsjis.txt:2:5:BC:\x83\x41\x83\x41" "BC\n", 0},
+            {"-eUTF-8: identifiers of every script, byte columns",
+                {"-eUTF-8", "-u", "-g", "gr", "ten", "gr\xC3\xBCn", "\xE5\xA4\x89\xE6\x95\xB0",
+                    "Barab", "--", "u.py"},
+                "u.py:1:9:gr\nu.py:1:1:gr\xC3\xBCn\nu.py:1:22:ten\n"
+                "u.py:2:1:\xE5\xA4\x89\xE6\x95\xB0\n",
+                0},
+            {"without it, bytes above 0x7F separate", {"-u", "-g", "gr", "ten", "Barab", "--",
+                "u.py"},
+                "u.py:2:10:Barab\nu.py:1:1:gr\nu.py:1:9:gr\nu.py:1:14:ten\nu.py:1:22:ten\n", 0},
+            {"-eASCII is the default again", {"-eUTF-8", "-eascii", "-u", "-g", "Barab", "--",
+                "u.py"},
+                "u.py:2:10:Barab\n", 0},
+            {"an encoding it does not know", {"-eKOI8-R", "x", "--", "u.py"},
+                "Incorrect command line option : -eKOI8-R\r\n", 1},
+        },
+        encoded);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/fatal.h"
 
+#include <cerrno>
 #include <new>
 #include <unistd.h>
 
@@ -52,9 +53,10 @@ std::string_view name_of(const TextWriter& stream)
         _exit(failure_status());
     }
     reporting = true;
+    const int error = errno;
     // A failed stream writes nothing more, so the message goes to standard
     // error too when standard output is where it went.
-    message(msg_write_error, {name_of(stream)});
+    message_failed_call(name_of(stream), error, msg_write_error, {name_of(stream)});
     if (&stream == &std_out() && &message_out() == &std_out()) {
         print(std_err(), msg_write_error, {name_of(stream)});
         std_err().flush();
@@ -62,9 +64,10 @@ std::string_view name_of(const TextWriter& stream)
     fatal_exit(failure_status());
 }
 
+// Called right after the failed call, so errno still tells its reason.
 [[noreturn]] void report_cannot_open(std::string_view name)
 {
-    message(msg_cannot_open, {name});
+    message_failed_call(name, errno, msg_cannot_open, {name});
     fatal_exit(failure_status());
 }
 

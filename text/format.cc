@@ -96,5 +96,16 @@ void print(TextWriter& out, const Message& format, std::initializer_list<FmtArg>
 
 void message(const Message& format, std::initializer_list<FmtArg> args)
 {
+    if (unix_conventions())
+        message("kovra: ");
     message(text_bytes(format), args);
+}
+
+void message_failed_call(std::string_view name, int error, const Message& dos_form,
+    std::initializer_list<FmtArg> dos_args)
+{
+    if (unix_conventions())
+        message("kovra: %s: %s\n", {name, strerror(error)});
+    else
+        message(dos_form, dos_args);
 }

@@ -48,4 +48,11 @@ void message(const char* format, std::initializer_list<FmtArg> args = {});
 
 // The same for one of the tool's own texts, in the form this run writes.
 void print(TextWriter& out, const Message& format, std::initializer_list<FmtArg> args = {});
+// With -u, "kovra: " comes before it.
 void message(const Message& format, std::initializer_list<FmtArg> args = {});
+
+// A call on name failed with errno error: with -u "kovra: NAME: REASON",
+// the C library's text for error; else the DOS message dos_form with
+// dos_args, which tells no reason.
+void message_failed_call(std::string_view name, int error, const Message& dos_form,
+    std::initializer_list<FmtArg> dos_args);

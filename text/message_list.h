@@ -274,4 +274,61 @@ KOVRA_MESSAGE(msg_unknown_messages,
     "UTF-8, English and en\n",
     "The value %s of the environment variable KOVRA_MESSAGES is none of Shift_JIS, SJIS, "
     "UTF-8, English and en\n")
+// With -u, in place of the incorrect-option message: the way to the list
+// of options.
+KOVRA_MESSAGE(msg_unknown_option,
+    "\x83I\x83v\x83V\x83\x87\x83\x93 %s \x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "Bkovra --help \x82\xF0\x8C\xA9\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n",
+    "オプション %s はありません。kovra --help を見てください\n",
+    "unknown option %s; see kovra --help\n")
+
+// With -u, after the no-file message when search words name files: the
+// command line with those after "--".
+KOVRA_MESSAGE(msg_did_you_mean,
+    "\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
+    "もしかして: %s\n",
+    "did you mean: %s?\n")
+
+// With -u: a search word that the word rules can never find.
+KOVRA_MESSAGE(msg_never_found,
+    "\x8Cx\x8D\x90: \x8C\x9F\x8D\xF5\x92P\x8C\xEA %s \x82\xCD\x8C\x88\x82\xB5\x82\xC4\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1: \x8D\xA1\x82\xCC\x92P\x8C\xEA\x82\xCC\x8BK\x91\xA5\x82\xC5\x82\xCD\x88\xEA\x82\xC2\x82\xCC\x92P\x8C\xEA\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "警告: 検索単語 %s は決して見つかりません: 今の単語の規則では一つの単語になりません\n",
+    "warning: the search word %s can never be found: it is no single word under the word rules in force\n")
+
+// With -u: -r and its patterns found no file under a folder named.
+KOVRA_MESSAGE(msg_patterns_select_nothing,
+    "\x8Cx\x8D\x90: -r%s \x82\xCD %s \x82\xCC\x89\xBA\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x82\xD0\x82\xC6\x82\xC2\x82\xE0\x91I\x82\xD1\x82\xDC\x82\xB9\x82\xF1\n",
+    "警告: -r%s は %s の下のファイルをひとつも選びません\n",
+    "warning: -r%s selects no file under %s\n")
+
+// The same for -r without patterns.
+KOVRA_MESSAGE(msg_no_file_under,
+    "\x8Cx\x8D\x90: %s \x82\xCC\x89\xBA\x82\xC9\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "警告: %s の下にファイルがありません\n",
+    "warning: no file under %s\n")
+
+// With -u, after it, when the patterns are letters alone (-rnw): options
+// written as one.
+KOVRA_MESSAGE(msg_patterns_hint,
+    "-r%s \x82\xCD %s \x82\xF0 -r \x82\xCC\x83p\x83^\x81[\x83\x93\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDD\x82\xDC\x82\xB7\x81"
+    "B\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
+    "-r%s は %s を -r のパターンとして読みます。もしかして: %s\n",
+    "-r%s takes %s as its patterns; did you mean %s?\n")
+
+// With -u, in place of the duplicate warning.
+KOVRA_MESSAGE(msg_duplicate_word_unix,
+    "\x8Cx\x8D\x90: \x8C\x9F\x8D\xF5\x92P\x8C\xEA %s \x82\xAA\x93\xF1\x93x\x88\xC8\x8F\xE3\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7\n",
+    "警告: 検索単語 %s が二度以上指定されています\n",
+    "warning: the search word %s is given more than once\n")
+
+// A name in the config file that is no option: the file, the line, the name.
+KOVRA_MESSAGE(msg_config_not_option,
+    "%s:%ld: %s \x82\xCD\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\x90\xDD\x92\xE8\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x82\xCD\x83I\x83v\x83V\x83\x87\x83\x93\x82\xBE\x82\xAF\x82\xF0\x8F\x91\x82\xAB\x82\xDC\x82\xB7\n",
+    "%s:%ld: %s はオプションではありません。設定ファイルにはオプションだけを書きます\n",
+    "%s:%ld: %s is not an option; a config file holds options only\n")
+
 // clang-format on

@@ -149,8 +149,10 @@ TextReader::Result TextReader::fill()
     do
         got = ::read(fd_, buf_ + end_, cap_ - end_);
     while (got < 0 && errno == EINTR);
-    if (got < 0)
+    if (got < 0) {
+        error_ = errno;
         return ERROR;
+    }
     if (got == 0)
         at_end_ = true;
     if (mode_ == TextMode::dos)

@@ -71,6 +71,9 @@ public:
     // being read then is dropped.
     Result next_block(TextLine& block);
 
+    // After ERROR: the errno of the read that failed.
+    int error() const { return error_; }
+
 private:
     Result fill();  // LINE when it read more or came to the end
     size_t take_dos_text(size_t from, size_t to);
@@ -89,6 +92,7 @@ private:
     size_t end_ = 0;  // end of the text read so far
     size_t searched_ = 0;  // [begin_, searched_) holds no newline
     bool at_end_ = false;  // end of file or Ctrl-Z seen
+    int error_ = 0;  // the errno of a failed read
     TextMode mode_;
     bool mark_pending_ = false;  // Unix text: a byte-order mark may still begin the file
 };

@@ -87,19 +87,8 @@ void join_name(std::string& name, const std::string& folder, const char* entry, 
     name.append(entry, length);
 }
 
-// What the walk makes of an entry of the type d_type; false when it skips
-// it.
-bool kind_of_type(unsigned char d_type, Kind& kind)
-{
-    if (d_type == DT_REG)
-        kind = Kind::file;
-    else if (d_type == DT_DIR)
-        kind = Kind::folder;
-    else
-        return false;
-    return true;
-}
-
+// What the walk makes of an entry of the file type in mode (st_mode, or
+// DTTOIF of a d_type); false when it skips it.
 bool kind_of_mode(mode_t mode, Kind& kind)
 {
     if (S_ISREG(mode))
@@ -123,7 +112,7 @@ void add_entry(Folder& folder, DIR* dir, const dirent* d, const NamePatterns& pa
             e.error = errno;
         } else if (!kind_of_mode(st.st_mode, e.kind))
             return;
-    } else if (!kind_of_type(type, e.kind))
+    } else if (!kind_of_mode(DTTOIF(type), e.kind))
         return;
     if (e.kind == Kind::file && !patterns.match(d->d_name))
         return;
@@ -131,6 +120,12 @@ void add_entry(Folder& folder, DIR* dir, const dirent* d, const NamePatterns& pa
     e.length = static_cast<uint32_t>(strlen(d->d_name));
     folder.names.append(d->d_name, e.length + 1);
     folder.entries.push_back(std::move(e));
+}
+
+void clear_entries(Folder& folder)
+{
+    folder.names.clear();
+    folder.entries.clear();
 }
 
 void sort_entries(Folder& folder)
@@ -175,16 +170,14 @@ int read_folder(
                 // Only on a worker: the folder is closed before the
                 // calling thread reads it again.
                 closedir(dir);
-                folder.names.clear();
-                folder.entries.clear();
+                clear_entries(folder);
                 throw;
             }
         }
     }
     closedir(dir);
     if (error != 0) {
-        folder.names.clear();
-        folder.entries.clear();
+        clear_entries(folder);
         return error;
     }
     sort_entries(folder);
@@ -299,12 +292,6 @@ private:
             queue_for_workers(subs);
         }
         return true;
-    }
-
-    static void clear_entries(Folder& folder)
-    {
-        folder.names.clear();
-        folder.entries.clear();
     }
 
     // Gives every folder entry a Folder of its own; returns them in order.

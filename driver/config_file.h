@@ -1,0 +1,27 @@
+// The config file: the user's options, read before the command line as
+// if they stood first on it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Where a run looks for its config file.
+struct ConfigPlace {
+    std::string path;
+    bool named = false;  // by KOVRA_CONFIG: then the file must be there
+};
+
+// KOVRA_CONFIG when it is set (set and empty: nowhere); else
+// $XDG_CONFIG_HOME/kovra/config, or with XDG_CONFIG_HOME unset or empty
+// $HOME/.config/kovra/config; nowhere without a HOME either.
+std::optional<ConfigPlace> config_place();
+
+// Reads the config file, when there is one, in the response-file grammar,
+// and hands every option in it to take_option, in order; tells the help
+// where it looked.  Returns the path of the file read: an input of the
+// run, which no report may replace.  A name that is no option ("--",
+// "++", "@FILE", a word or a file name) ends the run with a message that
+// names the file, the line and the name; a file that KOVRA_CONFIG named
+// and that cannot be opened, or any that cannot be read, ends it too.
+std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option);
