@@ -12,6 +12,7 @@
 #include "index/vocabulary.h"
 #include "index/word_index.h"
 #include "index/word_table.h"
+#include "base/allocator_arenas.h"
 #include "files/descriptors.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -60,10 +61,10 @@ void show_progress(const FileEntry* f)
 }
 
 // Whether the report is file-order layout 3 or 4 (-c and -g choose
-// layouts of their own).
+// layouts of their own, and -l's list takes the place of any).
 bool by_file_layout(int layout)
 {
-    return opt_layout == layout && !opt_counts && !opt_editor_lines;
+    return opt_layout == layout && !opt_counts && !opt_editor_lines && !opt_words_not_found;
 }
 
 // The line end of everything written: CR LF, or LF with -u.
@@ -138,8 +139,9 @@ void scan_files()
     // scanners and the report ask it.
     set_keep_line_texts(opt_keep_lines);
     set_keep_columns(opt_editor_lines && !opt_names_only);
-    // Counts and -n need no places.
-    set_keep_places(!opt_counts && !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
+    // Counts, -n and -l need no places.
+    set_keep_places(!opt_counts && !opt_words_not_found &&
+        !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
     progress_shown = progress_wanted();
     // With -a the table holds the stop list, and the index the words the
     // scan finds.
@@ -166,7 +168,8 @@ ReportStyle report_style()
         .name_width = name_width_of_kept_files(),
         .line_end = line_end(),
         .editor_lines = opt_editor_lines != 0,
-        .counts = opt_counts != 0};
+        .counts = opt_counts != 0,
+        .words_not_found = opt_words_not_found != 0};
 }
 
 void write_report(OverwriteGuard& guard)
@@ -222,6 +225,7 @@ int kovra_main(int argc, char** argv)
     // aside before anything, a message too, can be written.
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
+    share_allocator_arenas_under_address_limit();
     // The environment first: its messages come before any option is read.
     if (!read_message_setting()) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});

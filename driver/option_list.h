@@ -58,6 +58,9 @@ KOVRA_OPTION("-a", on_off, take_every_word, on_off, full_help, "-a, -a-",
 KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
     "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
     "one line per word: WORD TAB places TAB files")
+KOVRA_OPTION("-l", none, list_words_not_found, alone, full_help, "-l",
+    "どこにも見つからなかった検索単語だけを一行に一つずつ出す (-n の逆)",
+    "write only the search words found nowhere, one per line (-n's complement)")
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")

@@ -77,6 +77,11 @@ void write_names_only(const char*)
     opt_names_only = 1;
 }
 
+void list_words_not_found(const char*)
+{
+    opt_words_not_found = 1;
+}
+
 void keep_lines(const char* rest)
 {
     opt_keep_lines = turned_on(rest);
@@ -277,6 +282,10 @@ void note_config_lookup(ConfigLookup lookup, const std::string& path)
 void show_help()
 {
     const bool full = opt_unix || config_lookup == ConfigLookup::read;
+    // The full help is in the user's language also where a config file
+    // and not -u asked for it; the run ends after it.
+    if (full)
+        follow_the_locale();
     TextWriter& out = std_out();
     out.write(text_bytes(full ? full_help_head : usage_text));
     for (const Option& option : option_table()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/lasting_memory.h"
+#include "index/word_rules.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ size_t used = 0;
 
 bool same_word(const WordEntry* e, const char* word, size_t len)
 {
-    return e->word_len == len && memcmp(e->word, word, len) == 0;
+    if (e->word_len != len)
+        return false;
+    return word_rules.fold_case ? same_but_case(e->word, word, len)
+                                : memcmp(e->word, word, len) == 0;
 }
 
 void grow_slots()
@@ -64,12 +68,13 @@ WordEntry* new_entry(const char* word, size_t len)
 
 }  // namespace
 
-uint64_t word_hash_rest(uint64_t head, const char* word, size_t len)
+uint64_t word_hash_rest(uint64_t head, const char* word, size_t len, bool fold_case)
 {
-    uint64_t tail = len > 8 ? load8(word + len - 8) : 0;
+    auto load = [fold_case](const char* p) { return fold_case ? fold_eight(load8(p)) : load8(p); };
+    uint64_t tail = len > 8 ? load(word + len - 8) : 0;
     uint64_t h = fold(head ^ 0xA0761D6478BD642Fu, tail ^ len ^ 0xE7037ED1A0B428DBu);
     for (size_t i = 8; i + 8 < len; i += 8)
-        h = fold(h ^ load8(word + i), 0x8EBC6AF09C88C6E3u);
+        h = fold(h ^ load(word + i), 0x8EBC6AF09C88C6E3u);
     return h;
 }
 

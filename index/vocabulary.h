@@ -17,8 +17,10 @@
 // the first occurrence.
 void begin_vocabulary();
 
-// The entry of the len bytes at word, hash being their word_hash (the
-// scanner's): found, or added when this is the first time.
+// The entry of the len bytes at word, hash being their word_hash_rest
+// (the scanner's): found, or added when this is the first time.  While
+// the run's rules fold case, every spelling of a word finds one entry,
+// spelled as the first that came (the first place in file order).
 WordEntry* vocabulary_word(const char* word, size_t len, uint64_t hash);
 
 // Puts the words added into word order; called once the scan is done,
@@ -28,5 +30,6 @@ void finish_vocabulary();
 // A word's hash for the vocabulary and the scanner's per-file words: its
 // first 8 bytes (as head), its last 8 and its length, and every 8 bytes
 // between for a longer word.  head is the first min(len, 8) bytes and 0
-// above them; the word's bytes are read only within len.
-uint64_t word_hash_rest(uint64_t head, const char* word, size_t len);
+// above them; the word's bytes are read only within len.  With fold, of
+// the word's bytes with ASCII case folded (head folded already).
+uint64_t word_hash_rest(uint64_t head, const char* word, size_t len, bool fold);

@@ -58,6 +58,28 @@ inline char fold_byte(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// The ASCII capitals of 8 bytes as small letters: a capital is a byte
+// whose low 7 bits are in 'A'..'Z' and whose top bit is clear, found for
+// all 8 at once (no carry crosses a byte).
+inline uint64_t fold_eight(uint64_t v)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    uint64_t low7 = v & 0x7F * ones;
+    uint64_t from_a = low7 + (0x80 - 'A') * ones;
+    uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
+    uint64_t capital = from_a & ~past_z & ~v & 0x80 * ones;
+    return v | capital >> 2;
+}
+
+// Whether the len bytes at a and at b are the same but for ASCII case.
+inline bool same_but_case(const char* a, const char* b, size_t len)
+{
+    for (size_t i = 0; i < len; i++)
+        if (fold_byte(a[i]) != fold_byte(b[i]))
+            return false;
+    return true;
+}
+
 // Whether the scanner can ever find this word under the run's rules: it is
 // one word by them, and not one that begins with a digit (with -eUTF-8:
 // valid UTF-8, an XID_Start character or "_" or an extra word character,

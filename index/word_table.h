@@ -104,19 +104,12 @@ private:
         return load8(p) & masks[len < 8 ? len : 8];
     }
 
-    // With Fold, the ASCII capitals of the 8 bytes as small letters: a
-    // capital is a byte whose low 7 bits are in 'A'..'Z' and whose top bit
-    // is clear, found for all 8 at once (no carry crosses a byte).
+    // With Fold, the ASCII capitals of the 8 bytes as small letters.
     template <bool Fold> static uint64_t fold8(uint64_t v)
     {
         if constexpr (!Fold)
             return v;
-        constexpr uint64_t ones = 0x0101010101010101u;
-        uint64_t low7 = v & 0x7F * ones;
-        uint64_t from_a = low7 + (0x80 - 'A') * ones;
-        uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
-        uint64_t capital = from_a & ~past_z & ~v & 0x80 * ones;
-        return v | capital >> 2;
+        return fold_eight(v);
     }
 
     // What the filter takes of a run's head and last byte: with Fold, the

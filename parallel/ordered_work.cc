@@ -330,6 +330,12 @@ bool release_workers_memory()
 
 }  // namespace
 
+bool address_space_limited()
+{
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 // Under a limit on the address space the workers, with their stacks, take
 // no more than a sixteenth of what is left of it: what they hold beyond
 // one thread's needs must not decide whether a run fits.

@@ -68,6 +68,9 @@ bool run_in_order(size_t count, unsigned workers, size_t window,
 // task then gives up, unproduced.
 bool producers_stopping();
 
+// Whether the address space is limited (ulimit -v).
+bool address_space_limited();
+
 // Under a limit on the address space, how many of wanted worker threads
 // (with their stacks) may start: no more than a sixteenth of what is left.
 unsigned workers_for_address_space(unsigned wanted);

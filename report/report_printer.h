@@ -38,6 +38,9 @@ struct ReportStyle {
     // -c: in place of the layout, one line per word: the word, its number
     // of places and its number of files, tab-separated.  -n still wins.
     bool counts = false;
+    // -l: in place of the layout's report, the search words found nowhere,
+    // one a line, in word order.
+    bool words_not_found = false;
 };
 
 using WordList = std::vector<const WordEntry*>;

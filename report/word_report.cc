@@ -37,7 +37,7 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
 {
     // Only the reference lines of the word order use the prefixes.
     bool word_order = (style.editor_lines || (style.layout != 3 && style.layout != 4)) &&
-        !style.names_only && !style.counts;
+        !style.names_only && !style.counts && !style.words_not_found;
     if (!word_order)
         return;
     // "%s:" with -g, else "\t%-*s\t" (layout 0), "%-*s : " (2) or "%-*s\t".
@@ -321,6 +321,12 @@ void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
+    // -l comes before every other choice: its list is the whole report.
+    if (style_.words_not_found) {
+        if (piece.head && entry->ref_count == 0)
+            print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
+        return;
+    }
     if (style_.names_only) {
         if (piece.head && entry->ref_count != 0)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
@@ -354,7 +360,8 @@ void ReportPrinter::print_entry(TextWriter& w, const WordEntry* entry) const
 void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
 {
     // Names and counts are a line per word: no part is worth a thread.
-    if (style_.names_only || style_.counts || workers == 0 || !print_in_parts(w, workers))
+    if (style_.names_only || style_.counts || style_.words_not_found || workers == 0 ||
+        !print_in_parts(w, workers))
         for_each_entry([&](const WordEntry* e) { print_entry(w, e); });
 }
 

@@ -74,13 +74,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
     }
     before_file(f);
     // What was read before a failed read stays in the report.
-    scanner.start(fd);
-    std::vector<Occurrence> found;
-    TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) {
-        record_occurrences(found, f->index, scanner.words());
-        found.clear();
-    }
+    TextReader::Result result = scan_and_record(scanner, fd, f->index);
     if (result == TextReader::ERROR) {
         message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
         f->failed = true;

@@ -5,15 +5,6 @@
 
 #include "index/vocabulary.h"
 
-uint64_t FileWords::hash_in_text(const char* word, size_t len)
-{
-    static constexpr uint64_t masks[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF,
-        0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
-    uint64_t head;
-    memcpy(&head, word, 8);
-    return word_hash_rest(head & masks[std::min<size_t>(len, 8)], word, len);
-}
-
 uint32_t FileWords::add(const char* word, size_t len, uint64_t hash, size_t slot)
 {
     // More words than a number holds would need a file of tens of

@@ -14,22 +14,26 @@
 #include <string_view>
 #include <vector>
 
+#include "index/vocabulary.h"
 #include "index/word_index.h"
+#include "index/word_rules.h"
 
 class FileWords {
 public:
     // The number of the len bytes at word (at least one), a new one when
-    // the word is new to the file.  Reads up to 7 bytes past the word.
-    uint32_t number_of(const char* word, size_t len)
+    // the word is new to the file.  With Fold (the run's rules fold case)
+    // every spelling of a word has one number, and the word keeps the
+    // first spelling.  Reads up to 7 bytes past the word.
+    template <bool Fold> uint32_t number_of(const char* word, size_t len)
     {
-        uint64_t hash = hash_in_text(word, len);
+        uint64_t hash = hash_in_text<Fold>(word, len);
         if (slots_.empty())
             grow();
         size_t mask = slots_.size() - 1;
         size_t i = hash & mask;
         for (uint32_t n; (n = slots_[i]) != 0; i = (i + 1) & mask) {
             const Word& w = words_[n - 1];
-            if (w.hash == hash && w.len == len && memcmp(bytes_.data() + w.at, word, len) == 0)
+            if (w.hash == hash && w.len == len && same<Fold>(bytes_.data() + w.at, word, len))
                 return n - 1;
         }
         return add(word, len, hash, i);
@@ -65,7 +69,20 @@ private:
         size_t len;
     };
 
-    static uint64_t hash_in_text(const char* word, size_t len);
+    template <bool Fold> static uint64_t hash_in_text(const char* word, size_t len)
+    {
+        static constexpr uint64_t masks[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF,
+            0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+        uint64_t head;
+        memcpy(&head, word, 8);
+        if (Fold)
+            head = fold_eight(head);
+        return word_hash_rest(head & masks[len < 8 ? len : 8], word, len, Fold);
+    }
+    template <bool Fold> static bool same(const char* a, const char* b, size_t len)
+    {
+        return Fold ? same_but_case(a, b, len) : memcmp(a, b, len) == 0;
+    }
     uint32_t add(const char* word, size_t len, uint64_t hash, size_t slot);
     void grow();
     void clear_slots();

@@ -1,6 +1,7 @@
 #include "scan/parallel_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -9,12 +10,12 @@
 #include <vector>
 
 #include "base/allocation.h"
-#include "files/descriptors.h"
 #include "base/lasting_memory.h"
+#include "files/descriptors.h"
 #include "parallel/ordered_work.h"
+#include "parallel/thread_count.h"
 #include "scan/file_turn.h"
 #include "scan/scanner.h"
-#include "parallel/thread_count.h"
 
 namespace {
 
@@ -23,34 +24,49 @@ namespace {
 // that the occurrences of one piece of text stay small too.
 constexpr size_t worker_buffer_size = 64 << 10;
 
+// A worker's share of the budget for one file under a limit on the
+// address space (see scan_with_workers).
+constexpr size_t share_under_address_limit = 256 << 10;
+
 // A file's occurrences on a worker: a list of chunks from a pool, which
-// the merge gives back for the workers' next files.
+// the merge gives back for the workers' next files.  A chunk is a few
+// whole pages, so that it can be unmapped alone.
 constexpr size_t chunk_bytes = 8 << 10;
 constexpr size_t chunk_occurrences = (chunk_bytes - 2 * sizeof(size_t)) / sizeof(Occurrence);
 
 struct OccurrenceChunk {
     OccurrenceChunk* next;
-    size_t used;
+    size_t used;  // occurrences, or bytes of line copies
     Occurrence items[chunk_occurrences];
+
+    // With -m a file's line copies are kept in chunks of their own.
+    char* text_bytes() { return reinterpret_cast<char*>(items); }
+    static constexpr size_t text_room = sizeof(items);
 };
 static_assert(sizeof(OccurrenceChunk) <= chunk_bytes);
 
-// The pool maps its chunks in slabs of their own, outside the heap.  When
-// the workers are stopped for memory every chunk comes back, and then the
-// slabs are unmapped: the merging thread gets their address space back,
-// which chunks freed into the heap would have kept (between the blocks
-// the merge took meanwhile).
+// The pool maps its chunks in slabs of their own, outside the heap.  Once
+// the workers were stopped for memory, every chunk that comes back, and
+// every spare one, is unmapped at once, also while the merge still holds
+// other chunks of the file it records: the merging thread gets their
+// address space back, which chunks freed into the heap would have kept
+// (between the blocks the merge took meanwhile).
 constexpr size_t chunks_per_slab = 32;
-
-struct ChunkSlab {
-    ChunkSlab* next;
-    OccurrenceChunk chunks[chunks_per_slab];
-};
+constexpr size_t slab_bytes = chunks_per_slab * chunk_bytes;
 
 class ChunkPool {
 public:
     ChunkPool() = default;
-    ~ChunkPool() { unmap_slabs(); }
+    ~ChunkPool()
+    {
+        // Once chunks were unmapped alone, a slab's place may hold other
+        // mappings: then only the chunks still mapped, all spare, go.
+        if (short_)
+            unmap_spare_chunks();
+        else
+            for (void* slab : slabs_)
+                unmap_pages(slab, slab_bytes);
+    }
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
@@ -59,81 +75,101 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         if (spare_ == nullptr) {
             hold.unlock();
-            auto* slab = static_cast<ChunkSlab*>(must_map_pages(sizeof(ChunkSlab)));
+            char* slab = static_cast<char*>(must_map_pages(slab_bytes));
             hold.lock();
-            slab->next = slabs_;
-            slabs_ = slab;
-            for (OccurrenceChunk& c : slab->chunks) {
-                c.next = spare_;
-                spare_ = &c;
+            try {
+                slabs_.push_back(slab);
+            } catch (const std::bad_alloc&) {
+                unmap_pages(slab, slab_bytes);
+                throw;
+            }
+            for (size_t k = 0; k < chunks_per_slab; k++) {
+                auto* c = reinterpret_cast<OccurrenceChunk*>(slab + k * chunk_bytes);
+                c->next = spare_;
+                spare_ = c;
             }
         }
         OccurrenceChunk* c = spare_;
         spare_ = c->next;
-        in_use_++;
         c->next = nullptr;
         c->used = 0;
         return c;
     }
 
     // Keeps the chunks for reuse, so the slabs hold no more than the most
-    // chunks in use at once.  Once memory ran short, every slab is unmapped
-    // as soon as no chunk is in use.
+    // chunks in use at once; once memory ran short, unmaps them.
     void give_back(OccurrenceChunk* list, bool memory_short = false)
     {
         std::lock_guard<std::mutex> hold(lock_);
-        short_ = short_ || memory_short;
+        if (memory_short && !short_) {
+            short_ = true;
+            unmap_spare_chunks();
+        }
         while (list != nullptr) {
             OccurrenceChunk* next = list->next;
-            list->next = spare_;
-            spare_ = list;
-            in_use_--;
+            if (short_) {
+                unmap_pages(list, chunk_bytes);
+            } else {
+                list->next = spare_;
+                spare_ = list;
+            }
             list = next;
         }
-        if (short_ && in_use_ == 0)
-            unmap_slabs();
     }
 
 private:
-    void unmap_slabs()
+    void unmap_spare_chunks()
     {
-        while (slabs_ != nullptr) {
-            ChunkSlab* next = slabs_->next;
-            unmap_pages(slabs_, sizeof(ChunkSlab));
-            slabs_ = next;
+        while (spare_ != nullptr) {
+            OccurrenceChunk* next = spare_->next;
+            unmap_pages(spare_, chunk_bytes);
+            spare_ = next;
         }
-        spare_ = nullptr;
     }
 
     std::mutex lock_;
-    ChunkSlab* slabs_ = nullptr;
+    std::vector<void*> slabs_;
     OccurrenceChunk* spare_ = nullptr;
-    size_t in_use_ = 0;
     bool short_ = false;
 };
 
-// What a worker made of one file: small, as there is one per file.  With
-// -a its words are apart, in a list of their own.
-struct FileResult {
-    bool done = false;  // scanned to its end, or binary; else the merger scans it
-    bool binary = false;  // a walked binary file: passed over
-    OccurrenceChunk* first = nullptr;
-    OccurrenceChunk* last = nullptr;
-    size_t bytes = 0;  // the chunks', with -m the line copies', with -a the words'
+// A line copy (-m) too long for a chunk, mapped on its own.
+struct LongLineCopy {
+    LongLineCopy* next;
+    size_t mapped;
+    LineText text;  // its bytes follow
 };
 
-// Frees what a result holds, and with -a its words.
-void forget_result(
-    FileResult& r, std::unique_ptr<FileWords>* words, ChunkPool& pool, bool memory_short = false)
+// What a worker made of one file: one per file of the list, so kept small.
+// With -a its words are apart, in a list of their own.
+struct FileResult {
+    OccurrenceChunk* first = nullptr;
+    // With -m the line copies: the chunk being filled first, and the long ones.
+    OccurrenceChunk* texts = nullptr;
+    LongLineCopy* long_lines = nullptr;
+    bool done = false;  // scanned to its end, or binary; else the merger scans it
+    bool binary = false;  // a walked binary file: passed over
+};
+
+// Gives back everything r holds and empties it, and with -a its words.
+void give_back(ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words,
+    bool memory_short = false)
 {
-    pool.give_back(r.first, memory_short);
-    r = {};
     if (words != nullptr)
         words->reset();
+    pool.give_back(r.first, memory_short);
+    pool.give_back(r.texts, memory_short);
+    while (r.long_lines != nullptr) {
+        LongLineCopy* next = r.long_lines->next;
+        unmap_pages(r.long_lines, r.long_lines->mapped);
+        r.long_lines = next;
+    }
+    r = {};
 }
 
-// A worker's read buffer, mapped on its own like the chunks, so that
-// stopping the workers gives its address space back.
+// A worker's read buffer and its batch of occurrences, mapped on their own
+// like the chunks, so that stopping the workers gives their address space
+// back.
 class WorkerBuffer {
 public:
     WorkerBuffer()
@@ -145,20 +181,40 @@ public:
     WorkerBuffer& operator=(const WorkerBuffer&) = delete;
 
     char* bytes() const { return bytes_; }
+    Occurrence* batch() const { return reinterpret_cast<Occurrence*>(bytes_ + batch_at); }
 
 private:
-    static constexpr size_t size = worker_buffer_size + TextReader::slack;
+    static constexpr size_t batch_at =
+        (worker_buffer_size + TextReader::slack + alignof(Occurrence) - 1) / alignof(Occurrence) *
+        alignof(Occurrence);
+    static constexpr size_t size = batch_at + FileScanner::batch_room * sizeof(Occurrence);
     char* const bytes_;
 };
 
+// Thrown on a worker when its file outgrows the share: the file is
+// handed back.
+struct OutgrownShare { };
+
+// A page-rounded size.
+size_t in_pages(size_t size)
+{
+    constexpr size_t page = 4096;
+    return (size + page - 1) / page * page;
+}
+
 // Scans files on one thread into FileResults, within a share of the
-// budget for each.
+// budget for each.  Nothing of a file goes to lasting memory or to the
+// heap (but with -a the file's words): what the merge does not take is
+// given back whole.
 class FileWorker {
 public:
     FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
-        : scanner_(
-              table, {.read_buffer = worker_buffer_size, .buffer = buffer_.bytes(), .text = text})
-        , keep_lines_(keeps_line_texts())
+        : scanner_(table,
+              {.read_buffer = worker_buffer_size,
+                  .buffer = buffer_.bytes(),
+                  .text = text,
+                  .copies = {take_line_room, this},
+                  .batch = buffer_.batch()})
         , pool_(pool)
         , share_(share)
     {
@@ -167,99 +223,170 @@ public:
     // Scans f to its end into r; leaves r empty and not done when it
     // cannot (not a regular file, no descriptor, a failed read, a line or
     // occurrences beyond the share, the workers stopping).  A walked
-    // binary file is done and binary.
-    // With -a, the file's words go to words.
-    void scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
+    // binary file is done and binary.  With -a, the file's words go to
+    // words.  Returns the bytes r holds.
+    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
-            return;
+            return 0;
         AheadStart start = start_ahead(f, fd);
         if (start != AheadStart::scan) {
             r.binary = r.done = start == AheadStart::binary;
-            return;
+            return 0;
         }
         scanner_.start(fd);
-        // The line copies (-m) of a file handed back are given back too.
-        const LastingMark copies = lasting_mark();
-        TextReader::Result result;
+        result_ = &r;
+        words_ = words;
+        last_ = nullptr;
+        bytes_ = 0;
+        TextReader::Result result = TextReader::ERROR;
         try {
-            while ((result = scanner_.scan_next(piece_)) == TextReader::LINE)
-                if (!keep(r) || producers_stopping())
+            const OccurrenceSink into{keep, this};
+            while ((result = scanner_.scan_next(into)) == TextReader::LINE)
+                if (producers_stopping())
                     break;
+        } catch (const OutgrownShare&) {
+            result = TextReader::TOO_LONG;
         } catch (const std::bad_alloc&) {
-            scanner_.start(-1);
-            release(r, words, copies);
+            release(r);
             throw;
         }
         r.done = result == TextReader::END;
         if (r.done && words != nullptr) {
-            *words = std::make_unique<FileWords>(scanner_.words().take());
-            r.bytes += (*words)->bytes();
+            try {
+                *words = std::make_unique<FileWords>(scanner_.words().take());
+            } catch (const std::bad_alloc&) {
+                release(r);
+                throw;
+            }
+            bytes_ += (*words)->bytes();
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
         if (!r.done)
-            release(r, words, copies);
+            release(r);
+        return r.done ? bytes_ : 0;
     }
 
 private:
-    void release(FileResult& r, std::unique_ptr<FileWords>* words, const LastingMark& copies)
+    void release(FileResult& r)
     {
-        forget_result(r, words, pool_);
-        piece_.clear();
-        lasting_rewind(copies);
+        scanner_.start(-1);
+        give_back(pool_, r, words_);
     }
 
-    // Moves the piece's occurrences into r's chunks; false when r then
-    // holds more than the share.
-    bool keep(FileResult& r)
+    void check_share()
     {
-        const LineText* copied = nullptr;
-        for (const Occurrence& o : piece_) {
-            if (r.bytes > share_)
-                return false;
-            if (r.last == nullptr || r.last->used == chunk_occurrences) {
-                OccurrenceChunk* c = pool_.take();
-                (r.last == nullptr ? r.first : r.last->next) = c;
-                r.last = c;
-                r.bytes += sizeof(OccurrenceChunk);
+        if (bytes_ + scanner_.words().bytes() > share_)
+            throw OutgrownShare{};
+    }
+
+    // Moves a batch of occurrences into the file's chunks.
+    static void keep(void* worker, const Occurrence* items, size_t count)
+    {
+        auto* self = static_cast<FileWorker*>(worker);
+        FileResult& r = *self->result_;
+        for (size_t k = 0; k < count; k++) {
+            OccurrenceChunk*& last = self->last_;
+            if (last == nullptr || last->used == chunk_occurrences) {
+                self->check_share();
+                OccurrenceChunk* c = self->pool_.take();
+                (last == nullptr ? r.first : last->next) = c;
+                last = c;
+                self->bytes_ += chunk_bytes;
             }
-            r.last->items[r.last->used++] = o;
-            if (keep_lines_ && o.text != copied) {
-                copied = o.text;
-                r.bytes += sizeof(LineText) + o.text->size;
-            }
+            last->items[last->used++] = items[k];
         }
-        piece_.clear();
-        return r.bytes + scanner_.words().bytes() <= share_;
+    }
+
+    // Room for a line's copy of size bytes in the file's text chunks, or
+    // mapped alone when it is longer than a chunk holds.
+    static LineText* take_line_room(void* worker, size_t size)
+    {
+        auto* self = static_cast<FileWorker*>(worker);
+        FileResult& r = *self->result_;
+        self->check_share();
+        const size_t need = (sizeof(LineText) + size + alignof(LineText) - 1) /
+            alignof(LineText) * alignof(LineText);
+        if (need > OccurrenceChunk::text_room) {
+            const size_t mapped = in_pages(sizeof(LongLineCopy) + size);
+            auto* copy = static_cast<LongLineCopy*>(must_map_pages(mapped));
+            copy->mapped = mapped;
+            copy->next = r.long_lines;
+            r.long_lines = copy;
+            self->bytes_ += mapped;
+            return &copy->text;
+        }
+        if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
+            OccurrenceChunk* c = self->pool_.take();
+            c->next = r.texts;
+            r.texts = c;
+            self->bytes_ += chunk_bytes;
+        }
+        auto* text = reinterpret_cast<LineText*>(r.texts->text_bytes() + r.texts->used);
+        r.texts->used += need;
+        return text;
     }
 
     WorkerBuffer buffer_;  // before the scanner, which reads into it
     FileScanner scanner_;
-    const bool keep_lines_;
     ChunkPool& pool_;
     const size_t share_;
-    std::vector<Occurrence> piece_;  // one piece's occurrences, reused
+    FileResult* result_ = nullptr;  // the file being scanned
+    std::unique_ptr<FileWords>* words_ = nullptr;  // its words, with -a
+    OccurrenceChunk* last_ = nullptr;  // its last chunk of occurrences
+    size_t bytes_ = 0;  // what it holds: chunks and long line copies
 };
+
+// The most bytes a file's result may reach: its share, and past it a
+// chunk or a long line's copy at the most.
+size_t result_bytes_at_most(size_t share)
+{
+    return share + std::max(chunk_bytes, in_pages(sizeof(LongLineCopy) + worker_buffer_size));
+}
+
+// A line copy of a worker's, made lasting as the one-thread scan makes it.
+const LineText* lasting_line_copy(const LineText* text)
+{
+    auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + text->size));
+    copy->size = text->size;
+    memcpy(copy->bytes, text->bytes, text->size);
+    return copy;
+}
+
+// The lasting copy of a worker's line copy text, made once per line: the
+// latest is copy, made from copied_from.  Null without -m.
+const LineText* lasting_copy(
+    bool keep_lines, const LineText* text, const LineText*& copied_from, const LineText*& copy)
+{
+    if (keep_lines && text != copied_from) {
+        copied_from = text;
+        copy = lasting_line_copy(text);
+    }
+    return copy;
+}
 
 // The merge is the one part of the scan on one thread: the entries and
 // their last blocks, spread over the index, are fetched ahead of their
-// turn.
-void record_chunks(const FileResult& r, FileWords* words, uint32_t file)
+// turn.  Every chunk goes back to the pool once it is recorded, and the
+// line copies once the file is.
+void record_chunks(
+    ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
 {
-    if (words != nullptr) {
-        // The file's words first, in the order the file has them.
-        words->resolve();
-        for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next)
-            for (const Occurrence& o : std::span(c->items, c->used))
-                append_reference(words->entry(o.word), file, o.line, o.text, o.column);
-        return;
-    }
+    if (words != nullptr)
+        (*words)->resolve();  // the file's words first, in the order the file has them
     constexpr size_t entry_ahead = 16, block_ahead = 8;
-    for (const OccurrenceChunk* c = r.first; c != nullptr; c = c->next) {
+    const LineText* copied_from = nullptr;
+    const LineText* copy = nullptr;
+    while (OccurrenceChunk* c = r.first) {
         const Occurrence* items = c->items;
         for (size_t k = 0; k < c->used; k++) {
+            if (words != nullptr) {
+                append_reference((*words)->entry(items[k].word), file, items[k].line,
+                    lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
+                continue;
+            }
             if (k + entry_ahead < c->used)
                 __builtin_prefetch(items[k + entry_ahead].entry);
             if (k + block_ahead < c->used) {
@@ -267,9 +394,14 @@ void record_chunks(const FileResult& r, FileWords* words, uint32_t file)
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+            append_reference(items[k].entry, file, items[k].line,
+                lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
         }
+        r.first = c->next;
+        c->next = nullptr;
+        pool.give_back(c);
     }
+    give_back(pool, r, words);
 }
 
 void scan_on_this_thread(const WordTable& table, TextMode text, before_file_fn before_file)
@@ -286,8 +418,12 @@ bool scan_with_workers(
 {
     const bool keep_lines = keeps_line_texts();
     // Half the budget for the files in progress, a share each; a file that
-    // needs more is handed back.
-    const size_t share = waiting_bytes_budget / 2 / (workers + 1);
+    // needs more is handed back.  Under a limit on the address space a
+    // share is small: the file being merged when memory runs out holds it
+    // beyond what one thread would, until it is recorded.
+    size_t share = waiting_bytes_budget / 2 / (workers + 1);
+    if (address_space_limited())
+        share = std::min(share, share_under_address_limit);
     ChunkPool pool;
     std::vector<FileResult> results;
     std::vector<std::unique_ptr<FileWords>> words;  // with -a, by file
@@ -303,24 +439,15 @@ bool scan_with_workers(
         tasks.workers = workers;
         // A window of files ahead of the merge: a worker seldom waits for room.
         tasks.window = 64 * static_cast<size_t>(workers) + 256;
-        // Past the share by a chunk or a line's copy at the most.
-        const size_t most = share + sizeof(OccurrenceChunk) + sizeof(LineText) + worker_buffer_size;
+        const size_t most = result_bytes_at_most(share);
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
             auto worker = std::make_shared<FileWorker>(table, text, pool, share);
             return [&results, worker, words_of](size_t i) {
-                worker->scan(file_table[i], results[i], words_of(i));
-                return results[i].bytes;
+                return worker->scan(file_table[i], results[i], words_of(i));
             };
         };
-        // With -m a file's line copies are lasting memory, which a release
-        // could not give back: a file scanned through is then kept for the
-        // merge, which frees its chunks soon.
-        tasks.release = [&](size_t i) {
-            if (results[i].done && keep_lines)
-                return;
-            forget_result(results[i], words_of(i), pool, true);
-        };
+        tasks.release = [&](size_t i) { give_back(pool, results[i], words_of(i), true); };
         // The slabs go even when no task was left to release (the merge
         // was at the last file), as soon as their chunks are back.
         tasks.stopped = [&] { pool.give_back(nullptr, true); };
@@ -332,13 +459,13 @@ bool scan_with_workers(
                 pass_over_binary(f);
             } else if (results[i].done) {
                 before_file(f);
-                record_chunks(results[i], words.empty() ? nullptr : words[i].get(), f->index);
+                record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
                     own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
                 scan_at_turn(*own, f, before_file);
             }
-            forget_result(results[i], words_of(i), pool);
+            give_back(pool, results[i], words_of(i));
         };
     });
     return made && run_in_order(tasks);

@@ -17,6 +17,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     , keep_lines_(keeps_line_texts())
     , keep_columns_(keeps_columns())
     , all_words_(collects_vocabulary())
+    , copies_(method.copies)
+    , own_batch_(method.batch != nullptr ? nullptr : std::make_unique_for_overwrite<Occurrence[]>(batch_room))
+    , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
     , reader_(method.buffer != nullptr
               ? TextReader(-1, method.buffer, method.read_buffer, method.text)
               : TextReader(-1, method.read_buffer, method.text))
@@ -38,19 +41,44 @@ void FileScanner::start(int fd)
     words_.clear();
 }
 
-TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
+TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
     TextLine piece;
     TextReader::Result result = reader_.next_block(piece);
     if (result != TextReader::LINE)
         return result;
+    batch_used_ = 0;
     if (all_words_ && table_.folds())
-        scan_all_words<true>(piece.data, piece.size, found);
+        scan_all_words<true>(piece.data, piece.size, sink);
     else if (all_words_)
-        scan_all_words<false>(piece.data, piece.size, found);
+        scan_all_words<false>(piece.data, piece.size, sink);
     else
-        scan_text(piece.data, piece.size, found);
+        scan_text(piece.data, piece.size, sink);
+    if (batch_used_ > 0)
+        sink.take(sink.context, batch_, batch_used_);
+    batch_used_ = 0;
     return result;
+}
+
+TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
+{
+    const OccurrenceSink append{
+        [](void* to, const Occurrence* items, size_t count) {
+            auto* all = static_cast<std::vector<Occurrence>*>(to);
+            all->insert(all->end(), items, items + count);
+        },
+        &found};
+    return scan_next(append);
+}
+
+// Hands the batch on once it is full: after a block, which adds at most
+// 32 occurrences.
+void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
+{
+    if (batch_used_ >= batch_full) {
+        sink.take(sink.context, batch_, batch_used_);
+        batch_used_ = 0;
+    }
 }
 
 // The length of the run at start that goes on for more than 64 bytes.
@@ -82,16 +110,16 @@ static size_t long_run(const char* text, size_t size, size_t start)
 // registers: the search words it finds are recorded after it.  The text
 // comes from reader_, so its last block may be classified in place and a
 // lookup may read past a run's end.
-void FileScanner::scan_text(const char* text, size_t size, std::vector<Occurrence>& found)
+void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink& sink)
 {
     if (table_.folds())
-        scan_runs<true>(text, size, found);
+        scan_runs<true>(text, size, sink);
     else
-        scan_runs<false>(text, size, found);
+        scan_runs<false>(text, size, sink);
 }
 
 template <bool Fold>
-void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrence>& found)
+void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink& sink)
 {
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
@@ -129,9 +157,10 @@ void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrenc
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(found, hit.entry, 0, text, size, at + hit.bit, hit.len,
+            found_at(hit.entry, 0, text, size, at + hit.bit, hit.len,
                 m.newlines_before + __builtin_popcountll(before));
         }
+        hand_on_when_full(sink);
     };
     uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     // A last line without a newline counts too.
@@ -141,7 +170,7 @@ void FileScanner::scan_runs(const char* text, size_t size, std::vector<Occurrenc
 // scan_text with every word a search word but the table's, each numbered
 // among the file's words.
 template <bool Fold>
-void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occurrence>& found)
+void FileScanner::scan_all_words(const char* text, size_t size, const OccurrenceSink& sink)
 {
     const WordTable& stop_list = table_;
     FileWords& words = words_;
@@ -169,14 +198,15 @@ void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occu
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
             if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
-                hits[hit_count++] = {words.number_of(block + i, len), i, len};
+                hits[hit_count++] = {words.template number_of<Fold>(block + i, len), i, len};
         }
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(found, nullptr, hit.word, text, size, at + hit.bit, hit.len,
+            found_at(nullptr, hit.word, text, size, at + hit.bit, hit.len,
                 m.newlines_before + __builtin_popcountll(before));
         }
+        hand_on_when_full(sink);
     };
     uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
@@ -184,13 +214,14 @@ void FileScanner::scan_all_words(const char* text, size_t size, std::vector<Occu
 
 // Keeps the occurrence of entry (with -a, of the file's word number word)
 // at [start, start + len), with newlines before it in the text.
-void FileScanner::found_at(std::vector<Occurrence>& found, WordEntry* entry, uint32_t word,
-    const char* text, size_t size, size_t start, size_t len, uint64_t newlines)
+void FileScanner::found_at(WordEntry* entry, uint32_t word, const char* text, size_t size,
+    size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
-    Occurrence& o = found.emplace_back(Occurrence{{entry}, line, copy, column});
+    Occurrence& o = batch_[batch_used_++];
+    o = Occurrence{{entry}, line, copy, column};
     if (all_words_)
         o.word = word;
 }
@@ -208,7 +239,9 @@ const LineText* FileScanner::line_text(
     // A CR LF line end (only Unix text keeps the CR) is no part of the line.
     if (last != nullptr && to > from && text[to - 1] == '\r')
         to--;
-    auto* copy = static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
+    auto* copy = copies_.take != nullptr
+        ? copies_.take(copies_.context, to - from)
+        : static_cast<LineText*>(lasting_alloc(sizeof(LineText) + to - from));
     copy->size = to - from;
     memcpy(copy->bytes, text + from, to - from);
     copied_line_ = line;
@@ -229,27 +262,47 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, FileWords& words)
+void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words)
 {
     if (collects_vocabulary()) {
         words.resolve();
-        for (const Occurrence& o : found)
-            append_reference(words.entry(o.word), file, o.line, o.text, o.column);
+        for (size_t k = 0; k < count; k++)
+            append_reference(
+                words.entry(items[k].word), file, items[k].line, items[k].text, items[k].column);
         return;
     }
-    for (const Occurrence& o : found)
-        append_reference(o.entry, file, o.line, o.text, o.column);
+    for (size_t k = 0; k < count; k++)
+        append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+}
+
+namespace {
+
+struct RecordInto {
+    FileScanner* scanner;
+    uint32_t file;
+};
+
+void record_batch(void* into, const Occurrence* items, size_t count)
+{
+    auto* to = static_cast<RecordInto*>(into);
+    record_occurrences(items, count, to->file, to->scanner->words());
+}
+
+}  // namespace
+
+TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
+{
+    scanner.start(fd);
+    RecordInto into{&scanner, file};
+    const OccurrenceSink sink{record_batch, &into};
+    TextReader::Result result;
+    while ((result = scanner.scan_next(sink)) == TextReader::LINE) { }
+    return result;
 }
 
 void scan_file(FileScanner& scanner, const char* name, uint32_t file)
 {
-    scanner.start(must_open_to_read(name));
-    std::vector<Occurrence> found;
-    TextReader::Result result;
-    while ((result = scanner.scan_next(found)) == TextReader::LINE) {
-        record_occurrences(found, file, scanner.words());
-        found.clear();
-    }
+    TextReader::Result result = scan_and_record(scanner, must_open_to_read(name), file);
     if (result == TextReader::ERROR) {
         message_failed_call(name, scanner.read_error(), msg_read_error, {name, scanner.lines()});
         fatal_exit(failure_status());

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "index/word_index.h"
@@ -31,6 +32,21 @@ struct Occurrence {
     uint64_t column;  // the word's first byte in its line, from 1; 0 unless columns are kept
 };
 
+// Where a scanner hands the occurrences it finds, in file order: take
+// gets a batch of them whenever its batch is full and at the end of every
+// piece, so that a line of any length holds no more than a batch at once.
+struct OccurrenceSink {
+    void (*take)(void* context, const Occurrence* items, size_t count);
+    void* context;
+};
+
+// Where a line's copy (-m) is made: take gives room for a LineText of
+// size bytes, which the scanner fills.  Lasting memory when null.
+struct LineCopies {
+    LineText* (*take)(void* context, size_t size) = nullptr;
+    void* context = nullptr;
+};
+
 // How a scanner reads and classifies its text.  The defaults are the
 // fastest; the tests try every classifier form and small read buffers.
 struct ScanMethod {
@@ -42,6 +58,9 @@ struct ScanMethod {
     // Unix text (-u): CR and Ctrl-Z are separators like any other, and a
     // CR before a newline is no part of a kept line.
     TextMode text = TextMode::dos;
+    LineCopies copies = {};
+    // When set, room for batch_room occurrences, the caller's.
+    Occurrence* batch = nullptr;
 };
 
 class FileScanner {
@@ -56,10 +75,17 @@ public:
     // Starts scanning the open descriptor fd, which the scanner takes over.
     void start(int fd);
 
-    // Reads and scans the next piece of the file, appending what it finds
-    // to found in file order.  LINE: a piece was scanned; END: the file is
-    // done; ERROR: a read failed.
+    // Reads and scans the next piece of the file and hands what it finds
+    // to sink.  LINE: a piece was scanned; END: the file is done; ERROR: a
+    // read failed.
+    TextReader::Result scan_next(const OccurrenceSink& sink);
+    // The same, appending what it finds to found.
     TextReader::Result scan_next(std::vector<Occurrence>& found);
+
+    // A batch: handed on once it holds batch_full occurrences (32 bytes
+    // each), with room for the at most 32 runs of the block that filled it.
+    static constexpr size_t batch_full = 1024;
+    static constexpr size_t batch_room = batch_full + 32;
 
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
@@ -71,13 +97,14 @@ public:
     FileWords& words() { return words_; }
 
 private:
-    void scan_text(const char* text, size_t size, std::vector<Occurrence>& found);
+    void scan_text(const char* text, size_t size, const OccurrenceSink& sink);
     template <bool Fold>
-    void scan_runs(const char* text, size_t size, std::vector<Occurrence>& found);
+    void scan_runs(const char* text, size_t size, const OccurrenceSink& sink);
     template <bool Fold>
-    void scan_all_words(const char* text, size_t size, std::vector<Occurrence>& found);
-    void found_at(std::vector<Occurrence>& found, WordEntry* entry, uint32_t word,
-        const char* text, size_t size, size_t start, size_t len, uint64_t newlines);
+    void scan_all_words(const char* text, size_t size, const OccurrenceSink& sink);
+    void found_at(WordEntry* entry, uint32_t word, const char* text, size_t size, size_t start,
+        size_t len, uint64_t newlines);
+    void hand_on_when_full(const OccurrenceSink& sink);
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
@@ -90,6 +117,10 @@ private:
     const bool keep_columns_;  // the same
     const bool all_words_;  // the same: every word but the table's (-a)
     FileWords words_;
+    const LineCopies copies_;
+    std::unique_ptr<Occurrence[]> own_batch_;  // when the method gives none
+    Occurrence* const batch_;
+    size_t batch_used_ = 0;
     TextReader reader_;
     uint64_t lines_ = 0;
     // The copy of the latest line that had an occurrence, shared by the
@@ -102,10 +133,15 @@ private:
     size_t line_begin_ = 0;
 };
 
-// Appends the occurrences found in the file with index file to their
-// words' lists; with -a, words are the file's words that they number,
-// resolved first.
-void record_occurrences(const std::vector<Occurrence>& found, uint32_t file, FileWords& words);
+// Appends the count occurrences at items, found in the file with index
+// file, to their words' lists; with -a, words are the file's words that
+// they number, resolved first.
+void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words);
+
+// Scans the open fd to its end, or to a failed read (ERROR), and records
+// what it finds as the file with index file: a batch of occurrences at a
+// time, however long its lines.
+TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file);
 
 // Scans the file named name, the file with index file, on this thread and
 // records what it finds.  Ends the run when the file cannot be opened or a

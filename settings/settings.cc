@@ -13,6 +13,7 @@ int opt_verbose = -1;
 int16_t opt_layout = 0;
 int opt_editor_lines = 0;
 int opt_counts = 0;
+int opt_words_not_found = 0;
 int opt_all_words = 0;
 int opt_unix = 0;
 std::string output_name;

@@ -21,6 +21,9 @@ extern int opt_editor_lines;
 // -c: one line per word with its number of places and of files; a later
 // -x or -g chooses its layout instead.
 extern int opt_counts;
+// -l: the report is the list of the search words found nowhere, in every
+// layout's place.
+extern int opt_words_not_found;
 // -a: every word of the input is a search word, and the words named are
 // left out (a stop list); -a- turns it off.
 extern int opt_all_words;

@@ -356,4 +356,49 @@ TEST(ConfigFile, TheHelpTellsWhereItLooked)
     }
 }
 
+// -l: the search words found nowhere, one a line, in word order, in place
+// of whatever report the layout options ask for.
+TEST(WordsNotFound, InEveryLayoutsPlace)
+{
+    const std::vector<std::string> words = {"zzz", "main", "nothing", "foo", "--", "a.c", "tail.c"};
+    auto run = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), "-u");
+        options.insert(options.end(), words.begin(), words.end());
+        return options;
+    };
+    const std::string list = "nothing\nzzz\n";
+    std::vector<CliCase> cases;
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{"-l"},
+             {"-L"}, {"-lxyz"}, {"-x1", "-l"}, {"-l", "-x2"}, {"-x3", "-l"}, {"-l", "-x4"},
+             {"-g", "-l"}, {"-l", "-c"}, {"-n", "-l"}, {"-l", "-n"}, {"-q", "-l"}, {"-m", "-l"},
+             {"-l", "-x4", "-oreport.txt"}}) {
+        std::string name;
+        for (const std::string& o : options)
+            name += o + " ";
+        cases.push_back({name, run(options), list, 0, {"a.___", "tail.___"}, c_locale, ""});
+    }
+    cases.back().out = "";
+    cases.push_back({"without -u", {"-v-", "-l", "zzz", "main", "--", "a.c"}, "zzz\r\n", 0});
+    cases.push_back({"everything found", {"-u", "-l", "main", "--", "a.c"}, "", 0, {}, c_locale,
+        ""});
+    cases.push_back({"nothing found: status 1", {"-u", "-l", "zzz", "nothing", "--", "a.c"},
+        "nothing\nzzz\n", 1, {}, c_locale, ""});
+    cases.push_back({"which functions are never used", {"-u", "-l", "-r", "@functions", "--", "src"},
+        "never_called\nunused\n", 0, {}, c_locale, ""});
+    run_cases(cases,
+        {{"functions", "greet\nunused never_called\nhelper\n"},
+            {"src/a.c", "void greet(void) { helper(); }\n"}, {"src/sub/b.c", "int helper;\n"}});
+}
+
+TEST(WordsNotFound, IntoTheOutputFile)
+{
+    Scratch dir;
+    dir.write("report.txt", "old\n");
+    RunResult r = dir.run({"-v-", "-l", "-x4", "-oreport.txt", "zzz", "main", "--", "a.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(r.out, "");
+    EXPECT_BYTES(dir.read("report.txt"), "zzz\r\n");
+    EXPECT_FALSE(dir.exists("a.___"));
+}
+
 }  // namespace

@@ -84,9 +84,42 @@ void expect_one_thread_result(const Scratch& dir, const Shape& shape, rlim_t add
     return works;
 }
 
-// below: the point under the need is need - need / below.
-void expect_same_under_limits(
-    const Scratch& dir, const Shape& shape, [[maybe_unused]] rlim_t below = 16)
+// What n threads may take beyond one thread's under a limit on the
+// address space, once the workers were stopped for memory: the stacks of
+// the workers (68 KB each, which the C library keeps for a next thread)
+// and a file's results being merged (a worker's share under a limit, 256
+// KB), with some room for the heap.  At most 14 workers start here.
+rlim_t budget_of_threads(unsigned threads)
+{
+    const rlim_t workers = std::min(threads - 1, 14u);
+    return (256 << 10) + workers * (80 << 10);
+}
+
+// Just above the need by the threads' budget, in steps of 64 KB, every run
+// of every count completes, each point 20 times over: a run that fails
+// now and then is a fault.
+[[maybe_unused]] void expect_complete_above_need(
+    const Scratch& dir, const Shape& shape, rlim_t need, const RunResult& unlimited)
+{
+    for (unsigned threads : {2u, 3u, 8u}) {
+        for (rlim_t step = 0; step < 3; step++) {
+            const rlim_t limit = need + budget_of_threads(threads) + step * (64 << 10);
+            SCOPED_TRACE("address space " + std::to_string(limit) + " (one thread needs " +
+                std::to_string(need) + "), threads " + std::to_string(threads));
+            int failed = 0;
+            for (int repeat = 0; repeat < 20; repeat++) {
+                RunResult r = run_at(dir, shape, std::to_string(threads).c_str(), limit, 0);
+                failed += r.status != unlimited.status || r.out != unlimited.out;
+            }
+            EXPECT_EQ(failed, 0) << "runs of 20 that did not complete";
+        }
+    }
+}
+
+// below: the point under the need is need - need / below.  fine: the
+// sweep just above the need, with repeats (for small inputs).
+void expect_same_under_limits(const Scratch& dir, const Shape& shape,
+    [[maybe_unused]] rlim_t below = 16, [[maybe_unused]] bool fine = false)
 {
     const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
     ASSERT_EQ(unlimited.status, 0) << unlimited.out;
@@ -109,14 +142,18 @@ void expect_same_under_limits(
             std::to_string(need) + ")");
         expect_one_thread_result(dir, shape, limit, 0);
     }
-    // Just above the need, two threads: once its one worker was stopped
-    // for memory, the merging thread has what one thread has but for that
-    // worker's stack (68 KB, which the C library keeps for a next thread)
-    // and the few kilobytes by which freed blocks can leave the heap's top
-    // higher.  The worker's read buffer and the chunk slabs (256 KB each)
-    // must have gone back.
-    SCOPED_TRACE("address space " + std::to_string(need + 192 * 1024) + ", two threads");
-    expect_one_thread_result(dir, shape, need + 192 * 1024, 0, {"2"});
+    // Just above the need by the threads' budget: once the workers were
+    // stopped for memory, the merging thread has what one thread has but
+    // for their stacks and the file it merges.  Their read buffers and the
+    // chunks must have gone back.
+    for (unsigned threads : {2u, 8u}) {
+        const rlim_t limit = need + budget_of_threads(threads);
+        SCOPED_TRACE("address space " + std::to_string(limit) + ", threads " +
+            std::to_string(threads));
+        expect_one_thread_result(dir, shape, limit, 0, {std::to_string(threads).c_str()});
+    }
+    if (fine)
+        expect_complete_above_need(dir, shape, need, unlimited);
 #endif
 }
 
@@ -153,6 +190,34 @@ TEST(Limits, EightySmallFiles)
     Scratch dir;
     auto files = write_files(dir, "s", 80, repeated("int main(x);\n", 20));
     expect_same_under_limits(dir, shape_of({"main", "x"}, files));
+}
+
+// Layout 1 and layout 3 over many ordinary files, each below a worker's
+// share, so that the workers hold many results when memory runs short.
+TEST(Limits, ManyOrdinaryFilesFlatAndPerFile)
+{
+    Scratch dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; i++) {
+        files.push_back(std::string("o").append(std::to_string(i)).append(".c"));
+        dir.write(files.back(),
+            repeated("    int count = size(buffer) + next;\n", 20 + (i * 37) % 180));
+    }
+    expect_same_under_limits(dir, shape_of({"-x", "int", "size", "next"}, files), 16, true);
+    expect_same_under_limits(dir, shape_of({"-x3", "int", "size", "next"}, files), 16, true);
+}
+
+// With -m the workers' results hold line copies, which must go back too
+// when the workers are stopped: a line of a megabyte, then many short
+// lines and small files.
+TEST(Limits, KeptLinesAfterALongLine)
+{
+    Scratch dir;
+    dir.write("long.c", std::string(1 << 20, 'z') + " x\n");
+    dir.write("short.c", repeated("int x;\n", 20000));
+    auto files = write_files(dir, "h", 200, repeated("#define main int\n", 10));
+    files.insert(files.begin(), {"long.c", "short.c"});
+    expect_same_under_limits(dir, shape_of({"-m", "main", "x"}, files), 16, true);
 }
 
 // -a: every word a search word, the index growing in the merge as files
@@ -250,7 +315,7 @@ TEST(Limits, AWalkedTreeOfManyFolders)
         mkdir(dir.file(folder).c_str(), 0755);
         write_files(dir, folder + "/f", 20, repeated("int main(x);\n", 20));
     }
-    expect_same_under_limits(dir, shape_of({"-r", "main", "x"}, {"tree"}));
+    expect_same_under_limits(dir, shape_of({"-r", "main", "x"}, {"tree"}), 16, true);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,15 +41,10 @@ std::vector<std::string> names_in(const std::string& folder)
     return names;
 }
 
-off_t size_of(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
-
 // Starts kovra in folder with every signal at its default action but
-// ignored (when not 0), output and messages thrown away.
-pid_t start(const std::string& folder, const std::vector<std::string>& args,
+// ignored (when not 0), output and messages thrown away, traced: it stops
+// before its first instruction, for trace_to_report to follow.
+pid_t start_traced(const std::string& folder, const std::vector<std::string>& args,
     const std::string& threads, int ignored)
 {
     std::vector<char*> argv;
@@ -72,10 +70,40 @@ pid_t start(const std::string& folder, const std::vector<std::string>& args,
         putenv(const_cast<char*>(threads.c_str()));
         // No config file of the user's is read.
         setenv("KOVRA_CONFIG", "", 1);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(125);
         execv(KOVRA_BINARY, argv.data());
         _exit(127);
     }
     return pid;
+}
+
+// Follows the main thread of a traced run from one system call to the
+// next until it is about to write while writing(), and leaves it stopped
+// there: true.  False (the run reaped, its wait status in status) when
+// the run ended first.  Signals the run receives meanwhile are passed on.
+bool trace_to_report(pid_t pid, const std::function<bool()>& writing, int& status)
+{
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return false;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+        reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(pass_on)) != 0)
+            return false;
+        pass_on = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+            return false;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call = {};
+        ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof call), &call);
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_write && writing())
+            return true;
+    }
 }
 
 // A report of megabytes, in the word order and in layout 4: long search
@@ -104,38 +132,25 @@ void write_large_input(const Scratch& dir)
 
 const std::string previous = "the previous report\r\n";
 
-// Stops the run at the moment its report is being written: a file of the
-// run's own has appeared in the folder, or the report is neither the
-// previous one nor the whole new one.  Then sends signal_number and lets
-// the run go on.  Returns the run's wait status, or -1 when it ended
-// before it could be caught (it writes faster than it was watched).
-int interrupt_mid_report(const Scratch& dir, const LargeRun& run, const std::string& threads,
-    int signal_number, int ignored, off_t whole_size)
+// Stops the run at a write of its report: a file of the run's own is in
+// the folder (the temporary one the report goes to until it is whole).
+// There it sends signal_number and lets the run go on.  Returns the run's
+// wait status.
+int interrupt_mid_report(
+    const Scratch& dir, const LargeRun& run, const std::string& threads, int signal_number, int ignored)
 {
     const std::vector<std::string> before = names_in(dir.path());
-    const std::string report = dir.file(run.report);
-    auto writing = [&] {
-        off_t size = size_of(report);
-        return names_in(dir.path()) != before ||
-            (size != static_cast<off_t>(previous.size()) && size != whole_size);
-    };
-    pid_t pid = start(dir.path(), run.args, threads, ignored);
+    auto writing = [&] { return names_in(dir.path()) != before; };
+    pid_t pid = start_traced(dir.path(), run.args, threads, ignored);
     int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1;
-        if (!writing())
-            continue;
-        kill(pid, SIGSTOP);
-        if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status))
-            return -1;
-        bool caught = writing();
-        if (caught)
-            kill(pid, signal_number);
-        kill(pid, SIGCONT);
-        waitpid(pid, &status, 0);
-        return caught ? status : -1;
+    if (!trace_to_report(pid, writing, status)) {
+        ADD_FAILURE() << "the run ended before its report was written: " << status;
+        return status;
     }
+    kill(pid, signal_number);
+    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
@@ -162,13 +177,7 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
                 SCOPED_TRACE(run.report + ", " + threads + ", " + strsignal(s));
                 dir.write(run.report, previous);
                 const std::vector<std::string> before = names_in(dir.path());
-                int status = -1;
-                for (int attempt = 0; attempt < 20 && status == -1; attempt++) {
-                    // An attempt that missed the moment let the run end.
-                    dir.write(run.report, previous);
-                    status = interrupt_mid_report(dir, run, threads, s, 0, whole.size());
-                }
-                ASSERT_NE(status, -1) << "never caught in the middle of its report";
+                int status = interrupt_mid_report(dir, run, threads, s, 0);
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
                 EXPECT_BYTES(dir.read(run.report), previous);
                 EXPECT_EQ(names_in(dir.path()), before);
@@ -191,12 +200,7 @@ TEST(ReplacedWhole, ASignalIgnoredAtTheStartDoesNotStopTheReport)
             SCOPED_TRACE(run.report + ", " + threads);
             dir.write(run.report, previous);
             const std::vector<std::string> before = names_in(dir.path());
-            int status = -1;
-            for (int attempt = 0; attempt < 20 && status == -1; attempt++) {
-                dir.write(run.report, previous);
-                status = interrupt_mid_report(dir, run, threads, SIGHUP, SIGHUP, whole.size());
-            }
-            ASSERT_NE(status, -1) << "never caught in the middle of its report";
+            int status = interrupt_mid_report(dir, run, threads, SIGHUP, SIGHUP);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(dir.read(run.report), whole);
             EXPECT_EQ(names_in(dir.path()), before);

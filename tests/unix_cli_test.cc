@@ -662,6 +662,35 @@ TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
     run_cases(cases, {{"help.rsp", "foo --help\n"}});
 }
 
+// A config file read asks for the full help as -u does, in the user's
+// language, with the line ends of the run (CR LF without -u).
+TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
+{
+    const std::string none = "  this run reads none (KOVRA_CONFIG is empty)\n";
+    const std::string read = "  this run read my.cfg\n";
+    std::string english = full_help_english;
+    english.replace(english.find(none), none.size(), read);
+    std::string japanese = full_help_utf8;
+    const std::string none_ja = "  この実行では読まない (KOVRA_CONFIG が空)\n";
+    japanese.replace(japanese.find(none_ja), none_ja.size(), "  この実行では my.cfg を読んだ\n");
+    std::string unix_english = english;
+    unix_english.replace(unix_english.find(read), read.size(), "  this run read unix.cfg\n");
+    const std::vector<CliCase> cases = {
+        {"a C locale: English", {"--help"}, crlf(english), 0, {},
+            joined(c_locale, {"KOVRA_CONFIG=my.cfg"}), ""},
+        {"a ja locale: Japanese in UTF-8", {"--help"}, crlf(japanese), 0, {},
+            joined(ja_locale, {"KOVRA_CONFIG=my.cfg"}), ""},
+        {"KOVRA_MESSAGES before the locale", {"--help"}, dos(japanese), 0, {},
+            joined(c_locale, {"KOVRA_CONFIG=my.cfg", "KOVRA_MESSAGES=sjis"}), ""},
+        {"with -u in it: LF", {"--help"}, unix_english, 0, {},
+            joined(c_locale, {"KOVRA_CONFIG=unix.cfg"}), ""},
+        {"a config file looked for and not there: the help of before", {"--help"},
+            dos(usage_japanese() + help_utf8), 0, {}, joined(ja_locale, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg", "HOME=home"}),
+            ""},
+    };
+    run_cases(cases, {{"my.cfg", "-m\n"}, {"unix.cfg", "-u\n"}});
+}
+
 // A few lines as they stand, so that the layout of the option lines is
 // held too, not only made the same way twice.
 TEST(HelpAndVersion, TheFullHelpsOptionLines)

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -320,6 +321,83 @@ TEST(AllWords, EveryLayoutAgainstAPlainTokenizerAtEveryThreadCount)
         places.erase(stop);
     RunResult r = dir.run({"-u", "-v-", "-a", "int", "main", "Foo", "zeta", "1st", "@files.rsp"});
     EXPECT_TRUE(r.out == reference_report(places, names, "-x0"));
+}
+
+// With -i every spelling of a word is the one word: its entry is spelled
+// as its first place in file order, and the entries are in the byte order
+// of those spellings.
+TEST(AllWords, CaseFoldedOneEntryPerWordSpelledAsItFirstStands)
+{
+    const std::vector<CliCase> cases = {
+        {"the first spelling in file order", {"-u", "-a", "-i", "-c", "--", "up.c", "low.c"},
+            "Foo\t4\t2\nbar\t3\t2\nx\t1\t1\n"},
+        {"the files the other way round", {"-u", "-a", "-i", "-c", "--", "low.c", "up.c"},
+            "Bar\t3\t2\nfOO\t4\t2\nx\t1\t1\n"},
+        {"a stop word in any spelling leaves out every one",
+            {"-u", "-a", "-i", "-c", "BAR", "--", "up.c", "low.c"}, "Foo\t4\t2\nx\t1\t1\n"},
+        {"the places carry the entry's spelling", {"-u", "-a", "-i", "-x1", "x", "bar", "--",
+                                                      "up.c", "low.c"},
+            "up.c \t     1 : Foo\nup.c \t     1 : Foo\nup.c \t     2 : Foo\nlow.c\t     1 : Foo\n"},
+        {"-i- keeps the spellings apart", {"-u", "-a", "-i", "-i-", "-c", "--", "up.c", "low.c"},
+            "BAR\t1\t1\nBar\t1\t1\nFOO\t1\t1\nFoo\t1\t1\nbar\t1\t1\nfOO\t1\t1\n"
+            "foo\t1\t1\nx\t1\t1\n"},
+        {"with the word characters of -w", {"-u", "-a", "-i", "-w$", "-c", "--", "dollar.c"},
+            "a$B\t2\t1\nx\t1\t1\n"},
+    };
+    run_cases(cases, {{"up.c", "Foo foo\nFOO bar\n"}, {"low.c", "fOO Bar BAR x\n"},
+                         {"dollar.c", "a$B A$b x\n"}});
+}
+
+// The plain tokenizer's places with case folded: one word per folded
+// spelling, keyed by its first spelling in file order.
+Vocabulary folded_vocabulary(const Vocabulary& places)
+{
+    std::map<std::string, std::string> first;  // folded -> first spelling
+    std::vector<std::tuple<size_t, uint64_t, uint64_t, std::string>> all;
+    for (const auto& [word, at] : places)
+        for (const Place& p : at)
+            all.emplace_back(p.file, p.line, p.column, word);
+    std::sort(all.begin(), all.end());
+    Vocabulary folded;
+    for (const auto& [file, line, column, word] : all) {
+        std::string key = word;
+        for (char& c : key)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        auto it = first.emplace(key, word).first;
+        folded[it->second].push_back({file, line, column});
+    }
+    return folded;
+}
+
+TEST(AllWords, CaseFoldedAgainstAPlainTokenizerAtEveryThreadCount)
+{
+    std::mt19937 rng(11);
+    Scratch dir;
+    std::vector<std::string> names, texts;
+    std::string list = "--";
+    for (int i = 0; i < 90; i++) {
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".c";
+        texts.push_back(random_text(rng));
+        dir.write(name, texts.back());
+        names.push_back(name);
+        list += ' ';
+        list += name;
+    }
+    dir.write("files.rsp", list);
+    const Vocabulary places = folded_vocabulary(reference_vocabulary(texts));
+    for (const std::string layout : {"-x0", "-g", "-c"}) {
+        const std::string expected = reference_report(places, names, layout);
+        for (const char* threads : {"1", "2", "8", "15"}) {
+            SCOPED_TRACE("layout " + layout + ", threads " + threads);
+            RunSetup setup;
+            setup.environment = {std::string("KOVRA_THREADS=") + threads};
+            RunResult r = dir.run({"-u", "-v-", "-a", "-i", layout, "@files.rsp"}, setup);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out == expected) << "layout " << layout;
+        }
+    }
 }
 
 // Layouts the reference does not write, -m, -q and layout 4: the same at
