@@ -225,7 +225,7 @@ public:
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.  With -a, the file's words go to
     // words.  Returns the bytes r holds.
-    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
+    size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -252,6 +252,8 @@ public:
             release(r);
             throw;
         }
+        // The file's own field: no other thread writes it before its turn.
+        f->bytes_read = scanner_.bytes_read();
         r.done = result == TextReader::END;
         if (r.done && words != nullptr) {
             try {
