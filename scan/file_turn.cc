@@ -75,6 +75,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
     before_file(f);
     // What was read before a failed read stays in the report.
     TextReader::Result result = scan_and_record(scanner, fd, f->index);
+    f->bytes_read = scanner.bytes_read();
     if (result == TextReader::ERROR) {
         message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
         f->failed = true;
@@ -89,4 +90,5 @@ void scan_at_turn(FileScanner& scanner, FileEntry* f, void (*before_file)(const 
         return scan_walked_file(scanner, f, before_file);
     before_file(f);
     scan_file(scanner, f->name, f->index);
+    f->bytes_read = scanner.bytes_read();
 }

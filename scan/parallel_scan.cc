@@ -225,7 +225,7 @@ public:
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.  With -a, the file's words go to
     // words.  Returns the bytes r holds.
-    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
+    size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         // The walk of -r read a found file's type from its folder.
         int fd = open_regular_file(f->name, f->source == FileSource::walked);
@@ -253,6 +253,8 @@ public:
             release(r);
             throw;
         }
+        // The file's own field: no other thread writes it before its turn.
+        f->bytes_read = scanner_.bytes_read();
         r.done = result == TextReader::END;
         if (r.done && words != nullptr) {
             try {

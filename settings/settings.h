@@ -11,8 +11,8 @@ extern int opt_quiet;  // -q: words without references are left out
 extern int opt_names_only;  // -n: only the words that were found
 extern int opt_keep_lines;  // -m: the reports show the lines found
 // -v: 1, progress lines while scanning; -v-: 0, none; -1 while neither
-// was given: progress lines, but with -u only when standard error is a
-// terminal.
+// was given: progress lines, but with -u one line redrawn on the terminal
+// of standard error, and none when that is no terminal.
 extern int opt_verbose;
 extern int16_t opt_layout;  // -x: report layout, 0 by default
 // -g: the flat layout (opt_layout 1) as NAME:LINE:COLUMN:WORD lines; a
@@ -31,6 +31,7 @@ extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 extern bool opt_walk;  // -r: a folder of the file table stands for the files under it
+extern bool opt_git_ignore;  // -k: the walk skips what git would ignore
 extern std::string walk_patterns;  // -r's value: patterns for the files the walk finds
 
 // How a name came into the file table.
@@ -55,6 +56,7 @@ struct FileEntry {
     // Set by the scan at the file's turn:
     bool skipped = false;  // not scanned (binary, or not opened or read): not in the report
     bool failed = false;  // a failure was reported and the run went on: the status is 1
+    uint64_t bytes_read = 0;  // of the file, by the scan (for the progress line)
     int walk_error = 0;  // a walk failure's errno, for its message
 };
 

@@ -132,4 +132,29 @@ TEST(WordsCli, TextEncodings)
         encoded);
 }
 
+// Under -u, the warning for a word that can never be found follows the
+// rules in force: with -eUTF-8 a word of letters outside ASCII can be
+// found, a word of bytes that are no UTF-8 or one led by a combining mark
+// cannot; with -w, a word with the extra characters can.
+TEST(WordsCli, WordsThatCanNeverBeFoundUnderTheRules)
+{
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
+    const std::vector<std::string> c_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
+    run_cases(
+        {
+            {"-eUTF-8", {"-u", "-n", "-eUTF-8", "gr\xC3\xBCn", "gr\xFCn", "\xCC\x81x", "--",
+                "u.py"},
+                "gr\xC3\xBCn\n", 0, {}, c_locale,
+                "kovra: warning: the search word gr\xFCn" + rule +
+                    "kovra: warning: the search word \xCC\x81x" + rule},
+            {"the default rules", {"-u", "-n", "gr\xC3\xBCn", "a$b", "--", "u.py"}, "", 1, {},
+                c_locale,
+                "kovra: warning: the search word a$b" + rule +
+                    "kovra: warning: the search word gr\xC3\xBCn" + rule},
+            {"-w$", {"-u", "-n", "-w$", "a$b", "--", "u.py"}, "", 1, {}, c_locale, ""},
+        },
+        encoded);
+}
+
 }  // namespace

@@ -23,12 +23,14 @@ import tempfile
 from collections import Counter
 
 SKIP = 77
+# No user's config file changes what kovra does here.
+KOVRA_ENV = dict(os.environ, KOVRA_CONFIG="", KOVRA_THREADS="4")
 
 
 def kovra_places(kovra, args, files, cwd):
     """(file, line, word) -> count from kovra -u -g, the word as given."""
     out = subprocess.run([kovra, "-u", "-g", "-v-"] + args + ["--"] + files, cwd=cwd,
-                         stdout=subprocess.PIPE, check=True).stdout
+                         stdout=subprocess.PIPE, check=True, env=KOVRA_ENV).stdout
     places = Counter()
     for line in out.split(b"\n"):
         if line:
@@ -110,7 +112,7 @@ def kovra_columns(kovra, args, words, files, cwd):
         listed = f.name
     try:
         out = subprocess.run([kovra, "-u", "-g", "-v-"] + args + ["@" + listed, "--"] + files,
-                             cwd=cwd, stdout=subprocess.PIPE, check=False).stdout
+                             cwd=cwd, stdout=subprocess.PIPE, check=False, env=KOVRA_ENV).stdout
     finally:
         os.remove(listed)
     places = Counter()
