@@ -2,6 +2,8 @@
 // standard stream.
 #pragma once
 
+#include <sys/types.h>
+
 // Gives fd itself, or, when it is 0, 1 or 2 (a standard stream was closed
 // at start), a copy of it above them, closing fd: what is written to a
 // standard stream must never land in a file the tool opened.  -1 stays -1,
@@ -23,3 +25,9 @@ int open_to_read_without_waiting(const char* name);
 // looked at before it is opened, so that no device or FIFO is opened; it
 // is checked once open either way.
 int open_regular_file(const char* name, bool seen_regular = false);
+
+// open(2), also for a name longer than the system takes whole (PATH_MAX,
+// deep in a tree walked): the folders on its way are then opened a part
+// of the name at a time, each part below that length, and only the last
+// part is opened with flags.
+int open_long_name(const char* name, int flags, mode_t mode = 0);
