@@ -1,12 +1,15 @@
 // Loaded into a run with LD_PRELOAD: makes the read() numbered FAIL_READ_AT
-// (counting from 1, over every descriptor opened on the file) of the file
-// FAIL_READ_NAME fail with EIO, as a bad disk would.  The file is the one
-// that open or openat is given by that name or by a path ending in
-// "/" FAIL_READ_NAME.  With FAIL_READ_PIECE=n, each read of the file before
-// then returns at most n bytes, so that a test knows how many lines a
-// reader had when its read failed.  Positional reads (pread) are left
-// alone: they look at a file without reading through it.  Workers read
-// files at the same time, so the state is atomic.
+// (counting from 1) of each descriptor opened on the file FAIL_READ_NAME
+// fail with EIO, as a bad spot of a disk would.  The file is the one that
+// open or openat is given by that name or by a path ending in
+// "/" FAIL_READ_NAME.  The count is per descriptor because a run may open
+// a file more than once (a worker that starts a file ahead of its turn may
+// leave it to the main thread, which reads it from the start again).  With
+// FAIL_READ_PIECE=n, each read of the file returns at most n bytes, so that
+// a test knows how many lines a reader had when its read failed.
+// Positional reads (pread) are left alone: they look at a file without
+// reading through it.  Workers read files at the same time, so the state
+// is atomic.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -19,10 +22,10 @@
 
 namespace {
 
-// The descriptors open on the file; a higher one is never the file.
+// For each descriptor open on the file, 1 + the reads made of it so far;
+// 0 for every other one.  A higher descriptor is never the file.
 constexpr int tracked_fds = 4096;
-std::atomic<bool> is_the_file[tracked_fds];
-std::atomic<long> reads_of_the_file;
+std::atomic<long> reads_of[tracked_fds];
 
 const char* failing_name()
 {
@@ -58,7 +61,7 @@ template <class Function> Function next(const char* symbol)
 int remember(int fd, const char* path)
 {
     if (fd >= 0 && fd < tracked_fds)
-        is_the_file[fd] = names_the_file(path);
+        reads_of[fd] = names_the_file(path) ? 1 : 0;
     return fd;
 }
 
@@ -114,7 +117,7 @@ int openat64(int folder, const char* path, int flags, ...)
 int close(int fd)
 {
     if (fd >= 0 && fd < tracked_fds)
-        is_the_file[fd] = false;
+        reads_of[fd] = 0;
     static auto real = next<int (*)(int)>("close");
     return real(fd);
 }
@@ -122,11 +125,12 @@ int close(int fd)
 ssize_t read(int fd, void* buffer, size_t size)
 {
     static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
-    if (fd < 0 || fd >= tracked_fds || !is_the_file[fd])
+    if (fd < 0 || fd >= tracked_fds || reads_of[fd] == 0)
         return real(fd, buffer, size);
     static const long fail_at = number_from("FAIL_READ_AT");
     static const long piece = number_from("FAIL_READ_PIECE");
-    if (++reads_of_the_file == fail_at) {
+    // The value before the increment is the number of this read.
+    if (reads_of[fd]++ == fail_at) {
         errno = EIO;
         return -1;
     }
