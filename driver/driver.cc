@@ -165,15 +165,25 @@ void scan_files()
         finish_vocabulary();
 }
 
+// Under -u the name column is padded to the longest name but never past
+// this: a long path widens its own line only, and the fields stay
+// tab-separated, so lines fit a terminal and read the same in a pipe.
+constexpr size_t unix_name_width_at_most = 32;
+
+size_t name_width()
+{
+    // Only the files kept count: a file the scan skipped is in no report.
+    const size_t longest = name_width_of_kept_files();
+    return opt_unix ? std::min(longest, unix_name_width_at_most) : longest;
+}
+
 ReportStyle report_style()
 {
     return {.files = file_table,
         .layout = opt_layout,
         .quiet = opt_quiet != 0,
         .names_only = opt_names_only != 0,
-        // Only the files kept count: a file the scan skipped is in no
-        // report.
-        .name_width = name_width_of_kept_files(),
+        .name_width = name_width(),
         .line_end = line_end(),
         .editor_lines = opt_editor_lines != 0,
         .counts = opt_counts != 0,

@@ -81,6 +81,15 @@ void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
     }
 }
 
+// g++ takes the attribute on a lambda's call operator there, and needs it
+// for the loop of the folding scan to stay inlined; clang inlines it
+// without and warns at the attribute.
+#if defined(__clang__)
+#define INLINED_LAMBDA
+#else
+#define INLINED_LAMBDA [[gnu::always_inline]]
+#endif
+
 // The length of the run at start that goes on for more than 64 bytes.
 static size_t long_run(const char* text, size_t size, size_t start)
 {
@@ -132,7 +141,7 @@ void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink&
     };
     Hit hits[32];  // a block holds at most 32 runs
     // Inlined into for_each_block in both forms of the loop.
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) [[gnu::always_inline]] {
+    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) INLINED_LAMBDA {
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i

@@ -401,4 +401,40 @@ TEST(WordsNotFound, IntoTheOutputFile)
     EXPECT_FALSE(dir.exists("a.___"));
 }
 
+// Under -u the name column is padded to the longest name but at most to
+// 32 bytes: a longer path widens its own line only.  Without -u every
+// line is padded to the longest path, as the DOS tool has it.
+TEST(LongPaths, UnderUTheNameColumnStopsAt32)
+{
+    const std::string long_name = "src/a/very/long/path/of/folders/that/goes/on/x.c";  // 48 bytes
+    const std::string name_32 = "src/exactly/thirty/two/bytes/a.c";
+    const std::string name_33 = "src/exactly/thirty/three/bytes.cc";
+    ASSERT_EQ(name_32.size(), 32u);
+    ASSERT_EQ(name_33.size(), 33u);
+    const std::string pad28(28, ' ');
+    const std::vector<CliCase> cases = {
+        {"grouped", {"-u", "main", "--", "a.c", long_name}, "; main\n\ta.c" + pad28 + " \t     3\n\t" +
+            long_name + "\t     3\n", 0, {}, c_locale, ""},
+        {"flat with lines", {"-u", "-x", "-m", "main", "--", long_name, "a.c"},
+            long_name + "\t     3 [main] : int main(void)\na.c" + pad28 + " \t     3 [main] : int main(void)\n",
+            0, {}, c_locale, ""},
+        {"pairs", {"-u", "-x2", "main", "--", "a.c", long_name},
+            "a.c" + pad28 + "  : main\n" + long_name + " : main\n", 0, {}, c_locale, ""},
+        {"a name of 32 bytes is the column", {"-u", "main", "--", "a.c", name_32},
+            "; main\n\ta.c" + pad28 + " \t     3\n\t" + name_32 + "\t     3\n", 0, {}, c_locale,
+            ""},
+        {"one of 33 bytes passes it", {"-u", "main", "--", "a.c", name_33},
+            "; main\n\ta.c" + pad28 + " \t     3\n\t" + name_33 + "\t     3\n", 0, {}, c_locale,
+            ""},
+        {"short names as before", {"-u", "main", "--", "a.c"}, "; main\n\ta.c \t     3\n", 0, {},
+            c_locale, ""},
+        {"without -u, padded to the longest", {"-v-", "main", "--", "a.c", long_name},
+            "; main\r\n\ta.c" + std::string(45, ' ') + "\t     3\r\n\t" + long_name +
+                "\t     3\r\n",
+            0},
+    };
+    const std::string a_c = "\n\nint main(void)\n";
+    run_cases(cases, {{long_name, a_c}, {name_32, a_c}, {name_33, a_c}, {"a.c", a_c}});
+}
+
 }  // namespace
