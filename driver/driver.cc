@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,9 +26,11 @@
 #include "scan/parallel_scan.h"
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
+#include "walk/git_rules.h"
 #include "driver/hints.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
+#include "driver/progress_line.h"
 #include "settings/overwrite_guard.h"
 #include "settings/settings.h"
 
@@ -42,22 +45,30 @@ constexpr size_t report_buffer_size = 1 << 20;
 // that suits the processors this process may run on.
 unsigned worker_threads = 0;
 
-// Whether the scan writes its progress lines.
-bool progress_shown = true;
+enum class Progress { none, lines, one_line };
 
-// As -v and -v- say; without either, always, but with -u only on a
+// As -v and -v- say; without either, a line per file, but with -u one
+// line redrawn on the terminal of standard error, and none when that is no
 // terminal, as Unix tools show progress.
-bool progress_wanted()
+Progress progress_wanted()
 {
     if (opt_verbose != -1)
-        return opt_verbose != 0;
-    return !opt_unix || isatty(STDERR_FILENO);
+        return opt_verbose != 0 ? Progress::lines : Progress::none;
+    if (!opt_unix)
+        return Progress::lines;
+    return isatty(STDERR_FILENO) ? Progress::one_line : Progress::none;
 }
+
+// How the scan shows its progress, and the one line while it is drawn.
+Progress progress_shown = Progress::lines;
+ProgressLine* progress_line = nullptr;
 
 void show_progress(const FileEntry* f)
 {
-    if (progress_shown)
+    if (progress_shown == Progress::lines)
         message(fmt_progress, {f->name});
+    else if (progress_line != nullptr)
+        progress_line->at_file(f);
 }
 
 // Whether the report is file-order layout 3 or 4 (-c and -g choose
@@ -96,6 +107,9 @@ void walk_named_folders()
     FileEntry* current = nullptr;
     // Each walking thread holds a folder open: the main thread keeps
     // descriptors of its own, as in the scan.
+    std::optional<GitRules> git;
+    if (opt_git_ignore)
+        git.emplace();
     FolderWalker walker(
         NamePatterns(walk_patterns), std::min(worker_threads, workers_for_descriptors()),
         [&](const char* name, size_t, bool found_by_walk) {
@@ -106,7 +120,8 @@ void walk_named_folders()
         },
         [](const char* name, int error) {
             add_file_name(name, FileSource::walk_failure)->walk_error = error;
-        });
+        },
+        git ? &*git : nullptr);
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
@@ -143,6 +158,11 @@ void scan_files()
         .places = !opt_counts && !opt_words_not_found &&
             !(opt_names_only && !by_file_layout(3) && !by_file_layout(4))});
     progress_shown = progress_wanted();
+    std::optional<ProgressLine> line;
+    if (progress_shown == Progress::one_line) {
+        std_err().flush();
+        progress_line = &line.emplace(STDERR_FILENO, file_table);
+    }
     // With -a the table holds the stop list, and the index the words the
     // scan finds.
     WordTable table;
@@ -161,6 +181,7 @@ void scan_files()
         file_table[i]->skipped = outcomes[i].skipped;
         file_table[i]->failed = outcomes[i].failed;
     }
+    progress_line = nullptr;
     if (opt_all_words)
         finish_vocabulary();
 }

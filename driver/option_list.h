@@ -49,6 +49,9 @@ KOVRA_OPTION("-x", number, choose_layout, layouts, after_usage, "-xN",
 KOVRA_OPTION("-r", text, walk_folders, alone, after_usage, "-r[PATTERNS]",
     "指定したフォルダの下のファイルを読む (PATTERNS は *.c,*.h のようなパターン)",
     "read the files under the folders named (PATTERNS: names like *.c,*.h)")
+KOVRA_OPTION("-k", on_off, skip_what_git_ignores, on_off, full_help, "-k, -k-",
+    "-r のフォルダの下で git が無視するファイルは読まない / 読む",
+    "with -r, skip what git would ignore / do not")
 KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
     "エディタが読む形式 NAME:LINE:COLUMN:WORD で出力",
     "one line per place, as editors read it: NAME:LINE:COLUMN:WORD")

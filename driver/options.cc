@@ -106,6 +106,11 @@ void walk_folders(const char* rest)
     walk_patterns = opt_walk ? rest : "";
 }
 
+void skip_what_git_ignores(const char* rest)
+{
+    opt_git_ignore = turned_on(rest);
+}
+
 void choose_editor_lines(const char*)
 {
     // A layout of its own, in the flat layout's order.

@@ -47,4 +47,4 @@ constexpr FileOutcome passed_over_binary{.skipped = true};
 // Scans f at its turn on the merging thread and records what it finds,
 // after before_file(f) (its progress line), by the rules above.
 FileOutcome scan_at_turn(
-    FileScanner& scanner, const FileEntry* f, void (*before_file)(const FileEntry* f));
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f));

@@ -225,7 +225,7 @@ public:
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.  With -a, the file's words go to
     // words.  Returns the bytes r holds.
-    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
+    size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -252,6 +252,8 @@ public:
             release(r);
             throw;
         }
+        // The file's own field: no other thread writes it before its turn.
+        f->bytes_read = scanner_.bytes_read();
         r.done = result == TextReader::END;
         if (r.done && words != nullptr) {
             try {
@@ -457,7 +459,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
         // What a worker could not finish, the merger scans at the file's turn,
         // as one thread would.
         tasks.consume = [&](size_t i) {
-            const FileEntry* f = files[i];
+            FileEntry* f = files[i];
             if (results[i].binary) {
                 outcomes[i] = passed_over_binary;
             } else if (results[i].done) {

@@ -89,6 +89,8 @@ public:
 
     // Lines read so far: on ERROR, the lines before the failed read.
     uint64_t lines() const { return lines_; }
+    // The file's bytes read so far.
+    uint64_t bytes_read() const { return reader_.bytes_read(); }
 
     // On ERROR, the errno of the failed read.
     int read_error() const { return reader_.error(); }

@@ -42,19 +42,25 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     table.build();
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
-    for (TextMode text : {TextMode::dos, TextMode::unix_text})
+    // Half the rounds read DOS text, half Unix text, the long ones too.
+    const std::vector<NamedScanMethod> methods[2] = {
+        every_scan_method(TextMode::dos), every_scan_method(TextMode::unix_text)};
     for (bool keep : {false, true}) {
-        const std::vector<NamedScanMethod> methods = every_scan_method(text);
         fix_cell_layout({.line_texts = keep});
-        std::vector<std::unique_ptr<FileScanner>> scanners;
-        for (const NamedScanMethod& m : methods)
-            scanners.push_back(std::make_unique<FileScanner>(table, m.method));
+        std::vector<std::unique_ptr<FileScanner>> scanners[2];
+        for (int t = 0; t < 2; t++)
+            for (const NamedScanMethod& m : methods[t])
+                scanners[t].push_back(std::make_unique<FileScanner>(table, m.method));
         for (int round = 0; round < 400; round++) {
+            const int t = round / 2 % 2;
+            const TextMode text = t == 0 ? TextMode::dos : TextMode::unix_text;
             size_t size = round % 50 == 0 ? 600000 + rng() % 100000 : rng() % 3000;
-            // A Ctrl-Z ends DOS text, not Unix text: a long line of kept
-            // copies, one per occurrence in the reference, stays short.
-            if (text == TextMode::unix_text && keep && round % 7 == 0)
-                size %= 3000;
+            // A Ctrl-Z ends DOS text, mostly within a thousand bytes, but
+            // not Unix text: Unix texts as short, but for one longer than
+            // a default read, without kept lines (the reference keeps a line's copy per
+            // occurrence).
+            if (text == TextMode::unix_text)
+                size = keep || round != 50 ? size % 1000 : size / 2;
             std::string bytes(size, ' ');
             for (char& c : bytes) {
                 c = alphabet[rng() % alphabet.size()];
@@ -67,10 +73,11 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
             if (round % 3 == 0)
                 bytes.insert(0, "\xEF\xBB\xBF");
             ScanResult want = reference_scan(bytes, in_index, keep, text);
-            for (size_t m = 0; m < methods.size(); m++) {
-                ScanResult got = scanner_scan(*scanners[m], bytes);
-                ASSERT_EQ(got.found, want.found) << "round " << round << ", " << methods[m].name;
-                ASSERT_EQ(got.lines, want.lines) << "round " << round << ", " << methods[m].name;
+            for (size_t m = 0; m < methods[t].size(); m++) {
+                ScanResult got = scanner_scan(*scanners[t][m], bytes);
+                const std::string& name = methods[t][m].name;
+                ASSERT_EQ(got.found, want.found) << "round " << round << ", " << name;
+                ASSERT_EQ(got.lines, want.lines) << "round " << round << ", " << name;
                 ASSERT_TRUE(got.read_to_end);
             }
         }

@@ -19,6 +19,7 @@ int opt_unix = 0;
 std::string output_name;
 bool opt_nul_lists = false;
 bool opt_walk = false;
+bool opt_git_ignore = false;
 std::string walk_patterns;
 
 std::vector<FileEntry*> file_table;

@@ -13,8 +13,8 @@ extern int opt_quiet;  // -q: words without references are left out
 extern int opt_names_only;  // -n: only the words that were found
 extern int opt_keep_lines;  // -m: the reports show the lines found
 // -v: 1, progress lines while scanning; -v-: 0, none; -1 while neither
-// was given: progress lines, but with -u only when standard error is a
-// terminal.
+// was given: progress lines, but with -u one line redrawn on the terminal
+// of standard error, and none when that is no terminal.
 extern int opt_verbose;
 extern int16_t opt_layout;  // -x: report layout, 0 by default
 // -g: the flat layout (opt_layout 1) as NAME:LINE:COLUMN:WORD lines; a
@@ -33,6 +33,7 @@ extern int opt_unix;  // -u: Unix conventions for everything written after it
 extern std::string output_name;  // -o: report file; empty for stdout
 extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 extern bool opt_walk;  // -r: a folder of the file table stands for the files under it
+extern bool opt_git_ignore;  // -k: the walk skips what git would ignore
 extern std::string walk_patterns;  // -r's value: patterns for the files the walk finds
 
 // The input files in command-line order, by index: the one list of them.

@@ -493,7 +493,26 @@ private:
     std::string name_;
 };
 
-TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
+// The drawings of the progress line after the first: whether a run takes
+// long enough between two files for one is the machine's.
+std::string without_redraws(std::string bytes)
+{
+    size_t at = bytes.find("\x1b[K");
+    while (at != std::string::npos && (at = bytes.find('\r', at)) != std::string::npos) {
+        size_t end = bytes.find("\x1b[K", at);
+        bool redraw = end != std::string::npos && end > at + 1 &&
+            bytes.find_first_of("\r\n", at + 1) >= end;
+        if (redraw)
+            bytes.erase(at, end + 3 - at);
+        else
+            at++;
+    }
+    return bytes;
+}
+
+// With -u the progress is one line on a terminal, drawn at the first file,
+// erased at the end and before a message; -v asks for a line per file.
+TEST(Unix, ProgressShowsOnATerminalUnlessVMinusSaysNo)
 {
     Terminal terminal;
     if (!terminal.ready())
@@ -503,10 +522,13 @@ TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
         std::vector<std::string> args;
         std::string out, err;
     } cases[] = {
-        {{"-u", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", "[a.c]\n[tail.c]\n"},
+        {{"-u", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n",
+            "\r0/2  0.0 MB  a.c\x1b[K\r\x1b[K"},
         {{"-u", "-v-", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n", ""},
+        {{"-u", "-v", "-g", "main", "--", "a.c", "tail.c"}, "a.c:3:5:main\n",
+            "[a.c]\n[tail.c]\n"},
         {{"-u", "-g", "main", "--", "a.c", "missing.c"}, "",
-            "[a.c]\n[missing.c]\nkovra: missing.c: No such file or directory\n"},
+            "\r0/2  0.0 MB  a.c\x1b[K\r\x1b[Kkovra: missing.c: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -515,7 +537,7 @@ TEST(Unix, ProgressLinesShowOnATerminalUnlessVMinusSaysNo)
             setup.stderr_to = terminal.name();
             setup.environment = joined(c_locale, {threads});
             RunResult r = dir.run(c.args, setup);
-            EXPECT_BYTES(terminal.written(), c.err) << threads;
+            EXPECT_BYTES(without_redraws(terminal.written()), c.err) << threads;
             EXPECT_BYTES(r.out, c.out) << threads;
         }
     }

@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<bool> messages_on_standard_error{false};
+void (*terminal_line_eraser)() = nullptr;
 
 }  // namespace
 
@@ -29,8 +30,15 @@ TextWriter& std_err()
     return stream;
 }
 
+void set_terminal_line_eraser(void (*erase)())
+{
+    terminal_line_eraser = erase;
+}
+
 TextWriter& message_out()
 {
+    if (terminal_line_eraser != nullptr)
+        terminal_line_eraser();
     return messages_on_standard_error.load(std::memory_order_relaxed) ? std_err() : std_out();
 }
 

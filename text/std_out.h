@@ -11,8 +11,13 @@ class TextWriter;
 TextWriter& std_out();
 TextWriter& std_err();
 
-// Where messages go.
+// Where messages go.  A line drawn on the terminal (the progress line of
+// -u) is erased first.
 TextWriter& message_out();
+
+// What erases that line, set while it is shown; null when none is.
+// Called on the thread that writes messages.
+void set_terminal_line_eraser(void (*erase)());
 
 // -u: from now on LF line ends on both streams, and messages on standard
 // error, flushed after every line.

@@ -72,6 +72,7 @@ void TextReader::reset(int fd)
         ::close(fd_);
     fd_ = fd;
     begin_ = end_ = searched_ = 0;
+    bytes_read_ = 0;
     at_end_ = false;
     mark_pending_ = mode_ == TextMode::unix_text;
     if (cap_ > initial_)
@@ -155,6 +156,7 @@ TextReader::Result TextReader::fill()
     }
     if (got == 0)
         at_end_ = true;
+    bytes_read_ += got;
     if (mode_ == TextMode::dos)
         end_ = take_dos_text(end_, end_ + got);
     else

@@ -71,6 +71,8 @@ public:
     // being read then is dropped.
     Result next_block(TextLine& block);
 
+    // The bytes read from the descriptor since it was given.
+    uint64_t bytes_read() const { return bytes_read_; }
     // After ERROR: the errno of the read that failed.
     int error() const { return error_; }
 
@@ -94,6 +96,7 @@ private:
     bool at_end_ = false;  // end of file or Ctrl-Z seen
     int error_ = 0;  // the errno of a failed read
     TextMode mode_;
+    uint64_t bytes_read_ = 0;
     bool mark_pending_ = false;  // Unix text: a byte-order mark may still begin the file
 };
 

@@ -1,5 +1,7 @@
 #include "walk/folder_walk.h"
 
+#include "walk/git_rules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -73,6 +75,11 @@ struct Folder {
     int error = 0;  // the errno of a failed open or read
     std::string names;  // the entries' names, each ended by a NUL
     std::vector<Entry> entries;  // sorted by name bytes
+    // With -k: the rules of the folder above (null outside a work tree),
+    // then once read the folder's own, and its place in its work tree.
+    std::shared_ptr<const IgnoreLevel> rules_above;
+    std::shared_ptr<const IgnoreLevel> rules;
+    std::string work_path;  // "" at a work tree's top, else "src/"
 
     const char* entry_name(const Entry& e) const { return names.data() + e.offset; }
 };
@@ -99,6 +106,15 @@ bool kind_of_mode(mode_t mode, Kind& kind)
     return true;
 }
 
+// Whether git's rules take the entry name of folder out of the walk.
+bool git_ignores(const Folder& folder, const char* name, Kind kind)
+{
+    if (folder.rules == nullptr)
+        return false;
+    std::string path = folder.work_path + name;
+    return is_ignored(folder.rules.get(), path, kind == Kind::folder);
+}
+
 // Adds the entry d of the open folder dir, when the walk takes it.
 void add_entry(Folder& folder, DIR* dir, const dirent* d, const NamePatterns& patterns)
 {
@@ -114,6 +130,8 @@ void add_entry(Folder& folder, DIR* dir, const dirent* d, const NamePatterns& pa
     } else if (!kind_of_mode(DTTOIF(type), e.kind))
         return;
     if (e.kind == Kind::file && !patterns.match(d->d_name))
+        return;
+    if (git_ignores(folder, d->d_name, e.kind))
         return;
     e.offset = static_cast<uint32_t>(folder.names.size());
     e.length = static_cast<uint32_t>(strlen(d->d_name));
@@ -139,8 +157,17 @@ void sort_entries(Folder& folder)
 // Reads the entries of the folder at open_name into folder and closes it
 // again; returns 0, or the errno of the failed open or read (and leaves
 // no entries).  A link is followed only when follow_link is set.
-int read_folder(
-    const char* open_name, bool follow_link, const NamePatterns& patterns, Folder& folder)
+// Which entries the walk looks at: none from "." outside a work tree; in
+// one, as git, all but ".git" (and "." and "..").
+bool looked_at(const Folder& folder, const char* name)
+{
+    if (folder.rules == nullptr)
+        return name[0] != '.';
+    return strcmp(name, ".git") != 0 && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
+}
+
+int read_folder(const char* open_name, bool follow_link, const NamePatterns& patterns,
+    const GitRules* git, Folder& folder)
 {
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
     if (!follow_link)
@@ -155,6 +182,12 @@ int read_folder(
         return error;
     }
     int error;
+    if (git != nullptr) {
+        bool top = false;
+        folder.rules = git->level_of(fd, folder.rules_above, folder.work_path, top);
+        if (top)
+            folder.work_path.clear();
+    }
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir);
@@ -162,7 +195,7 @@ int read_folder(
             error = errno;
             break;
         }
-        if (d->d_name[0] != '.') {
+        if (looked_at(folder, d->d_name)) {
             try {
                 add_entry(folder, dir, d, patterns);
             } catch (const std::bad_alloc&) {
@@ -195,8 +228,10 @@ bool has_failed_entry(const Folder& folder)
 // and hands on what it finds; workers read the folders ahead of it.
 class FolderWalker::Walk {
 public:
-    Walk(NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed)
+    Walk(NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed,
+        const GitRules* git)
         : patterns_(std::move(patterns))
+        , git_(git)
         , workers_wanted_(workers)
         , found_(std::move(found))
         , failed_(std::move(failed))
@@ -212,6 +247,9 @@ public:
     {
         auto root = std::make_unique<Folder>();
         root->name = name;
+        // A named folder is walked whatever the rules say of it.
+        if (git_ != nullptr)
+            root->rules_above = git_->level_above(name, root->work_path);
         if (!read_on_this_thread(*root, name, true)) {
             report_failure(name, root->error);
             return;
@@ -276,11 +314,11 @@ private:
     // is one this thread meets alone (such as the limit on descriptors).
     bool read_on_this_thread(Folder& folder, const char* open_name, bool follow_link)
     {
-        folder.error = read_folder(open_name, follow_link, patterns_, folder);
+        folder.error = read_folder(open_name, follow_link, patterns_, git_, folder);
         if ((folder.error != 0 || has_failed_entry(folder)) && !threads_.empty()) {
             clear_entries(folder);
             pause_workers();
-            folder.error = read_folder(open_name, follow_link, patterns_, folder);
+            folder.error = read_folder(open_name, follow_link, patterns_, git_, folder);
             resume_workers();
         }
         if (folder.error != 0)
@@ -302,6 +340,11 @@ private:
                 continue;
             e.folder = std::make_unique<Folder>();
             join_name(e.folder->name, folder.name, folder.entry_name(e), e.length);
+            if (folder.rules != nullptr) {
+                e.folder->rules_above = folder.rules;
+                e.folder->work_path = folder.work_path;
+                e.folder->work_path.append(folder.entry_name(e), e.length).push_back('/');
+            }
             subs.push_back(e.folder.get());
         }
         return subs;
@@ -401,7 +444,7 @@ private:
     // to queue in subs.
     bool read_on_worker(Folder& folder, std::vector<Folder*>& subs)
     {
-        int error = read_folder(folder.name.c_str(), false, patterns_, folder);
+        int error = read_folder(folder.name.c_str(), false, patterns_, git_, folder);
         if (error != 0 || has_failed_entry(folder)) {
             clear_entries(folder);
             return false;
@@ -453,6 +496,7 @@ private:
     }
 
     const NamePatterns patterns_;
+    const GitRules* const git_;  // -k: git's rules, else null
     const unsigned workers_wanted_;
     const file_found_fn found_;
     const walk_failed_fn failed_;
@@ -471,10 +515,10 @@ private:
     bool stopping_ = false;
 };
 
-FolderWalker::FolderWalker(
-    NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed)
-    : walk_(
-          std::make_unique<Walk>(std::move(patterns), workers, std::move(found), std::move(failed)))
+FolderWalker::FolderWalker(NamePatterns patterns, unsigned workers, file_found_fn found,
+    walk_failed_fn failed, const GitRules* git)
+    : walk_(std::make_unique<Walk>(
+          std::move(patterns), workers, std::move(found), std::move(failed), git))
 {
 }
 

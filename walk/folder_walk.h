@@ -11,7 +11,8 @@
 // ends in one ("src/" gives "src/a.c").
 //
 // What the walk skips: entries whose names begin with "." (a named folder
-// is walked whatever its name), symbolic links it finds (to files and to
+// is walked whatever its name; with git's rules, inside a work tree, only
+// ".git", and what the rules ignore), symbolic links it finds (to files and to
 // folders; a named link is followed, as the user named it), anything that
 // is neither a regular file nor a folder (FIFOs, devices, sockets), and
 // files whose last name no pattern matches.  Patterns apply to files, not
@@ -71,10 +72,13 @@ using walk_failed_fn = std::function<void(const char* name, int error)>;
 // workers start one by one, as the walk finds folders that no worker had
 // time for (a small tree is walked by the calling thread alone), and stop
 // when the walker is destroyed.
+class GitRules;
+
 class FolderWalker {
 public:
-    FolderWalker(
-        NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed);
+    // With git, git's ignore rules take out what git would ignore (-k).
+    FolderWalker(NamePatterns patterns, unsigned workers, file_found_fn found,
+        walk_failed_fn failed, const GitRules* git = nullptr);
     ~FolderWalker();
 
     // Hands on the files name stands for: name itself when it is not a

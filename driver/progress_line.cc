@@ -1,0 +1,117 @@
+#include "driver/progress_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "text/std_out.h"
+
+namespace {
+
+constexpr auto redraw_every = std::chrono::milliseconds(100);
+constexpr char erase_line[] = "\r\x1b[K";
+
+// The line on the terminal, which a message erases first.
+ProgressLine* shown_line = nullptr;
+
+void erase_shown_line()
+{
+    if (shown_line != nullptr)
+        shown_line->erase();
+}
+
+void write_all(int fd, const char* p, size_t n)
+{
+    // A failed write to the terminal loses a drawing, nothing else.
+    while (n > 0) {
+        ssize_t put = ::write(fd, p, n);
+        if (put <= 0)
+            return;
+        p += put;
+        n -= put;
+    }
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(int fd, const std::vector<FileEntry*>& files)
+    : fd_(fd)
+    , files_(files)
+{
+    shown_line = this;
+    set_terminal_line_eraser(erase_shown_line);
+}
+
+ProgressLine::~ProgressLine()
+{
+    erase();
+    set_terminal_line_eraser(nullptr);
+    shown_line = nullptr;
+}
+
+void ProgressLine::at_file(const FileEntry* f)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_draw_)
+        return;
+    next_draw_ = now + redraw_every;
+    draw(f);
+}
+
+void ProgressLine::erase()
+{
+    if (!drawn_)
+        return;
+    drawn_ = false;
+    write_all(fd_, erase_line, sizeof erase_line - 1);
+}
+
+void ProgressLine::draw(const FileEntry* f)
+{
+    for (; counted_ < f->index && counted_ < files_.size(); counted_++)
+        bytes_ += files_[counted_]->bytes_read;
+    std::string line = text(f->index, files_.size(), bytes_, f->name, width());
+    line.insert(line.begin(), '\r');
+    line.append("\x1b[K");
+    write_all(fd_, line.data(), line.size());
+    drawn_ = true;
+}
+
+// One column short of the terminal's width, so that the cursor stays on
+// the line.
+size_t ProgressLine::width() const
+{
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 79;
+    return size.ws_col - 1;
+}
+
+std::string ProgressLine::text(
+    size_t done, size_t total, uint64_t bytes, const char* name, size_t width)
+{
+    char counts[96];
+    snprintf(counts, sizeof counts, "%zu/%zu  %.1f MB  ", done, total,
+        static_cast<double>(bytes) / (1024 * 1024));
+    std::string line = counts;
+    if (line.size() >= width)
+        return line.substr(0, width);
+    size_t room = width - line.size();
+    size_t length = strlen(name);
+    const char* from = name;
+    if (length > room) {
+        if (room <= 3)
+            return line;
+        line += "...";
+        from = name + length - (room - 3);
+        // Not in the middle of a UTF-8 character.
+        while (*from != '\0' && (static_cast<unsigned char>(*from) & 0xC0) == 0x80)
+            from++;
+    }
+    for (; *from != '\0'; from++) {
+        unsigned char c = static_cast<unsigned char>(*from);
+        line += c < 0x20 || c == 0x7F ? '?' : *from;
+    }
+    return line;
+}

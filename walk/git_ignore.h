@@ -1,0 +1,67 @@
+// The ignore rules of git, as the walk of -k applies them: a pure matter
+// of path bytes and pattern lists, so that it is tested against git's own
+// answers with a table.
+//
+// A list is the text of a .gitignore, of .git/info/exclude or of the
+// user's excludes file: one pattern a line; blank lines and lines from
+// "#" are none; trailing blanks go unless escaped ("\ "); "!" negates;
+// a trailing "/" matches folders only; a pattern with a "/" before its
+// end is anchored to the list's folder, else it matches a name at any
+// depth below; "*", "?" and "[...]" match within one name, "**" across
+// names ("**/", "/**/", "/**"); "\" escapes.  In a list the last pattern
+// that matches decides; the lists of a folder's levels are asked from the
+// deepest up, and the first that decides wins.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whether pattern matches text as git's pathname matching does ("*" and
+// "?" never match "/", "**" between slashes matches any folders).
+bool ignore_glob_match(std::string_view pattern, std::string_view text);
+
+class IgnoreList {
+public:
+    enum Decision { none, ignored, kept };
+
+    // The patterns of text, a list of the folder at base in the work tree
+    // ("" for its top, else "src/lib/").
+    IgnoreList(std::string_view text, std::string base);
+
+    // What the list says of path, relative to the work tree's top (no
+    // trailing "/"), a folder's when is_folder.
+    Decision decide(std::string_view path, bool is_folder) const;
+    bool empty() const { return patterns_.empty(); }
+
+private:
+    struct Pattern {
+        std::string glob;
+        bool negated = false;
+        bool folder_only = false;
+        bool anchored = false;  // matched against the whole path below base
+    };
+    static bool parse_line(std::string_view line, Pattern& pattern);
+
+    std::vector<Pattern> patterns_;
+    std::string base_;
+};
+
+// The rules in force in a folder of a work tree: the lists of the folder
+// itself, then those of its parent's level; at the top of a work tree
+// its .gitignore, the repository's info/exclude and the user's excludes
+// file, in that order.  Shared by the folders below, read-only once made.
+struct IgnoreLevel {
+    std::shared_ptr<const IgnoreLevel> parent;  // null at a work tree's top
+    std::vector<IgnoreList> lists;
+};
+
+// Whether git ignores path (relative to the work tree's top) under the
+// rules of level.
+bool is_ignored(const IgnoreLevel* level, std::string_view path, bool is_folder);
+
+// The last value of core.excludesFile in the text of a git config file
+// ("[core]" in any case, "excludesFile" in any case, quotes and comments
+// as git reads them); empty when none.
+std::string excludes_file_of_config(std::string_view text);
