@@ -50,13 +50,13 @@ ProgressLine::~ProgressLine()
     shown_line = nullptr;
 }
 
-void ProgressLine::at_file(const FileEntry* f)
+void ProgressLine::at_file(const FileEntry* f, uint64_t bytes_before)
 {
     auto now = std::chrono::steady_clock::now();
     if (now < next_draw_)
         return;
     next_draw_ = now + redraw_every;
-    draw(f);
+    draw(f, bytes_before);
 }
 
 void ProgressLine::erase()
@@ -67,11 +67,9 @@ void ProgressLine::erase()
     write_all(fd_, erase_line, sizeof erase_line - 1);
 }
 
-void ProgressLine::draw(const FileEntry* f)
+void ProgressLine::draw(const FileEntry* f, uint64_t bytes_before)
 {
-    for (; counted_ < f->index && counted_ < files_.size(); counted_++)
-        bytes_ += files_[counted_]->bytes_read;
-    std::string line = text(f->index, files_.size(), bytes_, f->name, width());
+    std::string line = text(f->index, files_.size(), bytes_before, f->name, width());
     line.insert(line.begin(), '\r');
     line.append("\x1b[K");
     write_all(fd_, line.data(), line.size());
