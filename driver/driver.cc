@@ -227,6 +227,15 @@ void write_report(OverwriteGuard& guard)
         buffer.reset(new char[report_buffer_size]);
         std::string name = output_name;
         target = std::make_unique<FileReplacement>(output_name);
+        // The name was checked before the scan; a link made since could
+        // lead the rename onto an input.
+        target->set_rename_check([&guard](const std::string& replaced) {
+            if (guard.would_overwrite_an_input(replaced)) {
+                message(msg_output_is_input, {output_name});
+                fatal_exit(failure_status());
+            }
+            return true;
+        });
         file = std::make_unique<TextWriter>(
             target->must_open(), std::move(name), buffer.get(), report_buffer_size);
         file->set_line_end(line_end());

@@ -2,6 +2,8 @@
 // standard stream.
 #pragma once
 
+#include <sys/types.h>
+
 // Gives fd itself, or, when it is 0, 1 or 2 (a standard stream was closed
 // at start), a copy of it above them, closing fd: what is written to a
 // standard stream must never land in a file the tool opened.  -1 stays -1,
@@ -20,3 +22,9 @@ int open_to_read_without_waiting(const char* name);
 // The same for a regular file only: -1 for anything else, also for a FIFO
 // that took the name's place after the look at it.
 int open_regular_file(const char* name);
+
+// open(2), also for a name longer than the system takes whole (PATH_MAX,
+// deep in a tree walked): the folders on its way are then opened a part
+// of the name at a time, each part below that length, and only the last
+// part is opened with flags.
+int open_long_name(const char* name, int flags, mode_t mode = 0);

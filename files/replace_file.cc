@@ -52,7 +52,13 @@ bool disarm(PendingFile* slot)
     return slot->state.compare_exchange_strong(expected, slot_held);
 }
 
-constexpr int cleanup_signals[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+// Every signal whose default action ends the process and that can be
+// caught; SIGXFSZ is not among them, as the run ignores it (a write past
+// the file-size limit is a write error).  The faults too, so that a crash
+// leaves no temporary file either.
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+    SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR, SIGSEGV, SIGBUS, SIGFPE,
+    SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 
 void remove_and_resend(int signal_number)
 {
@@ -62,6 +68,17 @@ void remove_and_resend(int signal_number)
     // SA_RESETHAND has put the default action back: the signal ends the
     // process as soon as this returns (or right away), as if never caught.
     raise(signal_number);
+}
+
+// A signal ignored when the run started (nohup, a background job of a
+// script) stays ignored, and one that has a handler already (a
+// sanitizer's) keeps it.
+void catch_if_default(int signal_number, const struct sigaction& action)
+{
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        (old.sa_flags & SA_SIGINFO) == 0)
+        sigaction(signal_number, &action, nullptr);
 }
 
 void install_signal_handlers()
@@ -74,16 +91,11 @@ void install_signal_handlers()
     struct sigaction action = {};
     action.sa_handler = remove_and_resend;
     action.sa_flags = SA_RESETHAND | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int s : cleanup_signals)
-        sigaddset(&action.sa_mask, s);
-    for (int s : cleanup_signals) {
-        // A signal ignored when the run started (nohup, a background job
-        // of a script) stays ignored.
-        struct sigaction old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(s, &action, nullptr);
-    }
+    sigfillset(&action.sa_mask);
+    for (int s : ending_signals)
+        catch_if_default(s, action);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; s++)
+        catch_if_default(s, action);
 }
 
 constexpr char temporary_prefix[] = ".kovra-";
@@ -146,6 +158,12 @@ bool is_standard_output(const struct stat& file)
 
 }  // namespace
 
+bool stands_no_regular_file(const std::string& name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void remove_pending_replacements()
 {
     for (PendingFile& slot : pending_files)
@@ -153,8 +171,9 @@ void remove_pending_replacements()
             unlinkat(slot.folder, slot.name, 0);
 }
 
-FileReplacement::FileReplacement(std::string name)
+FileReplacement::FileReplacement(std::string name, ReplaceTarget target)
     : name_(std::move(name))
+    , target_(target)
 {
 }
 
@@ -164,6 +183,17 @@ FileReplacement::~FileReplacement()
 }
 
 int FileReplacement::open()
+{
+    int fd = target_ == ReplaceTarget::derived ? open_derived() : open_chosen();
+    if (fd < 0) {
+        int error = errno;
+        finish(true);
+        errno = error;
+    }
+    return fd;
+}
+
+int FileReplacement::open_chosen()
 {
     struct stat old;
     bool exists = stat(name_.c_str(), &old) == 0;
@@ -178,24 +208,59 @@ int FileReplacement::open()
             return -1;
         ::close(probe);
     }
-    std::string path;
-    if (!follow_links(name_, path))
+    if (!follow_links(name_, path_))
         return -1;
     struct stat reached;
-    if (exists && path != name_ &&
-        (stat(path.c_str(), &reached) != 0 || !same_file(reached, old))) {
+    if (exists && path_ != name_ &&
+        (stat(path_.c_str(), &reached) != 0 || !same_file(reached, old))) {
         // No name leads to the file (a link of /proc/self/fd to a deleted
         // one): there is no name to replace.
         return open_in_place();
     }
-    int fd = open_folder(path) ? create_temporary() : -1;
-    if (fd < 0) {
-        int error = errno;
-        finish(true);
-        errno = error;
+    int fd = open_folder(path_) ? create_temporary() : -1;
+    if (fd >= 0 && exists)
+        copy_owner_and_mode(fd, old);
+    return fd;
+}
+
+// Nothing here follows the name's last part or opens what is no regular
+// file: a FIFO opened to be written could block the run for good, and a
+// link could lead anywhere.
+int FileReplacement::open_derived()
+{
+    path_ = name_;
+    if (!open_folder(path_))
+        return -1;
+    struct stat old;
+    bool exists = fstatat(folder_, base_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return -1;
+    if (exists && !S_ISREG(old.st_mode)) {
+        not_a_file_ = true;
+        errno = EEXIST;
         return -1;
     }
-    if (exists)
+    if (exists) {
+        // The old file must be writable; what was opened is looked at, as
+        // it may have changed since.
+        int probe = openat(
+            folder_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR))
+            not_a_file_ = true;
+        if (probe < 0)
+            return -1;
+        bool regular = fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
+        ::close(probe);
+        if (!regular) {
+            not_a_file_ = true;
+            errno = EEXIST;
+            return -1;
+        }
+        if (is_standard_output(old))
+            return open_derived_in_place(old);
+    }
+    int fd = create_temporary();
+    if (fd >= 0 && exists)
         copy_owner_and_mode(fd, old);
     return fd;
 }
@@ -204,6 +269,24 @@ int FileReplacement::open_in_place()
 {
     return keep_above_standard_streams(
         ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+// The regular file old, opened again and truncated only when it is still
+// the file that stands at the name.
+int FileReplacement::open_derived_in_place(const struct stat& old)
+{
+    int fd = keep_above_standard_streams(openat(
+        folder_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !same_file(now, old) || ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        not_a_file_ = true;
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 
 bool FileReplacement::open_folder(const std::string& path)
@@ -215,8 +298,8 @@ bool FileReplacement::open_folder(const std::string& path)
     } else {
         base_ = path.substr(slash + 1);
         std::string folder = path.substr(0, slash + 1);
-        folder_ =
-            keep_above_standard_streams(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder_ = keep_above_standard_streams(
+            open_long_name(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (base_.empty()) {
         // A name that ends in "/" can only be a folder.
@@ -242,8 +325,8 @@ int FileReplacement::create_temporary()
         // name of this form that was there already: one only a run of
         // this program makes.
         pending_->state.store(slot_armed);
-        int fd = openat(
-            folder_, pending_->name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = openat(folder_, pending_->name,
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd >= 0)
             return keep_above_standard_streams(fd);
         int error = errno;
@@ -263,11 +346,31 @@ int FileReplacement::must_open()
     return fd;
 }
 
+// What stands at the name now, just before the rename: the check's say,
+// and for a derived name a regular file or nothing.
+bool FileReplacement::may_rename()
+{
+    if (check_ && !check_(path_)) {
+        errno = EEXIST;
+        return false;
+    }
+    if (target_ != ReplaceTarget::derived)
+        return true;
+    struct stat st;
+    if (fstatat(folder_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode))
+        return true;
+    not_a_file_ = true;
+    errno = EEXIST;
+    return false;
+}
+
 bool FileReplacement::commit()
 {
     if (pending_ == nullptr)
         return true;
-    if (renameat(folder_, pending_->name, folder_, base_.c_str()) != 0) {
+    if (!may_rename() || renameat(folder_, pending_->name, folder_, base_.c_str()) != 0) {
         int error = errno;
         finish(true);
         errno = error;

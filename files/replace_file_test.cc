@@ -274,6 +274,114 @@ TEST_F(Replace, ADeviceOrAFifoIsWrittenInPlace)
 }
 
 // A file no name leads to any more can only be written in place.
+// A derived name: a link (dangling or not), a FIFO, a folder or a socket
+// there is refused before anything is created or opened, and nothing the
+// link leads to changes.
+TEST_F(Replace, ADerivedNameOnlyReplacesARegularFileOrNothing)
+{
+    const std::string outside = dir_ + "outside";
+    write_file(outside, "outside\n");
+    const std::vector<std::pair<const char*, void (*)(const std::string&, const std::string&)>>
+        kinds = {
+            {"link", [](const std::string& p, const std::string& to) { symlink(to.c_str(), p.c_str()); }},
+            {"dangling link",
+                [](const std::string& p, const std::string& to) {
+                    symlink((to + ".none").c_str(), p.c_str());
+                }},
+            {"fifo", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0644); }},
+            {"folder", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0755); }},
+            {"socket",
+                [](const std::string& p, const std::string&) {
+                    mknod(p.c_str(), S_IFSOCK | 0644, 0);
+                }},
+        };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string name = dir_ + kind;
+        make(name, outside);
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(stands_no_regular_file(name));
+        FileReplacement replacement(name, ReplaceTarget::derived);
+        EXPECT_EQ(replacement.open(), -1);
+        EXPECT_TRUE(replacement.stands_no_regular_file());
+        EXPECT_EQ(temporary_files_in(dir_), 0u);
+        EXPECT_EQ(read_file(outside), "outside\n");
+        EXPECT_FALSE(fs::exists(outside + ".none"));
+    }
+    for (const char* plain : {"regular", "new"}) {
+        SCOPED_TRACE(plain);
+        const std::string name = dir_ + plain;
+        if (std::string(plain) == "regular")
+            write_file(name, "old\n");
+        EXPECT_FALSE(stands_no_regular_file(name));
+        FileReplacement replacement(name, ReplaceTarget::derived);
+        int fd = replacement.open();
+        ASSERT_GE(fd, 3);
+        write_all(fd, "new\n");
+        ASSERT_EQ(close(fd), 0);
+        ASSERT_TRUE(replacement.commit());
+        EXPECT_EQ(read_file(name), "new\n");
+        EXPECT_FALSE(replacement.stands_no_regular_file());
+    }
+}
+
+// What appears at a derived name between open() and commit() (a link to a
+// file elsewhere, a FIFO) is not renamed over: the commit fails, the
+// temporary file goes, and what stands there stays as it is.
+TEST_F(Replace, ADerivedNameThatChangesBeforeTheCommitIsRefused)
+{
+    const std::string outside = dir_ + "outside";
+    write_file(outside, "outside\n");
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "link");
+        const std::string name = dir_ + (fifo ? "fifo.___" : "link.___");
+        FileReplacement replacement(name, ReplaceTarget::derived);
+        int fd = replacement.open();
+        ASSERT_GE(fd, 3);
+        write_all(fd, "report\n");
+        ASSERT_EQ(close(fd), 0);
+        if (fifo)
+            ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+        else
+            ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0);
+        EXPECT_FALSE(replacement.commit());
+        EXPECT_TRUE(replacement.stands_no_regular_file());
+        EXPECT_EQ(temporary_files_in(dir_), 0u);
+        EXPECT_EQ(read_file(outside), "outside\n");
+        struct stat st;
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+}
+
+// The check is asked with the path the rename would replace (where a link
+// leads), and its no keeps the old file.
+TEST_F(Replace, TheRenameCheckSeesThePathReplacedAndCanRefuse)
+{
+    const std::string target = dir_ + "input.c";
+    write_file(target, "input\n");
+    const std::string link = dir_ + "report.txt";
+    ASSERT_EQ(symlink("input.c", link.c_str()), 0);
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        std::string asked;
+        FileReplacement replacement(link);
+        replacement.set_rename_check([&](const std::string& replaced) {
+            asked = replaced;
+            return allowed;
+        });
+        int fd = replacement.open();
+        ASSERT_GE(fd, 3);
+        write_all(fd, "report\n");
+        ASSERT_EQ(close(fd), 0);
+        EXPECT_EQ(replacement.commit(), allowed);
+        EXPECT_EQ(asked, target);
+        EXPECT_EQ(read_file(target), allowed ? "report\n" : "input\n");
+        EXPECT_EQ(temporary_files_in(dir_), 0u);
+    }
+}
+
 TEST_F(Replace, AFileReachedOnlyThroughProcIsWrittenInPlace)
 {
     const std::string gone = dir_ + "gone";

@@ -352,6 +352,11 @@ unsigned workers_for_address_space(unsigned wanted)
 
 WorkerStacks::WorkerStacks()
 {
+    sigset_t blocked;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_BLOCK, &blocked, &signals_);
 #if defined(__GLIBC__)
     if (worker_stack_size == 0 || pthread_getattr_default_np(&saved_) != 0)
         return;
@@ -374,6 +379,7 @@ WorkerStacks::~WorkerStacks()
         pthread_attr_destroy(&saved_);
     }
 #endif
+    pthread_sigmask(SIG_SETMASK, &signals_, nullptr);
 }
 
 bool run_in_order(const OrderedTasks& tasks)

@@ -17,6 +17,8 @@
 // goes on alone (see set_memory_release).
 #pragma once
 
+#include <csignal>
+
 #include <cstddef>
 #include <functional>
 
@@ -75,6 +77,10 @@ unsigned workers_for_address_space(unsigned wanted);
 
 // While it lives, threads are made with the small stacks of workers:
 // std::thread takes the default attributes, which glibc lets one set.
+// They are also made with every signal blocked but those of a fault, so
+// that the calling thread alone takes the signals sent to the process: a
+// handler that removes a temporary report then never runs on a worker
+// while the calling thread renames that file.
 class WorkerStacks {
 public:
     WorkerStacks();
@@ -87,4 +93,5 @@ private:
     pthread_attr_t saved_;
 #endif
     bool set_ = false;
+    sigset_t signals_;  // the calling thread's mask, put back at the end
 };

@@ -98,9 +98,11 @@ namespace {
 }
 
 // Ends the run before any report file is written when one would replace
-// an input of this run, or when two different inputs would share one.  A
-// file the scan skipped gets no report.  A
-// file named twice by one name is allowed: its report is written twice.
+// an input of this run, when two different inputs would share one, or
+// when something other than a regular file stands at a report name (a
+// link, which could lead out of the tree, a FIFO, a device, a socket, a
+// folder).  A file the scan skipped gets no report.  A file named twice
+// by one name is allowed: its report is written twice.
 void check_report_names(const std::vector<FileEntry*>& inputs,
     const std::vector<std::string>& reports, OverwriteGuard& guard)
 {
@@ -118,7 +120,25 @@ void check_report_names(const std::vector<FileEntry*>& inputs,
         if (!fresh && strcmp(inputs[first]->name, inputs[i]->name) != 0 &&
             guard.identity_of_file(first) != guard.identity_of_file(i))
             refuse(msg_report_shared, {inputs[first]->name, inputs[i]->name, reports[i]});
+        if (stands_no_regular_file(reports[i]))
+            refuse(msg_report_not_a_file, {inputs[i]->name, reports[i]});
     }
+}
+
+// What stands at a report name may have changed since it was checked.
+[[noreturn]] void refuse_report(const FileReplacement& target, const char* input)
+{
+    if (target.stands_no_regular_file())
+        refuse(msg_report_not_a_file, {input, target.name()});
+    refuse(msg_cannot_open, {target.name()});
+}
+
+int open_report(FileReplacement& target, const char* input)
+{
+    int fd = target.open();
+    if (fd < 0)
+        refuse_report(target, input);
+    return fd;
 }
 
 }  // namespace
@@ -141,11 +161,13 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         if (inputs[i]->skipped)
             continue;
         std::string name = reports[i];
-        FileReplacement target(reports[i]);
-        TextWriter report(target.must_open(), std::move(name), buffer.get(), buffer_size);
+        FileReplacement target(reports[i], ReplaceTarget::derived);
+        TextWriter report(open_report(target, inputs[i]->name), std::move(name), buffer.get(),
+            buffer_size);
         report.set_line_end(printer.style().line_end);
         printer.print_words(report, lists[i]);
         report.close();
-        target.must_commit();
+        if (!target.commit())
+            refuse_report(target, inputs[i]->name);
     }
 }

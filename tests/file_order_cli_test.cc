@@ -2,6 +2,7 @@
 // report file per input (-x4).
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -113,25 +114,118 @@ TEST(ReportFiles, RefusesToReplaceAnInputOrAnotherReport)
     }
 }
 
+// A report whose folder takes no new file stops the run at that report;
+// those written before it stay.
 TEST(ReportFiles, AReportThatCannotBeCreatedStopsTheRun)
 {
-    Scratch dir;
-    ASSERT_EQ(mkdir(dir.file("tail.___").c_str(), 0755), 0);
-    RunResult r = dir.run({"-x4", "-v-", "main", "--", "a.c", "tail.c", "b.c"});
-    EXPECT_BYTES(r.out, dos("ファイル tail.___ をオープンできません\n"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_BYTES(dir.read("a.___"), "\tmain\r\n");
-    EXPECT_FALSE(dir.exists("b.___"));
+    // Each thread count in a folder of its own: the harness's copy for a
+    // second run would not keep the folders' modes.
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        SCOPED_TRACE(threads);
+        Scratch dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        for (const char* folder : {"w", "ro"})
+            ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+        for (const char* input : {"w/a.c", "ro/tail.c", "w/b.c"})
+            dir.write(input, "main\n");
+        ASSERT_EQ(chmod(dir.file("w").c_str(), 0777), 0);
+        ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+        RunSetup setup;
+        setup.environment = {threads};
+        // Root creates files whatever the folder's mode says.
+        if (geteuid() == 0)
+            setup.user = 65534;
+        RunResult r = dir.run({"-x4", "-v-", "main", "--", "w/a.c", "ro/tail.c", "w/b.c"}, setup);
+        EXPECT_BYTES(r.out, dos("ファイル ro/tail.___ をオープンできません\n"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(dir.read("w/a.___"), "\tmain\r\n");
+        EXPECT_FALSE(dir.exists("w/b.___"));
+    }
 }
 
 TEST(ReportFiles, AReportWhoseWritesFailStopsTheRun)
 {
     Scratch dir;
-    ASSERT_EQ(symlink("/dev/full", dir.file("a.___").c_str()), 0);
-    RunResult r = dir.run({"-x4", "-v-", "main", "--", "a.c", "b.c"});
+    std::string words;
+    for (int i = 0; i < 100; i++) {
+        words += 'w';
+        words += std::to_string(i);
+        words += '\n';
+    }
+    dir.write("a.c", words);
+    dir.write("words.rsp", words);
+    RunSetup setup;
+    setup.file_size = 100;  // the message fits, the report does not
+    RunResult r = dir.run({"-x4", "-v-", "@words.rsp", "--", "a.c", "b.c"}, setup);
     EXPECT_BYTES(r.out, dos("a.___ : ライトエラーが起きました。\n"));
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir.exists("a.___"));
     EXPECT_FALSE(dir.exists("b.___"));
+}
+
+// A report name is made up by the tool, not chosen by the user: only a
+// regular file or nothing may stand there.  A symbolic link (which could
+// lead out of the tree: a tree unpacked from an archive can hold one), a
+// FIFO (which would block the run), a device, a socket or a folder is
+// refused before any report is written, and nothing they lead to changes.
+TEST(ReportFiles, RefusesAReportNameThatIsNoRegularFile)
+{
+    struct Case {
+        const char* name;
+        const char* report;  // t/a.___ or t/b.___
+        void (*make)(const std::string& path);
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file outside the tree", "t/a.___",
+            [](const std::string& p) { ASSERT_EQ(symlink("../outside.txt", p.c_str()), 0); }},
+        {"a dangling link", "t/b.___",
+            [](const std::string& p) { ASSERT_EQ(symlink("../nowhere.txt", p.c_str()), 0); }},
+        {"a link to a device", "t/b.___",
+            [](const std::string& p) { ASSERT_EQ(symlink("/dev/full", p.c_str()), 0); }},
+        {"a FIFO", "t/b.___", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a folder", "t/b.___", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+        {"a socket", "t/b.___",
+            [](const std::string& p) { ASSERT_EQ(mknod(p.c_str(), S_IFSOCK | 0644, 0), 0); }},
+        {"a device", "t/b.___",
+            [](const std::string& p) {
+                if (geteuid() == 0)
+                    ASSERT_EQ(mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                else
+                    ASSERT_EQ(mknod(p.c_str(), S_IFSOCK | 0644, 0), 0);
+            }},
+    };
+    for (const Case& c : cases) {
+        for (bool walk : {false, true}) {
+            for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+                SCOPED_TRACE(std::string(c.name) + (walk ? " with -r, " : ", ") + threads);
+                Scratch dir;
+                ASSERT_EQ(mkdir(dir.file("t").c_str(), 0755), 0);
+                dir.write("t/a.c", "main\n");
+                dir.write("t/b.c", "main\n");
+                dir.write("outside.txt", "outside\n");
+                c.make(dir.file(c.report));
+                const std::string input = std::string(c.report).substr(0, 4) + "c";
+                std::vector<std::string> args = {"-x4", "-v-", "main", "--"};
+                if (walk)
+                    args.insert(args.begin(), "-r");
+                args.push_back(walk ? "t" : "t/a.c");
+                if (!walk)
+                    args.push_back("t/b.c");
+                RunSetup setup;
+                setup.environment = {threads};
+                setup.timeout = 30;
+                RunResult r = dir.run(args, setup);
+                EXPECT_BYTES(r.out,
+                    dos(input + " のレポートファイル " + c.report +
+                        " は通常のファイルではありません\n"));
+                EXPECT_EQ(r.status, 1);
+                EXPECT_BYTES(dir.read("outside.txt"), "outside\n");
+                EXPECT_FALSE(dir.exists("nowhere.txt"));
+                for (const char* report : {"t/a.___", "t/b.___"})
+                    EXPECT_EQ(dir.exists(report), report == std::string(c.report)) << report;
+            }
+        }
+    }
 }
 
 }  // namespace

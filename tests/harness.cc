@@ -147,6 +147,8 @@ void set_limit(int resource, std::optional<rlim_t> value)
     set_limit(RLIMIT_FSIZE, setup.file_size);
     set_limit(RLIMIT_NOFILE, setup.open_files);
     signal(SIGXFSZ, SIG_DFL);
+    if (setup.timeout != 0)
+        alarm(setup.timeout);
     execve(KOVRA_BINARY, argv, envp);
     _exit(127);
 }

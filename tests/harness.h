@@ -34,6 +34,8 @@ struct RunSetup {
     // every KOVRA_ variable is removed and where KOVRA_CONFIG is empty (no
     // config file); NAME alone removes the variable.
     std::vector<std::string> environment;
+    // Seconds after which SIGALRM ends a run that hangs (0: never).
+    unsigned timeout = 0;
 };
 
 // A fresh folder holding a copy of every fixture; removed afterwards.

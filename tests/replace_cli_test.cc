@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -61,8 +62,11 @@ pid_t start_traced(const std::string& folder, const std::vector<std::string>& ar
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+        for (int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM, SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU})
             signal(s, s == ignored ? SIG_IGN : SIG_DFL);
+        // SIGQUIT and SIGXCPU would leave a core file in the folder.
+        const struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         putenv(const_cast<char*>(threads.c_str()));
         // No config file of the user's is read.
         setenv("KOVRA_CONFIG", "", 1);
@@ -153,6 +157,12 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
 {
     Scratch dir;
     write_large_input(dir);
+    // Every signal that ends a process by default and can be caught: a
+    // few of them.  The first three in every case; each of the others in
+    // one report and thread count of its own, which keeps the test short.
+    const std::vector<int> every_case = {SIGTERM, SIGINT, SIGHUP};
+    const std::vector<int> one_case_each = {SIGALRM, SIGQUIT, SIGUSR1, SIGXCPU};
+    size_t case_number = 0;
     for (const LargeRun& run : large_runs) {
         // The whole report, to tell it from a cut one.
         dir.write(run.report, previous);
@@ -161,7 +171,9 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
         const std::string whole = dir.read(run.report);
         ASSERT_GT(whole.size(), 5000000u);
         for (const char* threads : thread_counts) {
-            for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+            std::vector<int> signals = every_case;
+            signals.push_back(one_case_each[case_number++ % one_case_each.size()]);
+            for (int s : signals) {
                 SCOPED_TRACE(run.report + ", " + threads + ", " + strsignal(s));
                 dir.write(run.report, previous);
                 const std::vector<std::string> before = names_in(dir.path());
@@ -327,9 +339,10 @@ TEST(ReplacedWhole, AReportPastTheFileSizeLimitLeavesThePreviousOne)
     }
 }
 
-// The -o file and a layout-4 report reached through symbolic links: the
-// files the links lead to get the reports and keep their modes, and the
-// links stay links.
+// The -o file reached through a symbolic link: the file the link leads
+// to gets the report and keeps its mode, and the link stays a link.  A
+// layout-4 report name is no name the user chose: a link there is
+// refused, and the file it leads to stays.
 TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
 {
     Scratch dir;
@@ -345,8 +358,9 @@ TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(dir.read("kept/report.txt"), "; main\r\n\ta.c \t     3\r\n");
     r = dir.run({"-v-", "-x4", "main", "--", "a.c"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_BYTES(dir.read("kept/a.___"), "\tmain\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES(r.out, dos("a.c のレポートファイル a.___ は通常のファイルではありません\n"));
+    EXPECT_BYTES(dir.read("kept/a.___"), previous);
     for (const auto& [name, mode] : reports) {
         SCOPED_TRACE(name);
         struct stat st;
@@ -356,6 +370,43 @@ TEST(ReplacedWhole, AReportReplacesTheFileALinkLeadsToAndKeepsItsMode)
         EXPECT_EQ(st.st_mode & 07777, mode);
     }
     EXPECT_EQ(names_in(dir.file("kept")), (std::vector<std::string>{"a.___", "report.txt"}));
+}
+
+// The -o name is checked before the scan, and again just before the
+// report is renamed over what it names: a link made while the run scans
+// (here while it waits for a FIFO among its inputs) that leads to an
+// input is refused then, and the input stays.
+TEST(ReplacedWhole, AnOutputLinkedToAnInputDuringTheScanIsRefused)
+{
+    for (const char* threads : thread_counts) {
+        SCOPED_TRACE(threads);
+        Scratch dir;
+        const std::string a = dir.read("a.c");
+        ASSERT_EQ(mkfifo(dir.file("slow.c").c_str(), 0644), 0);
+        const std::vector<std::string> before = names_in(dir.path());
+        RunSetup setup;
+        setup.environment = {threads};
+        setup.timeout = 30;
+        pid_t pid =
+            start_kovra(dir.path(), {"-v-", "-oreport.txt", "main", "--", "a.c", "slow.c"}, setup);
+        // Opened once the run opens the FIFO to read it, in its scan.
+        int fifo = open(dir.file("slow.c").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(symlink("a.c", dir.file("report.txt").c_str()), 0);
+        ASSERT_EQ(write(fifo, "main\n", 5), 5);
+        close(fifo);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_BYTES(file_bytes(dir.path() + ".out"), dos("出力ファイル report.txt は入力ファイルです\n"));
+        unlink((dir.path() + ".out").c_str());
+        unlink((dir.path() + ".err").c_str());
+        EXPECT_BYTES(dir.read("a.c"), a);
+        std::vector<std::string> after = before;
+        after.push_back("report.txt");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(names_in(dir.path()), after);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Whole-program runs of -r: the folders of the file list walked, on a tree
 // built in each case's folder.
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +252,82 @@ TEST(Walk, AWideTreeIsTheSameAtEveryThreadCount)
         EXPECT_BYTES(r.out, expected) << threads;
         EXPECT_EQ(r.status, 0);
     }
+}
+
+// Removes the folder name of the folder parent and everything under it,
+// by descriptors: a tree deeper than PATH_MAX cannot be removed by names.
+void remove_tree_at(int parent, const char* name)
+{
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* d = fdopendir(fd);
+    std::vector<std::string> entries;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            entries.push_back(e->d_name);
+    for (const std::string& e : entries)
+        remove_tree_at(dirfd(d), e.c_str());
+    closedir(d);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A tree whose paths are longer than PATH_MAX: the walk reaches every
+// file, the scan opens it, and layout 4 writes its report beside it.
+TEST(Walk, ATreeDeeperThanTheLongestPathIsWalkedWhole)
+{
+    Scratch dir;
+    const std::string level(200, 'd');
+    const int levels = 24;  // 4,800 bytes of path below "deep"
+    ASSERT_EQ(mkdir(dir.file("deep").c_str(), 0755), 0);
+    int folder = open(dir.file("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string name = "deep";
+    std::vector<std::string> found;
+    for (int i = 0; i < levels; i++) {
+        ASSERT_EQ(mkdirat(folder, level.c_str(), 0755), 0);
+        int next = openat(folder, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        folder = next;
+        name += "/" + level;
+        if (i == 1 || i == levels - 1) {
+            int fd = openat(folder, "x.c", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(write(fd, "main\n", 5), 5);
+            close(fd);
+            found.push_back(name + "/x.c");
+        }
+    }
+    ASSERT_GT(found.back().size(), 4096u);
+    // A folder's entries in byte order: "ddd..." before "x.c", so the
+    // deepest file comes first.
+    std::reverse(found.begin(), found.end());
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        SCOPED_TRACE(threads);
+        RunSetup setup;
+        setup.environment = {threads};
+        // The patterns leave the reports of the first round out.
+        RunResult r = dir.run({"-x1", "-v-", "-r*.c", "main", "--", "deep"}, setup);
+        std::string expected;
+        for (const std::string& f : found)
+            expected += f + std::string(found.front().size() - f.size(), ' ') + "\t     1 : main\r\n";
+        EXPECT_BYTES(r.out, expected);
+        EXPECT_EQ(r.status, 0);
+        r = dir.run({"-x4", "-v-", "-r*.c", "main", "--", "deep"}, setup);
+        EXPECT_BYTES(r.out.substr(0, 300), "");
+        EXPECT_EQ(r.status, 0);
+        char report[16] = {};
+        int fd = openat(folder, "x.___", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(read(fd, report, sizeof report - 1), 7);
+        close(fd);
+        EXPECT_BYTES(report, "\tmain\r\n");
+        unlinkat(folder, "x.___", 0);
+    }
+    close(folder);
+    int top = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    remove_tree_at(top, "deep");
+    close(top);
 }
 
 // Running out of memory anywhere in the walk or the scan of what it found

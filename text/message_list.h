@@ -228,6 +228,15 @@ KOVRA_MESSAGE(msg_report_is_input,
     "%s のレポートファイル %s は入力ファイルです\n",
     "%s has the report file %s, which is an input file\n")
 
+// Layout 4: a link, a FIFO, a device, a socket or a folder stands at a
+// report name, where only a regular file may be replaced.
+KOVRA_MESSAGE(msg_report_not_a_file,
+    "%s \x82\xCC\x83\x8C\x83|\x81[\x83g\x83t\x83@\x83"
+    "C\x83\x8B %s \x82\xCD\x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s のレポートファイル %s は通常のファイルではありません\n",
+    "%s has the report file %s, which is not a regular file\n")
+
 KOVRA_MESSAGE(msg_report_shared,
     "%s \x82\xC6 %s \x82\xCC\x83\x8C\x83|\x81[\x83g\x83t\x83@\x83"
     "C\x83\x8B %s \x82\xAA\x93\xAF\x82\xB6\x82\xC5\x82\xB7\n",

@@ -20,6 +20,7 @@
 
 #include "base/allocation.h"
 #include "base/allocator_arenas.h"
+#include "files/descriptors.h"
 #include "parallel/ordered_work.h"
 
 WalkTuning walk_tuning;
@@ -172,7 +173,7 @@ int read_folder(const char* open_name, bool follow_link, const NamePatterns& pat
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
     if (!follow_link)
         flags |= O_NOFOLLOW;
-    int fd = open(open_name, flags);
+    int fd = open_long_name(open_name, flags);
     if (fd < 0)
         return errno;
     DIR* dir = fdopendir(fd);

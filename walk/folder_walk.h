@@ -24,9 +24,10 @@
 // it; but ENOMEM ends the run through out_of_memory, as wherever memory
 // runs out.  A folder is read in full and closed before the walk enters its
 // sub-folders, so one thread holds one folder open at a time, however deep
-// the tree; sub-folders are opened by their whole name, so one whose name
-// is longer than the system takes (ENAMETOOLONG) is such a failure, as its
-// files could not be opened by name either.
+// the tree.  Sub-folders are opened by their whole name; a name longer
+// than the system takes (PATH_MAX) is opened a part at a time
+// (open_long_name), so a tree of any depth is walked whole, and the scan
+// opens its files the same way.
 //
 // Threads: with workers, folders are read on that many threads besides the
 // calling one; the callbacks always run on the calling thread, in the

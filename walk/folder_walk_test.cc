@@ -290,17 +290,19 @@ void make_deep_tree(const std::string& at, const std::string& name, int depth)
     close(fd);
 }
 
-TEST_F(FolderWalk, AFolderWhoseNameIsTooLongIsReportedAndTheWalkGoesOn)
+// Folders whose names are PATH_MAX bytes or more are opened a part at a
+// time: the walk reaches the bottom of the tree, in its place.
+TEST_F(FolderWalk, AFolderWhoseNameIsTooLongIsWalkedAllTheSame)
 {
     files({"t/a", "t/z"});
     const std::string level(200, 'd');
-    make_deep_tree("t", level, PATH_MAX / 200 + 2);
-    // The first folder whose name is PATH_MAX bytes or more cannot be
-    // opened; its files could not be read by name either.
+    const int depth = PATH_MAX / 200 + 2;
+    make_deep_tree("t", level, depth);
     std::string name = "t";
-    while (name.size() < PATH_MAX)
+    for (int i = 0; i < depth; i++)
         name += "/" + level;
-    EXPECT_EQ(walk({"t"}), Lines({"t/a", failed(name, ENAMETOOLONG), "t/z"}));
+    ASSERT_GT(name.size(), size_t{PATH_MAX});
+    EXPECT_EQ(walk({"t"}), Lines({"t/a", name + "/f", "t/z"}));
 }
 
 // Lowers the limit on descriptors so that one more can be opened, and
