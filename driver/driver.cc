@@ -63,12 +63,12 @@ Progress progress_wanted()
 Progress progress_shown = Progress::lines;
 ProgressLine* progress_line = nullptr;
 
-void show_progress(const FileEntry* f, uint64_t bytes_before)
+void show_progress(const FileEntry* f)
 {
     if (progress_shown == Progress::lines)
         message(fmt_progress, {f->name});
     else if (progress_line != nullptr)
-        progress_line->at_file(f, bytes_before);
+        progress_line->at_file(f);
 }
 
 // Whether the report is file-order layout 3 or 4 (-c and -g choose

@@ -50,13 +50,13 @@ ProgressLine::~ProgressLine()
     shown_line = nullptr;
 }
 
-void ProgressLine::at_file(const FileEntry* f, uint64_t bytes_before)
+void ProgressLine::at_file(const FileEntry* f)
 {
     auto now = std::chrono::steady_clock::now();
     if (now < next_draw_)
         return;
     next_draw_ = now + redraw_every;
-    draw(f, bytes_before);
+    draw(f);
 }
 
 void ProgressLine::erase()
@@ -67,9 +67,11 @@ void ProgressLine::erase()
     write_all(fd_, erase_line, sizeof erase_line - 1);
 }
 
-void ProgressLine::draw(const FileEntry* f, uint64_t bytes_before)
+void ProgressLine::draw(const FileEntry* f)
 {
-    std::string line = text(f->index, files_.size(), bytes_before, f->name, width());
+    for (; counted_ < f->index && counted_ < files_.size(); counted_++)
+        bytes_ += files_[counted_]->bytes_read;
+    std::string line = text(f->index, files_.size(), bytes_, f->name, width());
     line.insert(line.begin(), '\r');
     line.append("\x1b[K");
     write_all(fd_, line.data(), line.size());

@@ -23,9 +23,8 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // At the turn of f: the line shows the files before it as done, with
-    // the bytes read of them, and f.
-    void at_file(const FileEntry* f, uint64_t bytes_before);
+    // At the turn of f: the line shows the files before it as done, and f.
+    void at_file(const FileEntry* f);
     void erase();
 
     // The line for done of total files, mb megabytes, name, in at most
@@ -35,11 +34,13 @@ public:
         size_t done, size_t total, uint64_t bytes, const char* name, size_t width);
 
 private:
-    void draw(const FileEntry* f, uint64_t bytes_before);
+    void draw(const FileEntry* f);
     size_t width() const;
 
     const int fd_;
     const std::vector<FileEntry*>& files_;
+    size_t counted_ = 0;  // files whose bytes are in bytes_
+    uint64_t bytes_ = 0;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point next_draw_{};
 };

@@ -52,7 +52,7 @@ FileOutcome pass_over_failed(
 // Opening without waiting keeps a FIFO that took a walked file's place
 // from blocking the run: its first read fails instead.
 FileOutcome scan_walked_file(
-    FileScanner& scanner, const FileEntry* f, before_file_fn before_file, uint64_t bytes_before)
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
 {
     if (f->source == FileSource::walk_failure)
         return pass_over_failed(f, f->walk_error, msg_cannot_open, {f->name});
@@ -67,23 +67,26 @@ FileOutcome scan_walked_file(
             return passed_over_binary;
         return pass_over_failed(f, error, msg_read_error, {f->name, uint64_t{0}});
     }
-    before_file(f, bytes_before);
+    before_file(f);
     // What was read before a failed read stays in the report.
     TextReader::Result result = scan_and_record(scanner, fd, f->index);
-    const bool failed = result == TextReader::ERROR;
-    if (failed)
+    f->bytes_read = scanner.bytes_read();
+    if (result == TextReader::ERROR) {
         message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
-    return {.failed = failed, .bytes_read = scanner.bytes_read()};
+        return {.failed = true};
+    }
+    return {};
 }
 
 }  // namespace
 
 FileOutcome scan_at_turn(
-    FileScanner& scanner, const FileEntry* f, before_file_fn before_file, uint64_t bytes_before)
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
 {
     if (f->source != FileSource::named)
-        return scan_walked_file(scanner, f, before_file, bytes_before);
-    before_file(f, bytes_before);
+        return scan_walked_file(scanner, f, before_file);
+    before_file(f);
     scan_file(scanner, f->name, f->index);
-    return {.bytes_read = scanner.bytes_read()};
+    f->bytes_read = scanner.bytes_read();
+    return {};
 }

@@ -34,24 +34,17 @@ enum class AheadStart {
 // Closes fd unless the answer is scan.
 AheadStart start_ahead(const FileEntry* f, int fd);
 
-// Called by the merging thread when it comes to a file, before the file's
-// occurrences are recorded (and before it is scanned, when it is scanned
-// at its turn), with the bytes read of the files before it.
-using before_file_fn = void (*)(const FileEntry* file, uint64_t bytes_before);
-
 // What the scan did with a file, handed back for the report and the run's
 // status.
 struct FileOutcome {
     bool skipped = false;  // not scanned (binary, or not opened or read): in no report
     bool failed = false;  // a failure was reported and the run went on: the status is 1
-    uint64_t bytes_read = 0;  // of the file, as it was scanned
 };
 
 // At its turn: the walked file that a worker found binary is passed over.
 constexpr FileOutcome passed_over_binary{.skipped = true};
 
 // Scans f at its turn on the merging thread and records what it finds,
-// after before_file(f, bytes_before) (its progress line), by the rules
-// above.
+// after before_file(f) (its progress line), by the rules above.
 FileOutcome scan_at_turn(
-    FileScanner& scanner, const FileEntry* f, before_file_fn before_file, uint64_t bytes_before);
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f));

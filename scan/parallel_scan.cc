@@ -149,7 +149,6 @@ struct FileResult {
     LongLineCopy* long_lines = nullptr;
     bool done = false;  // scanned to its end, or binary; else the merger scans it
     bool binary = false;  // a walked binary file: passed over
-    uint64_t bytes_read = 0;  // of a file done
 };
 
 // Gives back everything r holds and empties it, and with -a its words.
@@ -226,7 +225,7 @@ public:
     // occurrences beyond the share, the workers stopping).  A walked
     // binary file is done and binary.  With -a, the file's words go to
     // words.  Returns the bytes r holds.
-    size_t scan(const FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
+    size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
         int fd = open_regular_file(f->name);
         if (fd < 0)
@@ -253,7 +252,8 @@ public:
             release(r);
             throw;
         }
-        r.bytes_read = scanner_.bytes_read();
+        // The file's own field: no other thread writes it before its turn.
+        f->bytes_read = scanner_.bytes_read();
         r.done = result == TextReader::END;
         if (r.done && words != nullptr) {
             try {
@@ -410,11 +410,8 @@ void scan_on_this_thread(
     const WordTable& table, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
     FileScanner scanner(table, {.text = plan.text});
-    uint64_t bytes_before = 0;
-    for (size_t i = 0; i < plan.files.size(); i++) {
-        outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file, bytes_before);
-        bytes_before += outcomes[i].bytes_read;
-    }
+    for (size_t i = 0; i < plan.files.size(); i++)
+        outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -437,7 +434,6 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
     std::vector<std::unique_ptr<FileWords>> words;  // with -a, by file
     auto words_of = [&words](size_t i) { return words.empty() ? nullptr : &words[i]; };
     std::unique_ptr<FileScanner> own;
-    uint64_t bytes_before = 0;  // read of the files merged
     OrderedTasks tasks;
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
@@ -463,19 +459,17 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
         // What a worker could not finish, the merger scans at the file's turn,
         // as one thread would.
         tasks.consume = [&](size_t i) {
-            const FileEntry* f = files[i];
+            FileEntry* f = files[i];
             if (results[i].binary) {
                 outcomes[i] = passed_over_binary;
             } else if (results[i].done) {
-                plan.before_file(f, bytes_before);
-                outcomes[i].bytes_read = results[i].bytes_read;
+                plan.before_file(f);
                 record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
                     own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
-                outcomes[i] = scan_at_turn(*own, f, plan.before_file, bytes_before);
+                outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
-            bytes_before += outcomes[i].bytes_read;
             give_back(pool, results[i], words_of(i));
         };
     });

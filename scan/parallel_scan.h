@@ -21,6 +21,11 @@
 #include "settings/file_entry.h"
 #include "text/textio.h"
 
+// Called by the merging thread when it comes to a file, before the file's
+// occurrences are recorded (and before it is scanned, when it is scanned
+// at its turn).
+using before_file_fn = void (*)(const FileEntry* file);
+
 // What the driver hands the scan: all it reads of the run's settings.
 struct ScanPlan {
     const std::vector<FileEntry*>& files;  // the inputs, by index

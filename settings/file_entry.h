@@ -25,8 +25,10 @@ struct FileEntry {
     size_t name_len;
     uint32_t index = 0;  // place in the table, from 0
     FileSource source = FileSource::named;
-    // Set by the driver from what the scan returns (FileOutcome):
+    // Set by the driver from what the scan returns (FileOutcome), but
+    // bytes_read, which the scan writes:
     bool skipped = false;  // not scanned (binary, or not opened or read): not in the report
     bool failed = false;  // a failure was reported and the run went on: the status is 1
+    uint64_t bytes_read = 0;  // of the file, by the scan at its turn (for the progress line)
     int walk_error = 0;  // a walk failure's errno, for its message
 };
