@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,6 +224,56 @@ std::vector<Chunk> report_chunks(
     return chunks;
 }
 
+// The writers of the parts, given back by the writing thread for the next
+// parts: their buffers' pages are touched once, not once for every part.
+class PartWriters {
+public:
+    // A writer into memory of at least bytes, empty.
+    std::unique_ptr<TextWriter> take(size_t bytes, std::string_view line_end)
+    {
+        std::unique_ptr<TextWriter> w;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!spare_.empty()) {
+                w = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!w) {
+            w = std::make_unique<TextWriter>();
+            w->set_line_end(line_end);
+        }
+        w->clear();
+        // Sized to the part, so that it never grows while it is written.
+        if (w->buffer_size() < bytes)
+            w->set_buffer_size(bytes);
+        return w;
+    }
+
+    // Room for as many spare writers as there are parts at once, so that
+    // giving one back allocates nothing.
+    void reserve(size_t parts) { spare_.reserve(parts); }
+
+    // A writer past that room is freed.
+    void give_back(std::unique_ptr<TextWriter> w)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (spare_.size() < spare_.capacity())
+            spare_.push_back(std::move(w));
+    }
+
+    // Frees the spare writers (when memory ran short).
+    void clear()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        spare_.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<TextWriter>> spare_;
+};
+
 // A report is formatted in parts on worker threads when it is this large,
 // each part about this large and none larger than the limit; the parts in
 // flight share the ordered work's budget.
@@ -380,6 +431,7 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
 {
     std::vector<Chunk> chunks;
     std::vector<std::unique_ptr<TextWriter>> parts;
+    PartWriters writers;
     OrderedTasks tasks;
     size_t bytes = 0;
     auto print_chunk = [this](TextWriter& to, const Chunk& chunk) {
@@ -394,24 +446,23 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
         tasks.count = chunks.size();
         tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
+        writers.reserve(tasks.window + workers + 1);
         tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
         tasks.make_producer = [&]() -> produce_fn {
             return [&](size_t i) -> size_t {
                 if (chunks[i].direct)
                     return 0;
-                // Sized to the part, so that it never grows.
-                parts[i] = std::make_unique<TextWriter>();
-                parts[i]->set_buffer_size(chunks[i].bytes);
-                parts[i]->set_line_end(style_.line_end);
+                parts[i] = writers.take(chunks[i].bytes, style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->buffer_size();
             };
         };
         tasks.release = [&](size_t i) { parts[i].reset(); };
+        tasks.stopped = [&] { writers.clear(); };
         tasks.consume = [&](size_t i) {
             if (parts[i]) {
                 w.write_raw(parts[i]->bytes());
-                parts[i].reset();
+                writers.give_back(std::move(parts[i]));
             } else {
                 print_chunk(w, chunks[i]);
             }

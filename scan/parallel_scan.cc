@@ -227,7 +227,8 @@ public:
     // words.  Returns the bytes r holds.
     size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
-        int fd = open_regular_file(f->name);
+        // The walk of -r read a found file's type from its folder.
+        int fd = open_regular_file(f->name, f->source == FileSource::walked);
         if (fd < 0)
             return 0;
         AheadStart start = start_ahead(f, fd);

@@ -5,6 +5,7 @@
 // never by a signal, and never writes over a file it was not meant to.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -131,6 +132,71 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
         }
     }
 #endif
+}
+
+// A read that fails part-way through a file gives the number of lines
+// read before it: each read of the failing file returns one line (every
+// line of a file here is as long as the piece), so read k fails after k - 1
+// of them.  A named file or a response file ends the run there; a file
+// the walk found keeps what was read of it, and the run goes on.
+TEST(Reliability, AReadThatFailsPartWayCountsTheLinesBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string failing_file;  // the name the shim matches
+        int fail_at;
+        int piece;
+        std::string out;
+        int status;
+    };
+    const std::string six_lines = "main 1\nmain 2\nmain 3\nmain 4\nmain 5\nmain 6\n";
+    const std::vector<Case> cases = {
+        {"a named file, at its fourth read", {"-v-", "main", "--", "six.c"}, "six.c", 4, 7,
+            dos("six.c 3 : リードエラーが起きました。\n"), 1},
+        {"a named file, at the read that would find its end", {"-v-", "main", "--", "six.c"},
+            "six.c", 7, 7, dos("six.c 6 : リードエラーが起きました。\n"), 1},
+        {"a named file after another", {"main", "--", "a.c", "six.c"}, "six.c", 2, 7,
+            "[a.c]\r\n[six.c]\r\n" + dos("six.c 1 : リードエラーが起きました。\n"), 1},
+        {"a response file", {"-v-", "@list.rsp"}, "list.rsp", 3, 4,
+            dos("list.rsp 2 : リードエラー\n"), 1},
+        {"a NUL-separated list", {"-0", "-v-", "main", "@list.nul"}, "list.nul", 3, 4,
+            dos("list.nul 2 : リードエラー\n"), 1},
+        {"a walked file: the run goes on", {"-x1", "-r", "main", "--", "tree", "a.c"}, "six.c", 3,
+            7,
+            "[tree/six.c]\r\n" + dos("tree/six.c 2 : リードエラーが起きました。\n") +
+                "[tree/z.c]\r\n[a.c]\r\n"
+                "tree/six.c\t     1 : main\r\n"
+                "tree/six.c\t     2 : main\r\n"
+                "tree/z.c  \t     1 : main\r\n"
+                "a.c       \t     3 : main\r\n",
+            1},
+    };
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + threads);
+            Scratch dir;
+            dir.write("six.c", six_lines);
+            dir.write("list.rsp", "one\ntwo\n-- \na.c\n");
+            dir.write("list.nul", std::string("a.c\0b.c\0a.c\0", 12));
+            dir.write("tree/six.c", six_lines);
+            dir.write("tree/z.c", "main\n");
+            RunSetup setup;
+            setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_READ,
+                "FAIL_READ_NAME=" + c.failing_file, "FAIL_READ_AT=" + std::to_string(c.fail_at),
+                "FAIL_READ_PIECE=" + std::to_string(c.piece)};
+#ifdef KOVRA_SANITIZED
+            // The sanitizer's runtime is loaded after the shim.
+            const char* options = getenv("ASAN_OPTIONS");
+            setup.environment.push_back(std::string("ASAN_OPTIONS=") +
+                (options != nullptr ? options : "") + ":verify_asan_link_order=0");
+#endif
+            RunResult r = dir.run(c.args, setup);
+            EXPECT_BYTES(r.out, c.out);
+            EXPECT_BYTES(r.err, "");
+            EXPECT_EQ(r.status, c.status);
+        }
+    }
 }
 
 // A write past the file-size limit fails like a write to a full disk,

@@ -348,6 +348,24 @@ TEST(AllWords, CaseFoldedOneEntryPerWordSpelledAsItFirstStands)
                          {"dollar.c", "a$B A$b x\n"}});
 }
 
+// The encoding options' word rules make the words of -a too.
+TEST(AllWords, TheWordsOfTheEncodingInForce)
+{
+    const std::vector<CliCase> cases = {
+        {"UTF-8 identifiers", {"-u", "-a", "-c", "-eUTF-8", "--", "u.c"},
+            "Caf\xc3\xa9\t1\t1\ncaf\xc3\xa9\t1\t1\nna\xc3\xafve\t1\t1\n"},
+        {"UTF-8, ASCII case folded", {"-u", "-a", "-c", "-eUTF-8", "-i", "--", "u.c"},
+            "caf\xc3\xa9\t2\t1\nna\xc3\xafve\t1\t1\n"},
+        {"bytes from 0x80 separate words without it", {"-u", "-a", "-c", "--", "u.c"},
+            "Caf\t1\t1\ncaf\t1\t1\nna\t1\t1\nve\t1\t1\n"},
+        {"a Shift_JIS character separates words", {"-u", "-a", "-c", "-eSJIS", "--", "s.c"},
+            "a\t1\t1\nb\t1\t1\n"},
+        {"its second byte is a letter without it", {"-u", "-a", "-c", "--", "s.c"},
+            "Ab\t1\t1\na\t1\t1\n"},
+    };
+    run_cases(cases, {{"u.c", "caf\xc3\xa9 na\xc3\xafve Caf\xc3\xa9\n"}, {"s.c", "a\x83\x41" "b\n"}});
+}
+
 // The plain tokenizer's places with case folded: one word per folded
 // spelling, keyed by its first spelling in file order.
 Vocabulary folded_vocabulary(const Vocabulary& places)

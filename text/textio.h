@@ -107,6 +107,8 @@ public:
     // parts of a report that one writer then writes in order.
     TextWriter();
     std::string_view bytes() const { return {buf_, len_}; }
+    // Empties a writer into memory for new bytes; its buffer stays.
+    void clear() { len_ = 0; }
 
     // name is what a write error names.  buffer_size 0 keeps the default.
     TextWriter(int fd, std::string name, size_t buffer_size = 0);
