@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "index/avl/avl.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 // The copy of a line that a reference shows with -m: the line without its
 // newline.  It may hold NUL bytes.  Lasting memory; shared by every

@@ -1,6 +1,6 @@
 #include "index/word_index.h"
 #include "index/word_index_for_tests.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 #include <string>
 #include <tuple>

@@ -11,7 +11,7 @@
 #include "text/reference_lines_for_tests.h"
 #include "scan/reference_scan_for_tests.h"
 #include "scan/reference_words_for_tests.h"
-#include "index/unicode_words.h"
+#include "words/unicode_words.h"
 #include "index/word_index_for_tests.h"
 
 namespace {
