@@ -152,11 +152,11 @@ void scan_files()
 {
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
-    set_keep_line_texts(opt_keep_lines);
-    set_keep_columns(opt_editor_lines && !opt_names_only);
-    // Counts, -n and -l need no places.
-    set_keep_places(!opt_counts && !opt_words_not_found &&
-        !(opt_names_only && !by_file_layout(3) && !by_file_layout(4)));
+    fix_cell_layout({.line_texts = opt_keep_lines != 0,
+        .columns = opt_editor_lines && !opt_names_only,
+        // Counts, -n and -l need no places.
+        .places = !opt_counts && !opt_words_not_found &&
+            !(opt_names_only && !by_file_layout(3) && !by_file_layout(4))});
     progress_shown = progress_wanted();
     std::optional<ProgressLine> line;
     if (progress_shown == Progress::one_line) {
@@ -171,8 +171,16 @@ void scan_files()
         begin_vocabulary();
     // Input is read as the text the command line ends in: -u anywhere
     // makes it Unix text.
-    scan_file_list(
-        table, worker_threads, opt_unix ? TextMode::unix_text : TextMode::dos, show_progress);
+    const std::vector<FileOutcome> outcomes = scan_file_list(table,
+        {.files = file_table,
+            .workers = worker_threads,
+            .text = opt_unix ? TextMode::unix_text : TextMode::dos,
+            .before_file = show_progress});
+    // The report and the run's status read them from the file table.
+    for (size_t i = 0; i < outcomes.size(); i++) {
+        file_table[i]->skipped = outcomes[i].skipped;
+        file_table[i]->failed = outcomes[i].failed;
+    }
     progress_line = nullptr;
     if (opt_all_words)
         finish_vocabulary();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "index/word_index.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 #include "settings/settings.h"
 #include "text/format.h"
 #include "text/messages.h"

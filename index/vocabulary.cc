@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/lasting_memory.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 namespace {
 

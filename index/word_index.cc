@@ -16,9 +16,7 @@
 
 AvlTree* word_index;
 
-bool keep_line_texts = false;
-bool keep_columns = false;
-bool keep_places = true;
+CellLayout word_index_detail::cell_layout;
 bool vocabulary_collected = false;
 std::vector<WordEntry*> vocabulary_entries;
 
@@ -116,6 +114,7 @@ void destroy_word_index()
     std::vector<WordEntry*>().swap(vocabulary_entries);
     given_order.clear();
     folded_words.clear();
+    word_index_detail::cell_layout = {};
 }
 
 void set_aside_named_words()
@@ -159,23 +158,11 @@ void sort_vocabulary_entries()
         vocabulary_entries[i] = keyed[i].entry;
 }
 
-void set_keep_line_texts(bool keep)
+void fix_cell_layout(CellLayout layout)
 {
     // Cells already written would be read under the other layout.
-    assert(no_reference_recorded() && "keep-lines is set before the first occurrence");
-    keep_line_texts = keep;
-}
-
-void set_keep_columns(bool keep)
-{
-    assert(no_reference_recorded() && "keep-columns is set before the first occurrence");
-    keep_columns = keep;
-}
-
-void set_keep_places(bool keep)
-{
-    assert(no_reference_recorded() && "keep-places is set before the first occurrence");
-    keep_places = keep;
+    assert(no_reference_recorded() && "the cell layout is fixed before the first occurrence");
+    word_index_detail::cell_layout = layout;
 }
 
 void add_search_word(const char* name)

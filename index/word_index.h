@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "index/avl/avl.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 // The copy of a line that a reference shows with -m: the line without its
 // newline.  It may hold NUL bytes.  Lasting memory; shared by every
@@ -60,34 +60,24 @@ void create_word_index();
 // Releases the index's entries and nodes; words and references stay.
 void destroy_word_index();
 
-// Whether every occurrence carries its line's text (-m): the one place
-// that says so, for the cells written, the cells read, the scanner's line
-// copies and the report.  Set before the first occurrence is recorded.
-void set_keep_line_texts(bool keep);
-extern bool keep_line_texts;
-inline bool keeps_line_texts()
-{
-    return keep_line_texts;
-}
+// The index's cell layout: what every occurrence's cells hold beside its
+// line number, the one place that says so, for the cells written, the
+// cells read, the scanner and the report.  Fixed once, before the first
+// occurrence is recorded (a run without -m or -g has no cell for them);
+// destroy_word_index returns it to the default.
+struct CellLayout {
+    bool line_texts = false;  // -m: a pointer to the line's shared copy
+    bool columns = false;  // -g: the column
+    bool places = true;  // false with -c, -n, -l: the places are only counted
+};
 
-// Whether every occurrence carries its column (-g), as keep-lines above:
-// set before the first occurrence, so that a run without -g has no cell
-// for it.
-void set_keep_columns(bool keep);
-extern bool keep_columns;
-inline bool keeps_columns()
-{
-    return keep_columns;
+void fix_cell_layout(CellLayout layout);
+namespace word_index_detail {
+extern CellLayout cell_layout;
 }
-
-// Whether occurrences are kept as cells (the default) or only counted
-// (-c): a run that reports counts needs no places.  Set before the first
-// occurrence is recorded.
-void set_keep_places(bool keep);
-extern bool keep_places;
-inline bool keeps_places()
+inline const CellLayout& cell_layout()
 {
-    return keep_places;
+    return word_index_detail::cell_layout;
 }
 
 // With -a (vocabulary.h): the entries the scan added, in the order added
@@ -157,12 +147,12 @@ inline void append_reference(
 {
     uint64_t file_cell = file_cell_flag | file;
     assert(entry->last_file <= file_cell && "occurrences of one word come in file order");
-    assert((text != nullptr || !keeps_line_texts()) && "a kept line comes with every occurrence");
-    assert((column != 0 || !keeps_columns()) && "a kept column comes with every occurrence");
+    assert((text != nullptr || !cell_layout().line_texts) && "a kept line comes with every occurrence");
+    assert((column != 0 || !cell_layout().columns) && "a kept column comes with every occurrence");
     entry->ref_count++;
     if (entry->last_file != file_cell)
         entry->file_count++;
-    if (!keeps_places()) {
+    if (!cell_layout().places) {
         entry->last_file = file_cell;
         return;
     }
@@ -174,9 +164,9 @@ inline void append_reference(
         add_reference_cell(entry, file_cell);
     }
     add_reference_cell(entry, line);
-    if (keeps_line_texts())
+    if (cell_layout().line_texts)
         add_reference_cell(entry, reinterpret_cast<uintptr_t>(text));
-    if (keeps_columns())
+    if (cell_layout().columns)
         add_reference_cell(entry, column);
 }
 
@@ -186,8 +176,8 @@ inline void append_reference(
 template <typename F>
 void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 {
-    const bool texts = keeps_line_texts();
-    const bool columns = keeps_columns();
+    const bool texts = cell_layout().line_texts;
+    const bool columns = cell_layout().columns;
     for (const RefBlock* b = first; b != end; b = b->next) {
         auto file = static_cast<uint32_t>(b->start_file & ~file_cell_flag);
         for (uint32_t i = 0; i < b->used; i++) {

@@ -1,6 +1,6 @@
 #include "index/word_index.h"
 #include "index/word_index_for_tests.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 #include <string>
 #include <tuple>
@@ -15,9 +15,7 @@ protected:
     void SetUp() override { create_word_index(); }
     void TearDown() override
     {
-        destroy_word_index();
-        set_keep_line_texts(false);
-        set_keep_columns(false);
+        destroy_word_index();  // the cell layout goes back to the default too
     }
     std::vector<std::string> words()
     {
@@ -76,8 +74,7 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
             (columns ? ", columns kept" : ", no columns"));
         destroy_word_index();
         create_word_index();
-        set_keep_line_texts(keep);
-        set_keep_columns(columns);
+        fix_cell_layout({.line_texts = keep, .columns = columns});
         add_search_word("foo");
         add_search_word("bar");
         WordEntry* foo = find_word("foo", 3);

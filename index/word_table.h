@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "index/word_index.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 class WordTable {
 public:

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/settings.h"
+#include "settings/file_entry.h"
 
 class TextWriter;
 struct WordEntry;

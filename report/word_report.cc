@@ -34,7 +34,7 @@ struct ReportPiece {
 
 ReportPrinter::ReportPrinter(const ReportStyle& style)
     : style_(style)
-    , keep_lines_(keeps_line_texts())
+    , keep_lines_(cell_layout().line_texts)
 {
     // Only the reference lines of the word order use the prefixes.
     bool word_order = (style.editor_lines || (style.layout != 3 && style.layout != 4)) &&

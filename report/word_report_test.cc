@@ -1,5 +1,8 @@
 #include "report/report_printer.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,7 @@
 #include "text/format.h"
 #include "base/lasting_memory.h"
 #include "text/messages.h"
-#include "settings/settings.h"
+#include "settings/file_entry.h"
 #include "index/word_index_for_tests.h"
 
 namespace {
@@ -21,6 +24,20 @@ LineText* line_text(const std::string& text)
     t->size = text.size();
     memcpy(t->bytes, text.data(), text.size());
     return t;
+}
+
+// The report's inputs, by index, as the driver hands them down.
+std::vector<FileEntry*> input_files(std::initializer_list<const char*> names)
+{
+    std::vector<FileEntry*> files;
+    for (const char* name : names) {
+        const size_t length = strlen(name);
+        files.push_back(new (lasting_alloc(sizeof(FileEntry))) FileEntry{
+            .name = lasting_strdup(name, length),
+            .name_len = length,
+            .index = static_cast<uint32_t>(files.size())});
+    }
+    return files;
 }
 
 std::string with_lf(std::string text)
@@ -43,9 +60,8 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
 {
     // Names short and long, one with a newline in it; line numbers of every
     // width, past six digits too.
-    const auto first = static_cast<uint32_t>(file_table.size());
-    for (const char* name : {"a.c", "a much longer name.c", "new\nline.c", "x"})
-        add_file_name(name);
+    const std::vector<FileEntry*> files = input_files({"a.c", "a much longer name.c", "new\nline.c", "x"});
+    const uint32_t first = 0;
     const size_t width = 20;
     const std::vector<Ref> refs = {{first, 1, line_text("int main(void)"), 5},
         {first, 1, line_text("int main(void)"), 1}, {first + 1, 99999, line_text(""), 123456},
@@ -53,8 +69,7 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
         {first + 3, 98765432101, line_text("z"), 1}};
     for (bool keep : {false, true}) {
         create_word_index();
-        set_keep_line_texts(keep);
-        set_keep_columns(true);
+        fix_cell_layout({.line_texts = keep, .columns = true});
         add_search_word("main");
         WordEntry* entry = find_word("main", 4);
         for (const Ref& r : refs)
@@ -62,13 +77,13 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
         for (int16_t layout : {0, 1, 2, 7}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
             const ReportPrinter printer(
-                {.files = file_table, .layout = layout, .name_width = width});
+                {.files = files, .layout = layout, .name_width = width});
             std::string got = captured([&](TextWriter& w) { printer.print_entry(w, entry); });
             std::string want = captured([&](TextWriter& w) {
                 if (layout == 0)
                     print(w, fmt_word, {"main"});
                 for (const Ref& r : refs) {
-                    const char* file = file_table[r.file]->name;
+                    const char* file = files[r.file]->name;
                     std::string_view text(r.text->bytes, r.text->size);
                     if (layout == 2)
                         print(w, fmt_pair, {width, file, "main"});
@@ -86,38 +101,34 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
             // Another line end ends the same lines, and stands for a name's
             // newline there; the word line is the writer's.
             const ReportPrinter lf(
-                {.files = file_table, .layout = layout, .name_width = width, .line_end = "\n"});
+                {.files = files, .layout = layout, .name_width = width, .line_end = "\n"});
             std::string head = layout == 0 ? "; main\r\n" : "";
             EXPECT_EQ(captured([&](TextWriter& w) { lf.print_entry(w, entry); }),
                 head + with_lf(want.substr(head.size())));
         }
         destroy_word_index();
     }
-    set_keep_line_texts(false);
-    set_keep_columns(false);
 }
 
 // The same for the editor lines of -g, in every layout but the file-order
 // ones, which the driver never combines with them.
 TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
 {
-    const auto first = static_cast<uint32_t>(file_table.size());
-    for (const char* name : {"a.c", "a much longer name.c", "new\nline.c"})
-        add_file_name(name);
+    const std::vector<FileEntry*> files = input_files({"a.c", "a much longer name.c", "new\nline.c"});
+    const uint32_t first = 0;
     const std::vector<Ref> refs = {{first, 1, line_text("int main(void)"), 5},
         {first + 1, 99999, line_text(""), 1},
         {first + 2, 98765432101, line_text(std::string("nul\0main", 8)), 1099511627783}};
     for (bool keep : {false, true}) {
         create_word_index();
-        set_keep_line_texts(keep);
-        set_keep_columns(true);
+        fix_cell_layout({.line_texts = keep, .columns = true});
         add_search_word("main");
         WordEntry* entry = find_word("main", 4);
         for (const Ref& r : refs)
             append_reference(entry, r.file, r.line, r.text, r.column);
         std::string want = captured([&](TextWriter& w) {
             for (const Ref& r : refs) {
-                const char* file = file_table[r.file]->name;
+                const char* file = files[r.file]->name;
                 std::string_view text(r.text->bytes, r.text->size);
                 if (keep)
                     print(w, fmt_editor_ref_line, {file, r.line, r.column, "main", text});
@@ -129,7 +140,7 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
             for (std::string_view end : {"\r\n", "\n"}) {
                 SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : "") +
                     (end == "\n" ? " LF" : ""));
-                const ReportPrinter printer({.files = file_table,
+                const ReportPrinter printer({.files = files,
                     .layout = layout,
                     .quiet = true,
                     .name_width = 20,
@@ -141,8 +152,6 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
         }
         destroy_word_index();
     }
-    set_keep_line_texts(false);
-    set_keep_columns(false);
 }
 
 // A report large enough to be cut into parts, formatted on threads and
@@ -150,14 +159,13 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
 // entry after the other without any cutting.
 TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
 {
-    const auto first = static_cast<uint32_t>(file_table.size());
-    for (const char* name : {"one.c", "two.c", "three.c"})
-        add_file_name(name);
+    const std::vector<FileEntry*> files = input_files({"one.c", "two.c", "three.c"});
+    const uint32_t first = 0;
     const LineText* short_line = line_text("int big; big++;");
     const LineText* wide_line = line_text(std::string(20000, 'w'));
     for (bool keep : {false, true}) {
         create_word_index();
-        set_keep_line_texts(keep);
+        fix_cell_layout({.line_texts = keep});
         for (const char* word : {"absent", "big", "wide", "z"})
             add_search_word(word);
         // big: 150,000 references over three files, cut within the entry;
@@ -178,7 +186,7 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
         };
         for (Options o : {Options{0, false, false}, Options{1, false, false},
                  Options{2, false, false}, Options{0, true, false}, Options{1, false, true}}) {
-            const ReportPrinter printer({.files = file_table,
+            const ReportPrinter printer({.files = files,
                 .layout = o.layout,
                 .quiet = o.quiet,
                 .names_only = o.names_only,
@@ -198,7 +206,6 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
         }
         destroy_word_index();
     }
-    set_keep_line_texts(false);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 struct BlockMasks {
     uint64_t word;
@@ -37,7 +37,7 @@ struct FirstBytes {
 };
 
 // The run's word rules as the classifiers read them: the ASCII punctuation
-// bytes that are word characters too (index/word_rules.h), as a set and
+// bytes that are word characters too (words/word_rules.h), as a set and
 // as a list, and how bytes form characters.
 struct WordBytes {
     FirstBytes extra;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "index/unicode_words.h"
-#include "index/word_rules.h"
+#include "words/unicode_words.h"
+#include "words/word_rules.h"
 
 namespace {
 

@@ -38,26 +38,21 @@ AheadStart start_ahead(const FileEntry* f, int fd)
     return first == FirstBlock::binary ? AheadStart::binary : AheadStart::at_turn;
 }
 
-void pass_over_binary(FileEntry* f)
-{
-    f->skipped = true;
-}
-
 namespace {
 
 // A walked file that is not scanned for a failure (a call that failed
 // with errno error): its message, and the run goes on.
-void pass_over_failed(
-    FileEntry* f, int error, const Message& format, std::initializer_list<FmtArg> args)
+FileOutcome pass_over_failed(
+    const FileEntry* f, int error, const Message& format, std::initializer_list<FmtArg> args)
 {
     message_failed_call(f->name, error, format, args);
-    f->skipped = true;
-    f->failed = true;
+    return {.skipped = true, .failed = true};
 }
 
 // Opening without waiting keeps a FIFO that took a walked file's place
 // from blocking the run: its first read fails instead.
-void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+FileOutcome scan_walked_file(
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
 {
     if (f->source == FileSource::walk_failure)
         return pass_over_failed(f, f->walk_error, msg_cannot_open, {f->name});
@@ -69,7 +64,7 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
         int error = errno;
         close(fd);
         if (first == FirstBlock::binary)
-            return pass_over_binary(f);
+            return passed_over_binary;
         return pass_over_failed(f, error, msg_read_error, {f->name, uint64_t{0}});
     }
     before_file(f);
@@ -78,17 +73,20 @@ void scan_walked_file(FileScanner& scanner, FileEntry* f, void (*before_file)(co
     f->bytes_read = scanner.bytes_read();
     if (result == TextReader::ERROR) {
         message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
-        f->failed = true;
+        return {.failed = true};
     }
+    return {};
 }
 
 }  // namespace
 
-void scan_at_turn(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+FileOutcome scan_at_turn(
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
 {
     if (f->source != FileSource::named)
         return scan_walked_file(scanner, f, before_file);
     before_file(f);
     scan_file(scanner, f->name, f->index);
     f->bytes_read = scanner.bytes_read();
+    return {};
 }

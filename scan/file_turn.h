@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "scan/scanner.h"
-#include "settings/settings.h"
+#include "settings/file_entry.h"
 
 // The first block of a file: a NUL byte among these first bytes makes a
 // file found by the walk binary.  The bytes of the file as they are, before
@@ -27,16 +27,24 @@ FirstBlock look_at_first_block(int fd);
 // What a worker thread does with f, open as fd, ahead of f's turn.
 enum class AheadStart {
     scan,  // f is to be scanned
-    binary,  // a walked binary file: no one scans it (pass_over_binary at its turn)
+    binary,  // a walked binary file: no one scans it (passed_over_binary at its turn)
     at_turn,  // left to scan_at_turn, which meets a failure as one thread does
 };
 
 // Closes fd unless the answer is scan.
 AheadStart start_ahead(const FileEntry* f, int fd);
 
-// At its turn: the walked file f that a worker found binary is passed over.
-void pass_over_binary(FileEntry* f);
+// What the scan did with a file, handed back for the report and the run's
+// status.
+struct FileOutcome {
+    bool skipped = false;  // not scanned (binary, or not opened or read): in no report
+    bool failed = false;  // a failure was reported and the run went on: the status is 1
+};
+
+// At its turn: the walked file that a worker found binary is passed over.
+constexpr FileOutcome passed_over_binary{.skipped = true};
 
 // Scans f at its turn on the merging thread and records what it finds,
 // after before_file(f) (its progress line), by the rules above.
-void scan_at_turn(FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f));
+FileOutcome scan_at_turn(
+    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f));

@@ -16,7 +16,7 @@
 
 #include "index/vocabulary.h"
 #include "index/word_index.h"
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 class FileWords {
 public:

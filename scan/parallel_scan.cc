@@ -407,19 +407,22 @@ void record_chunks(
     give_back(pool, r, words);
 }
 
-void scan_on_this_thread(const WordTable& table, TextMode text, before_file_fn before_file)
+void scan_on_this_thread(
+    const WordTable& table, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
-    FileScanner scanner(table, {.text = text});
-    for (FileEntry* f : file_table)
-        scan_at_turn(scanner, f, before_file);
+    FileScanner scanner(table, {.text = plan.text});
+    for (size_t i = 0; i < plan.files.size(); i++)
+        outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(
-    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
+bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan& plan,
+    std::vector<FileOutcome>& outcomes)
 {
-    const bool keep_lines = keeps_line_texts();
+    const std::vector<FileEntry*>& files = plan.files;
+    const TextMode text = plan.text;
+    const bool keep_lines = cell_layout().line_texts;
     // Half the budget for the files in progress, a share each; a file that
     // needs more is handed back.  Under a limit on the address space a
     // share is small: the file being merged when memory runs out holds it
@@ -435,10 +438,10 @@ bool scan_with_workers(
     OrderedTasks tasks;
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
-        results.resize(file_table.size());
+        results.resize(files.size());
         if (collects_vocabulary())
-            words.resize(file_table.size());
-        tasks.count = file_table.size();
+            words.resize(files.size());
+        tasks.count = files.size();
         tasks.workers = workers;
         // A window of files ahead of the merge: a worker seldom waits for room.
         tasks.window = 64 * static_cast<size_t>(workers) + 256;
@@ -446,8 +449,8 @@ bool scan_with_workers(
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
             auto worker = std::make_shared<FileWorker>(table, text, pool, share);
-            return [&results, worker, words_of](size_t i) {
-                return worker->scan(file_table[i], results[i], words_of(i));
+            return [&files, &results, worker, words_of](size_t i) {
+                return worker->scan(files[i], results[i], words_of(i));
             };
         };
         tasks.release = [&](size_t i) { give_back(pool, results[i], words_of(i), true); };
@@ -457,16 +460,16 @@ bool scan_with_workers(
         // What a worker could not finish, the merger scans at the file's turn,
         // as one thread would.
         tasks.consume = [&](size_t i) {
-            FileEntry* f = file_table[i];
+            FileEntry* f = files[i];
             if (results[i].binary) {
-                pass_over_binary(f);
+                outcomes[i] = passed_over_binary;
             } else if (results[i].done) {
-                before_file(f);
+                plan.before_file(f);
                 record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
                     own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
-                scan_at_turn(*own, f, before_file);
+                outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
             give_back(pool, results[i], words_of(i));
         };
@@ -476,13 +479,15 @@ bool scan_with_workers(
 
 }  // namespace
 
-void scan_file_list(
-    const WordTable& table, unsigned workers, TextMode text, before_file_fn before_file)
+std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& plan)
 {
+    std::vector<FileOutcome> outcomes(plan.files.size());
     // More threads than files, or than descriptors to spare, cannot help.
-    if (workers >= file_table.size())
-        workers = file_table.size() > 0 ? static_cast<unsigned>(file_table.size() - 1) : 0;
+    unsigned workers = plan.workers;
+    if (workers >= plan.files.size())
+        workers = plan.files.size() > 0 ? static_cast<unsigned>(plan.files.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, text, before_file))
-        scan_on_this_thread(table, text, before_file);
+    if (workers == 0 || !scan_with_workers(table, workers, plan, outcomes))
+        scan_on_this_thread(table, plan, outcomes);
+    return outcomes;
 }

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         add_search_word(w.c_str());
     WordTable table;
     table.build();
-    set_keep_line_texts(keep);
+    fix_cell_layout({.line_texts = keep});
     ScanResult want = reference_scan(
         bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep, text);
     for (const ClassifyForm& form : classify_forms) {

@@ -11,7 +11,7 @@
 #include "text/reference_lines_for_tests.h"
 #include "scan/reference_scan_for_tests.h"
 #include "scan/reference_words_for_tests.h"
-#include "index/unicode_words.h"
+#include "words/unicode_words.h"
 #include "index/word_index_for_tests.h"
 
 namespace {
@@ -21,9 +21,7 @@ protected:
     void SetUp() override { create_word_index(); }
     void TearDown() override
     {
-        destroy_word_index();
-        set_keep_line_texts(false);
-        set_keep_columns(false);
+        destroy_word_index();  // the cell layout goes back to the default too
     }
 };
 
@@ -56,7 +54,7 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
     const std::vector<NamedScanMethod> methods[2] = {
         every_scan_method(TextMode::dos), every_scan_method(TextMode::unix_text)};
     for (bool keep : {false, true}) {
-        set_keep_line_texts(keep);
+        fix_cell_layout({.line_texts = keep});
         std::vector<std::unique_ptr<FileScanner>> scanners[2];
         for (int t = 0; t < 2; t++)
             for (const NamedScanMethod& m : methods[t])
@@ -161,7 +159,7 @@ TEST_F(ScannerTest, UnixTextKeepsCarriageReturnsAsSeparators)
         add_search_word(w);
     WordTable table;
     table.build();
-    set_keep_line_texts(true);
+    fix_cell_layout({.line_texts = true});
     using Found = ScanResult::Found;
     const std::string bom = "\xEF\xBB\xBF";
     const std::vector<std::pair<std::string, std::vector<Found>>> cases = {
@@ -231,7 +229,6 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
         add_search_word(w);
     WordTable table;
     table.build();
-    set_keep_columns(true);
     std::vector<std::string> files = {"ab\n\tab a\r\n\r\r a\r\nx ab", "a",
         std::string(300000, ' ') + "Zb " + std::string(70000, '+') + "a\nab\n",
         std::string("a\0ab\x80_\x1A ab", 10), "\xEF\xBB\xBF" "ab a\r\nab\n",
@@ -248,7 +245,7 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
     }
     for (TextMode text : {TextMode::dos, TextMode::unix_text}) {
         for (bool keep : {false, true}) {
-            set_keep_line_texts(keep);
+            fix_cell_layout({.line_texts = keep, .columns = true});
             for (const NamedScanMethod& m : every_scan_method(text)) {
                 FileScanner scanner(table, m.method);
                 for (size_t f = 0; f < files.size(); f++)

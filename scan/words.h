@@ -1,5 +1,5 @@
 // The byte classes of the word rule, which the scanner's portable
-// classifier reads for every byte: the run's, from index/word_rules.h.
+// classifier reads for every byte: the run's, from words/word_rules.h.
 #pragma once
 
-#include "index/word_rules.h"
+#include "words/word_rules.h"

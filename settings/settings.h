@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/file_entry.h"
+
 extern int opt_quiet;  // -q: words without references are left out
 extern int opt_names_only;  // -n: only the words that were found
 extern int opt_keep_lines;  // -m: the reports show the lines found
@@ -33,32 +35,6 @@ extern bool opt_nul_lists;  // -0: the response files after it are NUL-separated
 extern bool opt_walk;  // -r: a folder of the file table stands for the files under it
 extern bool opt_git_ignore;  // -k: the walk skips what git would ignore
 extern std::string walk_patterns;  // -r's value: patterns for the files the walk finds
-
-// How a name came into the file table.
-enum class FileSource : uint8_t {
-    named,  // given by the user: read whatever it holds; a failure ends the run
-    // Found by the walk of a folder named with -r: skipped when it is
-    // binary; a failure in it is reported and the run goes on.
-    walked,
-    // A folder or entry the walk could not open or read: reported at its
-    // turn, as a walked file that cannot be opened is.
-    walk_failure,
-};
-
-// One input file name, in command-line order (with -r, in the walk's
-// order).  The name string is the file's identity for the rest of the
-// run: references hold its index.
-struct FileEntry {
-    char* name;
-    size_t name_len;
-    uint32_t index = 0;  // place in the table, from 0
-    FileSource source = FileSource::named;
-    // Set by the scan at the file's turn:
-    bool skipped = false;  // not scanned (binary, or not opened or read): not in the report
-    bool failed = false;  // a failure was reported and the run went on: the status is 1
-    uint64_t bytes_read = 0;  // of the file, by the scan (for the progress line)
-    int walk_error = 0;  // a walk failure's errno, for its message
-};
 
 // The input files in command-line order, by index: the one list of them.
 extern std::vector<FileEntry*> file_table;

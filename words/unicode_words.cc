@@ -1,4 +1,4 @@
-#include "index/unicode_words.h"
+#include "words/unicode_words.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,7 +10,7 @@ struct CodePointRange {
     uint32_t last;
 };
 
-#include "index/xid_tables.inc"
+#include "words/xid_tables.inc"
 
 template <size_t N> bool in_ranges(const CodePointRange (&ranges)[N], uint32_t cp)
 {

@@ -1,7 +1,7 @@
 // UTF-8 and the Unicode identifier properties that the -eUTF-8 word rule
 // reads: a word is a default identifier of UAX #31, an XID_Start
 // character or "_", then XID_Continue characters.  The property tables
-// are generated (index/make_xid_tables.sh) and name their Unicode version.
+// are generated (words/make_xid_tables.sh) and name their Unicode version.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "index/word_rules.h"
+#include "words/word_rules.h"
 
 #include <cstring>
 
-#include "index/unicode_words.h"
+#include "words/unicode_words.h"
 
 namespace {
 
