@@ -285,13 +285,11 @@ TEST(AllWords, TheFixturesWords)
     run_cases(cases, {{"stop.rsp", "int a c ; and the rest\n"}, {"empty.c", "0x1F 123 ++\n"}});
 }
 
-// Random files against the plain tokenizer, in every layout the reference
-// writes, at several thread counts.
-TEST(AllWords, EveryLayoutAgainstAPlainTokenizerAtEveryThreadCount)
+// Writes 90 random files f0.c ... f89.c and files.rsp, which names them
+// after "--"; their names and texts in names and texts.
+void write_random_files(Scratch& dir, std::mt19937& rng, std::vector<std::string>& names,
+    std::vector<std::string>& texts)
 {
-    std::mt19937 rng(7);
-    Scratch dir;
-    std::vector<std::string> names, texts;
     std::string list = "--";
     for (int i = 0; i < 90; i++) {
         std::string name = "f";
@@ -304,6 +302,16 @@ TEST(AllWords, EveryLayoutAgainstAPlainTokenizerAtEveryThreadCount)
         list += name;
     }
     dir.write("files.rsp", list);
+}
+
+// Random files against the plain tokenizer, in every layout the reference
+// writes, at several thread counts.
+TEST(AllWords, EveryLayoutAgainstAPlainTokenizerAtEveryThreadCount)
+{
+    std::mt19937 rng(7);
+    Scratch dir;
+    std::vector<std::string> names, texts;
+    write_random_files(dir, rng, names, texts);
     Vocabulary places = reference_vocabulary(texts);
     for (const std::string layout : {"-x0", "-x1", "-x2", "-x3", "-n", "-g", "-c"}) {
         std::string expected = reference_report(places, names, layout);
@@ -392,18 +400,7 @@ TEST(AllWords, CaseFoldedAgainstAPlainTokenizerAtEveryThreadCount)
     std::mt19937 rng(11);
     Scratch dir;
     std::vector<std::string> names, texts;
-    std::string list = "--";
-    for (int i = 0; i < 90; i++) {
-        std::string name = "f";
-        name += std::to_string(i);
-        name += ".c";
-        texts.push_back(random_text(rng));
-        dir.write(name, texts.back());
-        names.push_back(name);
-        list += ' ';
-        list += name;
-    }
-    dir.write("files.rsp", list);
+    write_random_files(dir, rng, names, texts);
     const Vocabulary places = folded_vocabulary(reference_vocabulary(texts));
     for (const std::string layout : {"-x0", "-g", "-c"}) {
         const std::string expected = reference_report(places, names, layout);
