@@ -41,9 +41,20 @@ struct ReportStyle {
     // -l: in place of the layout's report, the search words found nowhere,
     // one a line, in word order.
     bool words_not_found = false;
+    // -t: the index marks the places that are definitions.  The word-order
+    // layouts show a mark at each ("*"), the counts a column of them, the
+    // file-order layouts a "*" after a word defined in the file; and -l
+    // lists the words found only at their definitions.
+    bool definitions = false;
 };
 
-using WordList = std::vector<const WordEntry*>;
+// A word of a file's list (layouts 3 and 4): with -t, whether the file
+// holds a definition of it.
+struct FileWord {
+    const WordEntry* entry;
+    bool defined = false;
+};
+using WordList = std::vector<FileWord>;
 
 class ReportPrinter {
 public:
