@@ -14,8 +14,8 @@ constexpr std::array<uint8_t, 256> byte_kinds = [] {
     std::array<uint8_t, 256> kinds{};
     for (int c = 0; c < 256; c++)
         kinds[c] = c < 0x20 || c == '"' || c == '\\' || c == 0x7F ? escaped
-            : c >= 0x80                                            ? multibyte
-                                                                   : plain;
+            : c >= 0x80                                           ? multibyte
+                                                                  : plain;
     return kinds;
 }();
 
@@ -39,9 +39,8 @@ size_t multibyte_length(const unsigned char* p, size_t n)
         // F0 needs 90 and above, F4 at most 8F (U+10FFFF).
         const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
         const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
-        return continues(1, low, high) && continues(2, 0x80, 0xBF) && continues(3, 0x80, 0xBF)
-            ? 4
-            : 0;
+        return continues(1, low, high) && continues(2, 0x80, 0xBF) && continues(3, 0x80, 0xBF) ? 4
+                                                                                               : 0;
     }
     return 0;
 }
@@ -52,14 +51,29 @@ char* put_escape(char* p, unsigned code)
 {
     char short_form = 0;
     switch (code) {
-    case '"': short_form = '"'; break;
-    case '\\': short_form = '\\'; break;
-    case '\b': short_form = 'b'; break;
-    case '\f': short_form = 'f'; break;
-    case '\n': short_form = 'n'; break;
-    case '\r': short_form = 'r'; break;
-    case '\t': short_form = 't'; break;
-    default: break;
+    case '"':
+        short_form = '"';
+        break;
+    case '\\':
+        short_form = '\\';
+        break;
+    case '\b':
+        short_form = 'b';
+        break;
+    case '\f':
+        short_form = 'f';
+        break;
+    case '\n':
+        short_form = 'n';
+        break;
+    case '\r':
+        short_form = 'r';
+        break;
+    case '\t':
+        short_form = 't';
+        break;
+    default:
+        break;
     }
     *p++ = '\\';
     if (short_form != 0) {
@@ -111,8 +125,7 @@ char* put_json_string(char* p, std::string_view bytes)
     return p;
 }
 
-constexpr char base64_digits[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
