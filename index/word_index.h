@@ -55,11 +55,13 @@ struct WordEntry {
     RefBlock* first_block;  // null while the word has not been found
     RefBlock* last_block;
     uint64_t ref_count;
-    uint64_t file_count;  // the files it was found in
+    // The files it was found in (a file's index is 32 bits).
+    uint32_t file_count;
+    // With -t: how many of its places are definitions (counted also where
+    // no cells are kept, as with -c); at most one a line and word.  Beside
+    // file_count, so that an entry stays seven words.
+    uint32_t definition_count;
     uint64_t last_file;  // file cell of the latest occurrence; 0 for none
-    // With -t: how many of its places are definitions (counted also
-    // where no cells are kept, as with -c).
-    uint64_t definition_count;
 };
 
 extern AvlTree* word_index;
