@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -204,7 +205,11 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
         [&](const char* name, int error) {
             add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
-        git ? &*git : nullptr);
+        git ? &*git : nullptr,
+        [&](const char* name, int error) {
+            if (plan.conventions.explains)
+                message(msg_rules_unread, {name, strerror(error)});
+        });
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
