@@ -35,6 +35,7 @@
 #include "driver/run_options.h"
 #include "settings/overwrite_guard.h"
 #include "settings/file_table.h"
+#include "tags/tags_reader.h"
 #include "words/word_rules.h"
 
 namespace {
@@ -227,15 +228,44 @@ bool some_file_failed(const FileTable& file_table)
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
 }
 
-// A failure the run went on after wins; then, as the conventions say.
-int run_status(const RunPlan& plan, const FileTable& file_table)
+// A failure the run went on after wins (a file's, a tags file's); then, as
+// the conventions say.
+int run_status(const RunPlan& plan, const FileTable& file_table, bool tags_failed)
 {
-    if (some_file_failed(file_table))
+    if (some_file_failed(file_table) || tags_failed)
         return failure_status();
     return !plan.conventions.status_tells_found || some_word_found() ? 0 : 1;
 }
 
-void scan_files(const RunPlan& plan, FileTable& file_table)
+// With -t, once the file table is whole: the tags of its files, from
+// every tags file named.  Not with -a, whose words are the scan's.
+std::optional<TagSet> read_tags(const RunPlan& plan, const FileTable& file_table)
+{
+    const RunOptions& run = plan.options;
+    if (run.tags_files.empty() || run.all_words)
+        return std::nullopt;
+    InputNames inputs;
+    for (const FileEntry* f : file_table)
+        inputs.add(std::string_view(f->name, f->name_len), f->index);
+    TagsReader reader(inputs, file_table.size());
+    for (const std::string& name : run.tags_files)
+        reader.read(name);
+    return reader.take();
+}
+
+// With no search word named, the tags' names are the search words, each
+// once.
+void take_tag_names_as_words(const TagSet& tags)
+{
+    bool named = false;
+    for_each_entry([&](const WordEntry*) { named = true; });
+    if (named)
+        return;
+    for (std::string_view name : tags.names)
+        add_search_word(name.data());
+}
+
+void scan_files(const RunPlan& plan, FileTable& file_table, std::optional<TagSet>& tags)
 {
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
@@ -252,11 +282,15 @@ void scan_files(const RunPlan& plan, FileTable& file_table)
     table.build();
     if (plan.options.all_words)
         begin_vocabulary();
+    std::optional<Definitions> definitions;
+    if (tags)
+        definitions.emplace(resolve_tags(*tags, table));
     const std::vector<FileOutcome> outcomes = scan_file_list(table,
         {.files = file_table,
             .workers = plan.workers,
             .text = plan.conventions.text,
-            .before_file = show_progress});
+            .before_file = show_progress,
+            .definitions = definitions ? &*definitions : nullptr});
     // The report and the run's status read them from the file table.
     for (size_t i = 0; i < outcomes.size(); i++) {
         file_table[i]->skipped = outcomes[i].skipped;
@@ -286,6 +320,7 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
         .words_not_found = form == ReportForm::words_not_found,
+        .definitions = !run.tags_files.empty() && !run.all_words,
         .json = run.json_lines};
 }
 
@@ -380,11 +415,19 @@ int kovra_main(int argc, char** argv)
         warn_words_never_found();
     if (run.walk)
         walk_named_folders(plan, file_table);
-    OverwriteGuard guard(file_table, routed.response_files, plan.workers);
+    std::optional<TagSet> tags = read_tags(plan, file_table);
+    const bool tags_failed = tags && tags->failed;
+    if (tags)
+        take_tag_names_as_words(*tags);
+    // The tags files are inputs of the run as well.
+    std::vector<std::string> other_inputs = routed.response_files;
+    if (tags)
+        other_inputs.insert(other_inputs.end(), tags->tags_files.begin(), tags->tags_files.end());
+    OverwriteGuard guard(file_table, other_inputs, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
-    scan_files(plan, file_table);
+    scan_files(plan, file_table, tags);
     write_report(plan, file_table, guard);
-    const int status = run_status(plan, file_table);
+    const int status = run_status(plan, file_table, tags_failed);
     destroy_word_index();
     std_err().flush();
     std_out().close();

@@ -208,13 +208,15 @@ size_t in_pages(size_t size)
 // given back whole.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
+    FileWorker(const WordTable& table, TextMode text, Definitions* definitions, ChunkPool& pool,
+        size_t share)
         : scanner_(table,
               {.read_buffer = worker_buffer_size,
                   .buffer = buffer_.bytes(),
                   .text = text,
                   .copies = {take_line_room, this},
-                  .batch = buffer_.batch()})
+                  .batch = buffer_.batch(),
+                  .definitions = definitions})
         , pool_(pool)
         , share_(share)
     {
@@ -236,7 +238,7 @@ public:
             r.binary = r.done = start == AheadStart::binary;
             return 0;
         }
-        scanner_.start(fd);
+        scanner_.start(fd, f->index);
         result_ = &r;
         words_ = words;
         last_ = nullptr;
@@ -407,12 +409,22 @@ void record_chunks(
     give_back(pool, r, words);
 }
 
+// At f's turn, once it was scanned: the problems of the tags in it.
+void tell_tag_problems(const ScanPlan& plan, const FileEntry* f, FileOutcome& outcome)
+{
+    if (plan.definitions != nullptr && !outcome.skipped &&
+        plan.definitions->report_problems(f->index, f->name))
+        outcome.failed = true;
+}
+
 void scan_on_this_thread(
     const WordTable& table, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
-    FileScanner scanner(table, {.text = plan.text});
-    for (size_t i = 0; i < plan.files.size(); i++)
+    FileScanner scanner(table, {.text = plan.text, .definitions = plan.definitions});
+    for (size_t i = 0; i < plan.files.size(); i++) {
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
+        tell_tag_problems(plan, plan.files[i], outcomes[i]);
+    }
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -448,7 +460,8 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
         const size_t most = result_bytes_at_most(share);
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
+            auto worker =
+                std::make_shared<FileWorker>(table, text, plan.definitions, pool, share);
             return [&files, &results, worker, words_of](size_t i) {
                 return worker->scan(files[i], results[i], words_of(i));
             };
@@ -468,9 +481,11 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
                 record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
+                    own = std::make_unique<FileScanner>(
+                        table, ScanMethod{.text = text, .definitions = plan.definitions});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
+            tell_tag_problems(plan, f, outcomes[i]);
             give_back(pool, results[i], words_of(i));
         };
     });

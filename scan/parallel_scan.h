@@ -19,6 +19,7 @@
 #include "index/word_table.h"
 #include "scan/file_turn.h"
 #include "settings/file_entry.h"
+#include "tags/definitions.h"
 #include "text/textio.h"
 
 // Called by the merging thread when it comes to a file, before the file's
@@ -32,6 +33,10 @@ struct ScanPlan {
     unsigned workers = 0;  // threads besides the calling one; 0: it scans alone
     TextMode text = TextMode::dos;  // how the files are read
     before_file_fn before_file = nullptr;  // the progress line
+    // -t: the definitions to mark, by file; their problems in a file (a
+    // pattern that matched no line, a line past its end) are told at the
+    // file's turn once it is scanned, and make it failed.
+    Definitions* definitions = nullptr;
 };
 
 // Scans every file of the plan and records what it finds, on the plan's

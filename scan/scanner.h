@@ -17,6 +17,7 @@
 #include "text/textio.h"
 #include "scan/classify.h"
 #include "scan/file_words.h"
+#include "tags/definitions.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
@@ -61,6 +62,9 @@ struct ScanMethod {
     LineCopies copies = {};
     // When set, room for batch_room occurrences, the caller's.
     Occurrence* batch = nullptr;
+    // With -t: the definitions the tags files name, by file; an
+    // occurrence that is one gets definition_flag in its line.
+    Definitions* definitions = nullptr;
 };
 
 class FileScanner {
@@ -72,8 +76,10 @@ public:
     // FileWords.
     explicit FileScanner(const WordTable& table, ScanMethod method = {});
 
-    // Starts scanning the open descriptor fd, which the scanner takes over.
-    void start(int fd);
+    // Starts scanning the open descriptor fd, which the scanner takes over,
+    // as the file with index file (for its definitions; none without).
+    static constexpr uint32_t no_file = UINT32_MAX;
+    void start(int fd, uint32_t file = no_file);
 
     // Reads and scans the next piece of the file and hands what it finds
     // to sink.  LINE: a piece was scanned; END: the file is done; ERROR: a
@@ -110,6 +116,7 @@ private:
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
+    std::string_view line_at(const char* text, size_t size, size_t start, uint64_t line);
 
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
@@ -133,6 +140,12 @@ private:
     // columns are kept.
     uint64_t begun_line_ = 0;
     size_t line_begin_ = 0;
+    // With -t: the run's definitions, the file's, and the latest line a
+    // pattern was matched against.
+    Definitions* const definitions_;
+    FileDefinitions* file_definitions_ = nullptr;
+    uint64_t matched_line_ = 0;
+    std::string_view matched_text_;
 };
 
 // Appends the count occurrences at items, found in the file with index

@@ -60,6 +60,7 @@ void FileDefinitions::begin_scan()
     for (Slot& s : slots_)
         s.marked_line = 0;
     lines_ = 0;
+    complete_ = false;
 }
 
 std::vector<FileDefinitions::Problem> FileDefinitions::problems() const
@@ -80,7 +81,7 @@ std::vector<FileDefinitions::Problem> FileDefinitions::problems() const
 bool Definitions::report_problems(uint32_t file, std::string_view file_name)
 {
     FileDefinitions* d = of(file);
-    if (d == nullptr)
+    if (d == nullptr || !d->complete())
         return false;
     const std::vector<FileDefinitions::Problem> found = d->problems();
     for (const FileDefinitions::Problem& p : found) {

@@ -81,8 +81,14 @@ public:
         return hit;
     }
 
-    // The lines the scan read, once it is done.
-    void end_scan(uint64_t lines) { lines_ = lines; }
+    // The lines the scan read, once it came to the file's end.
+    void end_scan(uint64_t lines)
+    {
+        lines_ = lines;
+        complete_ = true;
+    }
+    // Whether the latest scan came to the end (a read that failed stops it).
+    bool complete() const { return complete_; }
 
     // For the messages after the scan: the tags whose pattern matched no
     // line where its word occurs, and those whose line is past the end.
@@ -124,6 +130,7 @@ private:
     std::vector<Slot> slots_;  // open addressing over the entries, at most half full
     size_t mask_ = 0;
     uint64_t lines_ = 0;
+    bool complete_ = false;
 };
 
 // Every input's definitions, by the file's index.
@@ -148,7 +155,8 @@ public:
     // After the scan of the file with index file, named file_name: a
     // message for each of its tags whose pattern matched no line where its
     // word occurs, or whose line is past the file's end, in the order of
-    // the tags files; true when there was one.
+    // the tags files; true when there was one.  Nothing for a scan that did
+    // not come to the file's end.
     bool report_problems(uint32_t file, std::string_view file_name);
 
 private:

@@ -94,6 +94,34 @@ uint32_t TagsReader::name_number(std::string_view name)
     return number;
 }
 
+namespace {
+
+// Whether text holds name, with -i in any case.
+bool holds_name(std::string_view text, std::string_view name)
+{
+    if (!word_rules.fold_case)
+        return text.find(name) != std::string_view::npos;
+    for (size_t at = 0; at + name.size() <= text.size(); at++)
+        if (same_but_case(text.data() + at, name.data(), name.size()))
+            return true;
+    return false;
+}
+
+// Universal Ctags names an anonymous thing (a lambda, a struct, a
+// namespace) "__anon" and hex digits: a name that stands nowhere in the
+// text.
+bool is_made_up_name(std::string_view name)
+{
+    if (!name.starts_with("__anon") || name.size() == 6)
+        return false;
+    for (char c : name.substr(6))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void TagsReader::read_line(std::string_view line, uint64_t number)
 {
     const std::string& tags_name = set_.tags_files[current_];
@@ -106,6 +134,8 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
         set_.failed = true;
         return;
     }
+    if (is_made_up_name(t.name))
+        return;
     if (!is_findable(t.name.data(), t.name.size())) {
         message(msg_tag_never_a_word, {tags_name, number, t.name});
         set_.failed = true;
@@ -119,6 +149,11 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
             set_.failed = true;
             return;
         }
+        // A pattern of a whole line without the name names no place of
+        // the word: ctags names anonymous things so ("__anon..." at
+        // "namespace {").  Passed over without a word.
+        if (p->at_start && p->at_end && !holds_name(p->text, t.name))
+            return;
         tag.pattern = pattern_key(*p);
     }
     tag.name = name_number(t.name);

@@ -14,6 +14,10 @@
 // opened to wait) or that is binary gives no tags; a line that is no tag,
 // an address that is no line number and no pattern kovra reads, or a name
 // that can never be a word under the run's word rules is passed over.
+// Passed over without a word: the names Universal Ctags makes up for
+// anonymous things ("__anon" and hex digits), which stand nowhere in the
+// text, and a tag whose pattern is a whole line that does not hold its
+// name, which names no place of the word.
 #pragma once
 
 #include <cstddef>

@@ -95,7 +95,9 @@ TEST_F(TagsReaderTest, PassesOverBadLinesAndReadsTheRest)
         "ex\ta.c\t:call X()\n"
         "git-foo\ta.c\t3\n"
         "regex\ta.c\t/^a\\.b$/\n"
-        "also_good\ta.c\t/^x$/\n");
+        "also_good\ta.c\t/^int also_good;$/\n"
+        // A whole line without the name: passed over without a word.
+        "anon\ta.c\t/^struct {$/\n");
     TagSet set = reader.take();
     EXPECT_TRUE(set.failed);
     ASSERT_EQ(set.by_file[0].size(), 2u);
@@ -119,7 +121,7 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
         "beta\ta.c\t3\n"
         "beta\ta.c\t99\n"
         "gamma\ta.c\t1\n"
-        "beta\ta.c\t/^never$/\n");
+        "beta\ta.c\t/^never beta$/\n");
     TagSet set = reader.take();
     WordTable table;
     table.build();
