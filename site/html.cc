@@ -51,8 +51,7 @@ void append_escaped(std::string& to, std::string_view bytes, PageCharset charset
         size_t plain = i;
         while (plain < bytes.size()) {
             unsigned char p = static_cast<unsigned char>(bytes[plain]);
-            if (p < 0x20 || p == '&' || p == '<' || p == '>' || p == '"' || p == '\'' ||
-                p >= 0x7F)
+            if (p < 0x20 || p == '&' || p == '<' || p == '>' || p >= 0x7F)
                 break;
             plain++;
         }
@@ -65,8 +64,6 @@ void append_escaped(std::string& to, std::string_view bytes, PageCharset charset
         case '&': to += "&amp;"; break;
         case '<': to += "&lt;"; break;
         case '>': to += "&gt;"; break;
-        case '"': to += "&quot;"; break;
-        case '\'': to += "&#39;"; break;
         case '\t': to += '\t'; break;
         case 0x7F: to += "&#x2421;"; break;
         default:

@@ -1,9 +1,9 @@
 // Bytes of names and texts made safe for a page: pure functions over
 // bytes, which the site's pages are written with.
 //
-// Every byte that could end a text or an attribute (& < > " ') becomes a
-// character reference, so the same escaped bytes are safe in element text
-// and in a quoted attribute alike.  Control bytes become the visible
+// Every byte that could end a text or begin markup in one (& < >) becomes
+// a character reference: the escaped bytes are element text, and no
+// input byte is ever put in an attribute (or a URL).  Control bytes become the visible
 // control pictures (U+2400 to U+2421): a NUL, an escape or a carriage
 // return changes nothing in a page.  What is left is passed on as the
 // page's character set reads it: for UTF-8 pages, bytes that are no UTF-8

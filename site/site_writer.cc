@@ -79,7 +79,12 @@ struct PageTask {
 
 // The longest text an entry shows of a line: a window around the place
 // in a longer one.
-constexpr size_t shown_text_at_most = 80;
+constexpr size_t shown_text_at_most = 64;
+// The places of a word that its entry shows with their lines' text; the
+// later ones are their line numbers alone, each a link all the same (a
+// word found everywhere would take the site several times its input's
+// size in copies of lines).
+constexpr uint64_t places_with_text = 50;
 
 bool is_blank(char c)
 {
@@ -190,7 +195,7 @@ private:
 
     void read_file(uint32_t file);
     void plan_parts(FilePlan& plan) const;
-    size_t entry_bytes(uint32_t word, uint32_t file, uint64_t line, uint64_t column) const;
+    size_t entry_bytes(uint64_t place, uint32_t file, uint64_t line, uint64_t column) const;
 
     void index_page(std::string& to) const;
     void word_rows(std::string& to, uint32_t first, uint32_t end) const;
@@ -326,10 +331,12 @@ void Site::read_files()
             consume(i);
 }
 
-size_t Site::entry_bytes(uint32_t, uint32_t file, uint64_t line, uint64_t column) const
+size_t Site::entry_bytes(uint64_t place, uint32_t file, uint64_t line, uint64_t column) const
 {
+    if (place >= places_with_text)
+        return 40;
     Shown shown = shown_text(files_[file].text.line(line), column, style_.charset);
-    return 40 + shown.text.size() + shown.text.size() / 8;
+    return 48 + shown.text.size() + shown.text.size() / 4;
 }
 
 // Entries in word order, a page holding about page_bytes; a word longer
@@ -355,7 +362,7 @@ void Site::plan_entries()
         uint32_t last_file = UINT32_MAX;
         uint64_t n = 0;
         for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
-            size_t here = entry_bytes(w, file, line, column);
+            size_t here = entry_bytes(n, file, line, column);
             if (file != last_file)
                 here += 40 + 2 * style_.files[file]->name_len;
             last_file = file;
@@ -621,11 +628,12 @@ void Site::file_page(std::string& to, uint32_t file, uint32_t part) const
         const Place* first = place;
         while (place != places_end && place->line == line)
             place++;
-        to += "<li id=L";
+        // No end tag: the next item ends the line, and the newline inside
+        // its tag shows nothing.
+        to += "<li\nid=L";
         append_number(to, line);
         to += '>';
         file_line(to, plan.text.line(line), first, place);
-        to += "</li>\n";
     }
     to += "</ol>\n";
     if (plan.parts.size() > 1)
@@ -657,25 +665,41 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
     }
     uint32_t last_file = UINT32_MAX;
     uint64_t n = 0;
+    // The places with text in a <pre>, a line each; the rest in a <p>.
+    const char* open = nullptr;
+    auto close = [&] {
+        if (open != nullptr)
+            to += open[1] == 'p' ? "</pre>\n" : "</p>\n";
+        open = nullptr;
+    };
     for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
-        if (n < piece.first || n >= piece.end) {
-            n++;
+        const uint64_t place = n++;
+        if (place < piece.first || place >= piece.end)
             return;
-        }
-        n++;
+        const bool with_text = place < places_with_text;
         if (file != last_file) {
-            if (last_file != UINT32_MAX)
-                to += "</pre>\n";
+            close();
             to += "<h3>";
             name(to, style_.files[file]);
-            to += "</h3><pre>\n";
+            to += "</h3>";
             last_file = file;
+        }
+        const char* wanted = with_text ? "<pre>\n" : "<p class=lines>";
+        if (open != wanted) {
+            close();
+            to += wanted;
+            open = wanted;
         }
         to += "<a href=";
         line_href(to, file, line);
         to += '>';
         append_number(to, line);
-        to += "</a> ";
+        to += "</a>";
+        if (!with_text) {
+            to += ' ';
+            return;
+        }
+        to += ' ';
         Shown shown = shown_text(files_[file].text.line(line), column, style_.charset);
         if (shown.cut_before)
             to += "&#x2026;";
@@ -684,8 +708,7 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
             to += "&#x2026;";
         to += '\n';
     });
-    if (last_file != UINT32_MAX)
-        to += "</pre>\n";
+    close();
     if (piece.more) {
         to += "<p class=more><a href=";
         to += page_name(PageKind::entries, page + 1);
