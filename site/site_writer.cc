@@ -577,9 +577,9 @@ void Site::file_line(std::string& to, std::string_view text, const Place* first,
     }
     escape(to, text.substr(at));
     for (const Place* p : after) {
-        to += " <a class=moved href=";
+        to += " <a href=";
         entry_href(to, p->word);
-        to += '>';
+        to += " class=moved>";
         word_text(to, p->word);
         to += "</a>";
     }
@@ -651,9 +651,9 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
     to += "><h2>";
     word_text(to, piece.word);
     if (!piece.head) {
-        to += " <a class=back href=";
+        to += " <a href=";
         entry_href(to, piece.word);
-        to += ">(continued)</a>";
+        to += " class=back>(continued)</a>";
     }
     to += "</h2>\n";
     if (piece.head) {
