@@ -87,10 +87,10 @@ public:
             consuming_ = i;
             get_ready(i);
             t_.consume(i);
-            [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
+            size_t held = held_.fetch_sub(held_by_[i]);
             assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
-            room_changed(i + 1);
+            room_changed(i + 1, held, held - held_by_[i]);
         }
         consuming_ = no_task;
     }
@@ -173,40 +173,37 @@ private:
     // False when the workers are stopping.
     bool wait_for_room(size_t i)
     {
-        bool waited = false;
         for (;;) {
             if (stopping.load())
                 return false;
             uint32_t seen = room_epoch_.load();
-            if (take_room(i)) {
-                // Woken to room: the next waiter may find some too.
-                if (waited)
-                    wake_room_waiters(false);
+            if (take_room(i))
                 return true;
-            }
             room_waiters_.fetch_add(1);
             if (!stopping.load() && room_epoch_.load() == seen)
                 room_epoch_.wait(seen);
             room_waiters_.fetch_sub(1);
-            waited = true;
         }
     }
 
-    // The consumer moved on to task next: wakes one worker that waits for
-    // room, which wakes the next when it found room, once a quarter of the
-    // budget is free, or every 64 tasks for a worker that waits for the
-    // window.  Waking every waiter for every task consumed made most of
-    // them wake only to wait again, and a wake-up per task is a system
-    // call on the thread that every other waits for.  The consumer wakes
-    // them all before it waits itself, so that the worker holding the task
-    // it needs, which always has room, is never left asleep, and so does a
-    // stop.
-    void room_changed(size_t next)
+    // The consumer moved on to task next, the bytes held falling from
+    // before to after: wakes the workers that wait for room once an eighth
+    // of the window has opened since the last time, or once the bytes held
+    // fell below three quarters of the budget, so that the workers, when
+    // the merge is what holds them up, wake a few times per window and
+    // take up the room that opened together, not one at a time.  A wake-up
+    // per task consumed made a system call per task on the thread that
+    // every other waits for, and a worker that woke for one task slept
+    // again after it.  The consumer wakes them all before it waits itself,
+    // so that the worker holding the task it needs, which always has room,
+    // is never left asleep, and so does a stop.
+    void room_changed(size_t next, size_t before, size_t after)
     {
         if (room_waiters_.load() == 0)
             return;
-        if (held_.load() <= t_.budget - t_.budget / 4 || next % 64 == 0)
-            wake_room_waiters(false);
+        const size_t low = t_.budget - t_.budget / 4;
+        if (next % std::max<size_t>(1, t_.window / 8) == 0 || (before > low && after <= low))
+            wake_room_waiters(true);
     }
 
     void wake_room_waiters(bool all)
