@@ -62,22 +62,19 @@ public:
     {
     }
 
-    // Starts up to count workers; returns how many started.
+    // Starts the first of up to count workers; returns how many started.
+    // The others start one at a time, when the consumer finds the task it
+    // needs not ready (see get_ready): as many work as keep the consumer
+    // busy, so that a run whose consumer is the slower side (a merge, a
+    // write) starts no more threads than it can use, to sleep and wake and
+    // take memory beside it.
     unsigned start(unsigned count)
     {
-        count = workers_for_address_space(count);
+        allowed_ = workers_for_address_space(count);
         share_allocator_arenas_under_address_limit();
-        WorkerStacks small;
-        bool was = mark_worker_thread(true);
-        try {
-            threads_.reserve(count);
-            while (threads_.size() < count)
-                threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: go on with those that started.
-        } catch (const std::bad_alloc&) {
-        }
-        mark_worker_thread(was);
+        if (!unless_out_of_memory([&] { threads_.reserve(allowed_); }))
+            return 0;
+        start_more(std::min(allowed_, first_workers));
         return static_cast<unsigned>(threads_.size());
     }
 
@@ -128,6 +125,29 @@ public:
     }
 
 private:
+    // Workers started at once; the rest as the consumer needs them.
+    static constexpr unsigned first_workers = 2;
+
+    // Starts up to count more workers, within what start allowed.
+    void start_more(unsigned count)
+    {
+        count = std::min<unsigned>(count, allowed_ - static_cast<unsigned>(threads_.size()));
+        if (count == 0)
+            return;
+        WorkerStacks small;
+        bool was = mark_worker_thread(true);
+        try {
+            for (unsigned k = 0; k < count; k++)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: go on with those that started.
+            allowed_ = static_cast<unsigned>(threads_.size());
+        } catch (const std::bad_alloc&) {
+            allowed_ = static_cast<unsigned>(threads_.size());
+        }
+        mark_worker_thread(was);
+    }
+
     void work()
     {
         mark_worker_thread();
@@ -252,6 +272,11 @@ private:
     // it, left for consume to do.
     void get_ready(size_t i)
     {
+        // The workers do not keep up: one more, while there are tasks
+        // left for it.
+        if (ready_[i].load() == 0 && !shed_ && threads_.size() < allowed_ &&
+            next_.load() < t_.count)
+            start_more(1);
         for (;;) {
             if (ready_[i].load() != 0)
                 return;
@@ -316,6 +341,7 @@ private:
     size_t consuming_ = no_task;  // calling thread only
     bool shed_ = false;  // calling thread only
     bool own_failed_ = false;  // calling thread only
+    unsigned allowed_ = 0;  // the most workers to start; calling thread only
 };
 
 OrderedWork* current_work;  // read and written by the calling thread only
