@@ -85,7 +85,7 @@ public:
     OccurrenceChunk* take(Spares& own)
     {
         if (own.first == nullptr)
-            own.first = returned_.exchange(nullptr);
+            own.first = take_returned();
         if (own.first == nullptr)
             own.first = map_slab();
         OccurrenceChunk* c = own.first;
@@ -107,15 +107,8 @@ public:
             unmap_chunks(list);
             return;
         }
-        if (list == nullptr)
-            return;
-        OccurrenceChunk* last = list;
-        while (last->next != nullptr)
-            last = last->next;
-        OccurrenceChunk* head = returned_.load();
-        do
-            last->next = head;
-        while (!returned_.compare_exchange_weak(head, list));
+        if (list != nullptr)
+            push(list);
     }
 
     void give_back(Spares& own)
@@ -125,6 +118,35 @@ public:
     }
 
 private:
+    // Up to a slab's worth of the chunks given back, as a list; the rest
+    // stay for the other threads, which would map slabs of their own
+    // while one of them held every spare chunk.
+    OccurrenceChunk* take_returned()
+    {
+        OccurrenceChunk* list = returned_.exchange(nullptr);
+        OccurrenceChunk* last = list;
+        for (size_t k = 1; last != nullptr && k < chunks_per_slab; k++)
+            last = last->next;
+        if (last != nullptr && last->next != nullptr) {
+            OccurrenceChunk* rest = last->next;
+            last->next = nullptr;
+            push(rest);
+        }
+        return list;
+    }
+
+    // Puts a list of chunks on the shared list.
+    void push(OccurrenceChunk* list)
+    {
+        OccurrenceChunk* last = list;
+        while (last->next != nullptr)
+            last = last->next;
+        OccurrenceChunk* head = returned_.load();
+        do
+            last->next = head;
+        while (!returned_.compare_exchange_weak(head, list));
+    }
+
     // A new slab's chunks, as a list.
     OccurrenceChunk* map_slab()
     {
