@@ -283,8 +283,15 @@ public:
     // words.  Returns the bytes r holds.
     size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
-        // The walk of -r read a found file's type from its folder.
-        int fd = open_regular_file(f->name, f->source == FileSource::walked);
+        // A named file is looked at before it is opened, so that no worker
+        // opens a FIFO or a device ahead of its turn (an open for reading
+        // lets a writer waiting at a FIFO go on, and the close that follows
+        // leaves it writing to no reader).  The walk of -r read a found
+        // file's type from its folder: it is opened as at its turn, without
+        // waiting, and its first block read with pread (start_ahead) fails
+        // for a FIFO that took its place, which then goes back to its turn.
+        int fd = f->source == FileSource::walked ? open_to_read_without_waiting(f->name)
+                                                 : open_regular_file(f->name);
         if (fd < 0)
             return 0;
         AheadStart start = start_ahead(f, fd);
