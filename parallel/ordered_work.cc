@@ -273,10 +273,14 @@ private:
     void get_ready(size_t i)
     {
         // The workers do not keep up: one more, while there are tasks
-        // left for it.
+        // left for it, and once the consumer took as many tasks as there
+        // are workers since the last one started (until then it waits for
+        // them to get going, not for want of them).
         if (ready_[i].load() == 0 && !shed_ && threads_.size() < allowed_ &&
-            next_.load() < t_.count)
+            next_.load() < t_.count && i >= started_at_ + threads_.size()) {
             start_more(1);
+            started_at_ = i;
+        }
         for (;;) {
             if (ready_[i].load() != 0)
                 return;
@@ -342,6 +346,7 @@ private:
     bool shed_ = false;  // calling thread only
     bool own_failed_ = false;  // calling thread only
     unsigned allowed_ = 0;  // the most workers to start; calling thread only
+    size_t started_at_ = 0;  // the task the consumer needed when the last one started; the same
 };
 
 OrderedWork* current_work;  // read and written by the calling thread only
