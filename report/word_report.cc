@@ -262,9 +262,18 @@ public:
     {
         std::unique_ptr<TextWriter> w;
         {
+            // A spare writer large enough, if there is one: a buffer made
+            // anew is pages touched anew.
             std::lock_guard<std::mutex> hold(lock_);
             if (!spare_.empty()) {
-                w = std::move(spare_.back());
+                size_t k = spare_.size() - 1;
+                for (size_t j = 0; j < spare_.size(); j++)
+                    if (spare_[j]->buffer_size() >= bytes) {
+                        k = j;
+                        break;
+                    }
+                w = std::move(spare_[k]);
+                spare_[k] = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
@@ -309,6 +318,14 @@ private:
 constexpr size_t bytes_for_threads = 2 << 20;
 constexpr size_t bytes_per_part = 1 << 20;
 constexpr size_t part_bytes_at_most = 4 << 20;
+
+// A part's buffer: its most bytes rounded up, so that the parts' buffers,
+// most of them about a part's size, fit one another's and are used again.
+size_t part_buffer_bytes(size_t bytes)
+{
+    constexpr size_t step = 256 << 10;
+    return (bytes + step - 1) / step * step;
+}
 
 }  // namespace
 
@@ -491,12 +508,14 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
         tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
         writers.reserve(tasks.window + workers + 1);
-        tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
+        tasks.bytes_at_most = [&](size_t i) {
+            return chunks[i].direct ? 0 : part_buffer_bytes(chunks[i].bytes);
+        };
         tasks.make_producer = [&]() -> produce_fn {
             return [&](size_t i) -> size_t {
                 if (chunks[i].direct)
                     return 0;
-                parts[i] = writers.take(chunks[i].bytes, style_.line_end);
+                parts[i] = writers.take(part_buffer_bytes(chunks[i].bytes), style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->buffer_size();
             };
