@@ -247,11 +247,11 @@ int run_status(const RunPlan& plan, const FileTable& file_table, bool tags_faile
 }
 
 // With -t, once the file table is whole: the tags of its files, from
-// every tags file named.  Not with -a, whose words are the scan's.
+// every tags file named.
 std::optional<TagSet> read_tags(const RunPlan& plan, const FileTable& file_table)
 {
     const RunOptions& run = plan.options;
-    if (run.tags_files.empty() || run.all_words)
+    if (run.tags_files.empty())
         return std::nullopt;
     InputNames inputs;
     for (const FileEntry* f : file_table)
@@ -293,7 +293,7 @@ void scan_files(const RunPlan& plan, FileTable& file_table, std::optional<TagSet
         begin_vocabulary();
     std::optional<Definitions> definitions;
     if (tags)
-        definitions.emplace(resolve_tags(*tags, table));
+        definitions.emplace(resolve_tags(*tags, plan.options.all_words ? nullptr : &table));
     const std::vector<FileOutcome> outcomes = scan_file_list(table,
         {.files = file_table,
             .workers = plan.workers,
@@ -329,7 +329,7 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
         .words_not_found = form == ReportForm::words_not_found,
-        .definitions = !run.tags_files.empty() && !run.all_words,
+        .definitions = !run.tags_files.empty(),
         .json = run.json_lines};
 }
 
@@ -473,7 +473,8 @@ int kovra_main(int argc, char** argv)
         walk_named_folders(plan, file_table);
     std::optional<TagSet> tags = read_tags(plan, file_table);
     const bool tags_failed = tags && tags->failed;
-    if (tags)
+    // With -a every word is a search word already.
+    if (tags && !run.all_words)
         take_tag_names_as_words(*tags);
     // The tags files are inputs of the run as well.
     std::vector<std::string> other_inputs = routed.response_files;

@@ -41,11 +41,9 @@ void FileScanner::start(int fd, uint32_t file)
     line_copy_ = nullptr;
     begun_line_ = 0;
     words_.clear();
-    // -a numbers the words it finds, which no tag names before the merge.
-    file_definitions_ = definitions_ != nullptr && fd >= 0 && !all_words_
-        ? definitions_->of(file)
-        : nullptr;
+    file_definitions_ = definitions_ != nullptr && fd >= 0 ? definitions_->of(file) : nullptr;
     matched_line_ = 0;
+    word_keys_.clear();
     if (file_definitions_ != nullptr)
         file_definitions_->begin_scan();
 }
@@ -292,9 +290,9 @@ void FileScanner::found_at(WordEntry* entry, uint32_t word, const char* text, si
     size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
-    if (file_definitions_ != nullptr && __builtin_expect(entry != nullptr, 1) &&
-        file_definitions_->defines(
-            entry, line, [&] { return line_at(text, size, start, line); }))
+    if (file_definitions_ != nullptr &&
+        file_definitions_->defines(all_words_ ? key_of_word(word, text + start, len) : key_of(entry),
+            line, [&] { return line_at(text, size, start, line); }))
         line |= definition_flag;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
@@ -338,6 +336,18 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
         begun_line_ = line;
     }
     return start - line_begin_ + 1;
+}
+
+// With -a and -t: the key of the file's word number word, the len bytes
+// at bytes, looked up once per word and file.
+WordKey FileScanner::key_of_word(uint32_t word, const char* bytes, size_t len)
+{
+    constexpr WordKey unknown = ~WordKey{0};
+    if (word >= word_keys_.size())
+        word_keys_.resize(word + 1, unknown);
+    if (word_keys_[word] == unknown)
+        word_keys_[word] = definitions_->key_of_name(bytes, len);
+    return word_keys_[word];
 }
 
 // The bytes of the line holding the byte at start, without its newline

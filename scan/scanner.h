@@ -119,6 +119,7 @@ private:
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
     std::string_view line_at(const char* text, size_t size, size_t start, uint64_t line);
+    WordKey key_of_word(uint32_t word, const char* bytes, size_t len);
 
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
@@ -149,6 +150,7 @@ private:
     FileDefinitions* file_definitions_ = nullptr;
     uint64_t matched_line_ = 0;
     std::string_view matched_text_;
+    std::vector<WordKey> word_keys_;  // with -a, by the file's word numbers
 };
 
 // Appends the count occurrences at items, found in the file with index

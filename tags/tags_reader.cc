@@ -227,13 +227,20 @@ void TagsReader::read(const std::string& name)
     }
 }
 
-Definitions resolve_tags(TagSet& tags, const WordTable& table)
+Definitions resolve_tags(TagSet& tags, const WordTable* table)
 {
-    std::vector<WordEntry*> entries(tags.names.size());
+    // Search words: the entries of the tags' names.  -a: the names'
+    // numbers, which the scan looks the words it meets up by.
+    std::vector<WordKey> keys(tags.names.size());
     for (size_t i = 0; i < tags.names.size(); i++)
-        entries[i] = table.find(tags.names[i].data(), tags.names[i].size());
+        keys[i] = table != nullptr
+            ? key_of(table->find(tags.names[i].data(), tags.names[i].size()))
+            : WordKey{i} + 1;
     Definitions definitions(tags.by_file.size());
     definitions.tags_files = tags.tags_files;
+    definitions.names = tags.names;
+    if (table == nullptr)
+        definitions.name_numbers = std::move(tags.name_numbers);
     for (size_t file = 0; file < tags.by_file.size(); file++) {
         std::vector<PendingTag> pending;
         pending.swap(tags.by_file[file]);
@@ -242,8 +249,8 @@ Definitions resolve_tags(TagSet& tags, const WordTable& table)
         std::vector<Definition> found;
         found.reserve(pending.size());
         for (const PendingTag& p : pending)
-            if (WordEntry* entry = entries[p.name])
-                found.push_back({entry, p.line, p.pattern, p.tags_file, p.tag_line, 0});
+            if (WordKey key = keys[p.name])
+                found.push_back({key, p.name, p.line, p.pattern, p.tags_file, p.tag_line, 0});
         definitions.at(static_cast<uint32_t>(file)).set(std::move(found));
     }
     return definitions;

@@ -70,6 +70,8 @@ struct TagSet {
     std::vector<std::string> tags_files;
     // The tags of each input, by the file's index.
     std::vector<std::vector<PendingTag>> by_file;
+    // The names' numbers by the names (with -i, folded).
+    std::unordered_map<std::string_view, uint32_t> name_numbers;
     // A problem was reported.
     bool failed = false;
 };
@@ -87,7 +89,11 @@ public:
     // it is open (for tests).
     void read_text(const std::string& name, std::string_view text);
 
-    TagSet take() { return std::move(set_); }
+    TagSet take()
+    {
+        set_.name_numbers = std::move(name_numbers_);
+        return std::move(set_);
+    }
 
 private:
     void start_file(const std::string& name);
@@ -107,6 +113,7 @@ private:
 };
 
 // The definitions of tags, once every search word is in table: each
-// tag's entry is its name's (none when its name is no search word).  The
-// tags are given up as they are taken.
-Definitions resolve_tags(TagSet& tags, const WordTable& table);
+// tag's word is its name's entry (none when its name is no search word).
+// With -a, table is null, and a tag's word is its name's number.  The tags
+// are given up as they are taken.
+Definitions resolve_tags(TagSet& tags, const WordTable* table);

@@ -125,11 +125,11 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
     TagSet set = reader.take();
     WordTable table;
     table.build();
-    Definitions definitions = resolve_tags(set, table);
+    Definitions definitions = resolve_tags(set, &table);
     FileDefinitions* d = definitions.of(0);
     ASSERT_NE(d, nullptr);
-    WordEntry* alpha = table.find("alpha", 5);
-    WordEntry* beta = table.find("beta", 4);
+    const WordKey alpha = key_of(table.find("alpha", 5));
+    const WordKey beta = key_of(table.find("beta", 4));
     d->begin_scan();
     std::vector<std::string> texts = {"", "alpha beta", "int alpha(int alpha)", "beta beta",
         "int alpha(int alpha)"};

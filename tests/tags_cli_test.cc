@@ -123,12 +123,22 @@ TEST(Tags, TagsFilesAndTheirFilesNames)
         // Several -t add up; a name in both is one search word.
         {"several", {"-u", "-tsrc/old.tags", "-ttop.tags", "-tsrc/tags", "-c", "--", "src/a.c", "src/b.c"},
             "GAMMA\t3\t2\t1\nalpha\t2\t1\t1\nbeta\t2\t2\t1\nunused_helper\t1\t1\t1\n"},
+        // -a: every word a search word, the tags marking theirs.
+        {"every word", {"-u", "-a", "-tsrc/tags", "-c", "int", "return", "static", "void", "n", "--",
+             "src/a.c", "src/b.c"},
+            "GAMMA\t3\t2\t1\nalpha\t2\t1\t1\nbeta\t2\t2\t1\ndefine\t1\t1\t0\n"
+            "unused_helper\t1\t1\t1\n"},
+        {"every word's dead code", {"-u", "-a", "-tsrc/tags", "-l", "int", "--", "src/a.c", "src/b.c"},
+            "unused_helper\n"},
+        // -i: a tag's name in any case is its word.
+        {"case folded", {"-u", "-i", "-tup.tags", "-g", "--", "src/a.c"},
+            "src/a.c:1:5:ALPHA\nsrc/a.c:2:5:ALPHA*\n"},
         // -t alone is the file tags.
         {"-t alone", {"-u", "-t", "-c", "--", "a.c"}, "f\t2\t1\t1\n"},
     }, {{"a.c", "int f(void);\nint f(void) { return 0; }\n"}, {"tags", "f\ta.c\t/^int f(void) { return 0; }$/\n"},
         {"src/a.c", a_c}, {"src/b.c", b_c}, {"src/tags", tags}, {"src/tags.n", tags_with_lines},
         {"top.tags", "alpha\tsrc/a.c\t2;\"\tf\nbeta\t./src//b.c\t2;\"\tf\n"},
-        {"src/old.tags", "beta\tb.c\t2\nalpha\ta.c\t2\n"}});
+        {"src/old.tags", "beta\tb.c\t2\nalpha\ta.c\t2\n"}, {"up.tags", "ALPHA\tsrc/a.c\t2\n"}});
 }
 
 // Patterns as vim reads them: the first line that matches (the prototype
