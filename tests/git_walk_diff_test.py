@@ -227,6 +227,31 @@ def rows(kovra):
         if b"symbolic" in run.stdout + run.stderr or run.returncode != 0:
             raise Failure("without -u the walk says nothing: %r" % (run.stdout + run.stderr,))
 
+    @case
+    def gitignore_without_permission_warns_as_git(w):
+        # Root reads every file: as another user, where that can be had.
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            return
+        files(w, "a.c", "sub/b.c")
+        w.write("sub/.gitignore", b"b.c\n")
+        os.chmod(os.path.join(w.repo, "sub/.gitignore"), 0)
+        for folder, _, names in os.walk(w.root):
+            os.chmod(folder, 0o755)
+        user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        git = subprocess.run(user + ["git", "-c", "safe.directory=*", "ls-files", "--others",
+                                     "--exclude-standard"], cwd=w.repo, env=w.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if git.returncode != 0 or b"sub/b.c" not in git.stdout.split(b"\n"):
+            return  # no such user here
+        for threads in THREADS:
+            run = subprocess.run(user + [w.kovra, "-u", "-v-", "-k", "-r", "-x3", "w", "--", "."],
+                                 cwd=w.repo, env=dict(w.env, KOVRA_THREADS=str(threads)),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            warning = b"kovra: warning: ./sub/.gitignore: Permission denied\n"
+            if not run.stderr.startswith(warning) or b"./sub/b.c\n" not in run.stdout:
+                raise Failure("a .gitignore without permission at %d threads: %r %r"
+                              % (threads, run.stdout, run.stderr))
+
     failed = 0
     for fn in cases:
         w = World(kovra)
