@@ -15,6 +15,7 @@
 #include "settings/file_entry.h"
 
 class TextWriter;
+class WordIndex;
 struct WordEntry;
 struct ReportPiece;
 
@@ -47,8 +48,9 @@ using WordList = std::vector<const WordEntry*>;
 
 class ReportPrinter {
 public:
-    // Shows the kept lines when the index keeps them (-m).
-    explicit ReportPrinter(const ReportStyle& style);
+    // The report of index; shows the kept lines when the index keeps them
+    // (-m).
+    ReportPrinter(const WordIndex& index, const ReportStyle& style);
 
     const ReportStyle& style() const { return style_; }
 
@@ -87,6 +89,7 @@ private:
     // What file's reference lines begin with.
     std::string_view prefix_of(uint32_t file) const;
 
+    const WordIndex& index_;
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
     // For every file, what its reference lines begin with, in the bytes the

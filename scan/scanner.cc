@@ -8,15 +8,16 @@
 #include "base/lasting_memory.h"
 #include "text/messages.h"
 #include "scan/classify.h"
-#include "scan/words.h"
 
-FileScanner::FileScanner(const WordTable& table, ScanMethod method)
-    : table_(table)
+FileScanner::FileScanner(const WordSearch& search, ScanMethod method)
+    : search_(search)
+    , table_(search.table)
+    , rules_(search.rules)
     , classify_(method.classify)
-    , word_bytes_(word_bytes_of(word_rules))
-    , keep_lines_(cell_layout().line_texts)
-    , keep_columns_(cell_layout().columns)
-    , all_words_(collects_vocabulary())
+    , word_bytes_(word_bytes_of(search.rules))
+    , keep_lines_(search.cells.line_texts)
+    , keep_columns_(search.cells.columns)
+    , all_words_(search.all_words)
     , copies_(method.copies)
     , own_batch_(method.batch != nullptr ? nullptr : std::make_unique_for_overwrite<Occurrence[]>(batch_room))
     , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
@@ -25,8 +26,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
               : TextReader(-1, method.read_buffer, method.text))
 {
     for (int c = 0; c < 0x80; c++) {
-        bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
-        if (all_words_ ? word_start : table.may_begin(static_cast<unsigned char>(c)))
+        bool word_start =
+            (rules_.class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
+        if (all_words_ ? word_start : table_.may_begin(static_cast<unsigned char>(c)))
             first_bytes_.add(static_cast<unsigned char>(c));
     }
 }
@@ -90,16 +92,17 @@ void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
 #define INLINED_LAMBDA [[gnu::always_inline]]
 #endif
 
-// The length of the run at start that goes on for more than 64 bytes.
-static size_t long_run(const char* text, size_t size, size_t start)
+// The length of the run at start that goes on for more than 64 bytes,
+// under rules.
+static size_t long_run(const WordRules& rules, const char* text, size_t size, size_t start)
 {
     size_t end = start + 64;
-    const bool utf8 = word_rules.encoding == TextEncoding::utf8;
+    const bool utf8 = rules.encoding == TextEncoding::utf8;
     // Byte 64 of the run may be inside a character: its rest belongs to it.
     while (utf8 && end < size && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end++;
     while (end < size) {
-        if (class_of(text[end]) & WORD_CHAR) {
+        if (rules.class_of(text[end]) & WORD_CHAR) {
             end++;
         } else if (size_t len = utf8 ? utf8_word_char(text + end, size - end) : 0) {
             end += len;
@@ -158,7 +161,7 @@ void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink&
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
-                : long_run(text, size, at + i);
+                : long_run(rules_, text, size, at + i);
             WordEntry* entry = table.template lookup<Fold>(block + i, len);
             if (__builtin_expect(entry != nullptr, 0))
                 hits[hit_count++] = {entry, i, len};
@@ -200,12 +203,12 @@ void FileScanner::scan_all_words(const char* text, size_t size, const Occurrence
         for (; starts != 0; starts &= starts - 1) {
             unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
             // The forms that do not test first bytes let digits through.
-            if (!begins_word(block + i, size - (at + i)))
+            if (!rules_.begins_word(block + i, size - (at + i)))
                 continue;
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
-                : long_run(text, size, at + i);
+                : long_run(rules_, text, size, at + i);
             if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
                 hits[hit_count++] = {words.template number_of<Fold>(block + i, len), i, len};
         }
@@ -271,17 +274,18 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words)
+void record_occurrences(
+    WordIndex& index, const Occurrence* items, size_t count, uint32_t file, FileWords& words)
 {
-    if (collects_vocabulary()) {
-        words.resolve();
+    if (index.collects_vocabulary()) {
+        words.resolve(index);
         for (size_t k = 0; k < count; k++)
-            append_reference(
+            index.append_reference(
                 words.entry(items[k].word), file, items[k].line, items[k].text, items[k].column);
         return;
     }
     for (size_t k = 0; k < count; k++)
-        append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+        index.append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
 }
 
 namespace {
@@ -294,7 +298,8 @@ struct RecordInto {
 void record_batch(void* into, const Occurrence* items, size_t count)
 {
     auto* to = static_cast<RecordInto*>(into);
-    record_occurrences(items, count, to->file, to->scanner->words());
+    record_occurrences(
+        to->scanner->search().index, items, count, to->file, to->scanner->words());
 }
 
 }  // namespace
