@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -68,8 +69,11 @@ struct Conventions {
 
 Conventions conventions_of(const RunOptions& run)
 {
+    // The progress of -j is the one of -u: the lines are for a program.
     if (!run.unix_conventions)
-        return {};
+        return {.progress = !run.json_lines ? Progress::lines
+                : isatty(STDERR_FILENO)     ? Progress::one_line
+                                            : Progress::none};
     return {.unix = true,
         .line_end = "\n",
         .text = TextMode::unix_text,
@@ -137,7 +141,7 @@ CellLayout cell_layout_of(const RunPlan& plan)
 {
     const ReportForm form = plan.form;
     return {.line_texts = plan.options.keep_lines,
-        .columns = form == ReportForm::editor_lines,
+        .columns = form == ReportForm::editor_lines || plan.options.json_lines,
         // Counts, -n and -l need no places.
         .places = form != ReportForm::counts && form != ReportForm::names &&
             form != ReportForm::words_not_found};
@@ -205,7 +209,11 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
         [&](const char* name, int error) {
             add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
-        git ? &*git : nullptr);
+        git ? &*git : nullptr,
+        [&](const char* name, int error) {
+            if (plan.conventions.explains)
+                message(msg_rules_unread, {name, strerror(error)});
+        });
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
@@ -276,12 +284,16 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
     return {.files = file_table,
         .layout = form == ReportForm::editor_lines ? int16_t{1} : run.layout,
         .quiet = run.quiet,
-        .names_only = form == ReportForm::names,
+        // -n's records are the words found also in the file-order layouts.
+        .names_only = form == ReportForm::names ||
+            (run.json_lines && run.names_only &&
+                (form == ReportForm::by_file || form == ReportForm::file_per_file)),
         .name_width = name_width,
         .line_end = plan.conventions.line_end,
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
-        .words_not_found = form == ReportForm::words_not_found};
+        .words_not_found = form == ReportForm::words_not_found,
+        .json = run.json_lines};
 }
 
 void write_report(const RunPlan& plan, const FileTable& file_table, const WordIndex& index,

@@ -126,6 +126,13 @@ void take_every_word(RunOptions& run, const OptionArgument& value)
     run.all_words = value.on;
 }
 
+void write_json_lines(RunOptions& run, const OptionArgument& value)
+{
+    // Standard output holds the report alone from here on.
+    run.json_lines = value.on;
+    keep_standard_output_for_the_report(value.on);
+}
+
 void take_unix_conventions(RunOptions& run, const OptionArgument&)
 {
     // From here on: what was written before stays as it was.

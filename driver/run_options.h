@@ -39,6 +39,9 @@ struct RunOptions {
     // -a, -a-: every word of the input is a search word, and the words
     // named are left out (a stop list).
     bool all_words = false;
+    // -j, -j-: the report as JSON Lines, in any layout; the messages go to
+    // standard error from where it stands.
+    bool json_lines = false;
     bool unix_conventions = false;  // -u: Unix conventions for everything written after it
     bool nul_lists = false;  // -0, -0-: the response files after it are NUL-separated
     bool walk = false;  // -r (-r- off): a folder of the file table stands for the files under it

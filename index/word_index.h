@@ -106,6 +106,16 @@ public:
     {
         ::for_each_reference_in(layout_, first, end, found);
     }
+    // The same for one file's run of entry's occurrences (FileRun), and
+    // every such run of entry, as for_each_file_run gives them.
+    template <typename F> void for_each_reference_of_run(FileRun run, F found) const
+    {
+        ::for_each_reference_of_run(layout_, run, found);
+    }
+    template <typename F> void for_each_file_run(const WordEntry* entry, F found) const
+    {
+        ::for_each_file_run(layout_, entry, found);
+    }
 
     // Whether some search word has a reference.
     bool some_word_found() const;

@@ -309,6 +309,13 @@ KOVRA_MESSAGE(msg_no_file_under,
     "警告: %s の下にファイルがありません\n",
     "warning: no file under %s\n")
 
+// With -u and -k: a rules file of git's that is there but could not be
+// read (it holds no rules), and the C library's text for why.
+KOVRA_MESSAGE(msg_rules_unread,
+    "\x8Cx\x8D\x90: %s: %s\n",
+    "警告: %s: %s\n",
+    "warning: %s: %s\n")
+
 // With -u, after it, when the patterns are letters alone (-rnw): options
 // written as one.
 KOVRA_MESSAGE(msg_patterns_hint,

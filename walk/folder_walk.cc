@@ -81,6 +81,7 @@ struct Folder {
     std::shared_ptr<const IgnoreLevel> rules_above;
     std::shared_ptr<const IgnoreLevel> rules;
     std::string work_path;  // "" at a work tree's top, else "src/"
+    std::vector<UnreadRules> unread_rules;  // its rules files that could not be read
 
     const char* entry_name(const Entry& e) const { return names.data() + e.offset; }
 };
@@ -185,7 +186,8 @@ int read_folder(const char* open_name, bool follow_link, const NamePatterns& pat
     int error;
     if (git != nullptr) {
         bool top = false;
-        folder.rules = git->level_of(fd, folder.rules_above, folder.work_path, top);
+        folder.unread_rules.clear();
+        folder.rules = git->level_of(fd, folder.rules_above, folder.work_path, top, folder.unread_rules);
         if (top)
             folder.work_path.clear();
     }
@@ -230,9 +232,10 @@ bool has_failed_entry(const Folder& folder)
 class FolderWalker::Walk {
 public:
     Walk(NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed,
-        const GitRules* git)
+        const GitRules* git, walk_failed_fn rules_unread)
         : patterns_(std::move(patterns))
         , git_(git)
+        , rules_unread_(std::move(rules_unread))
         , workers_wanted_(workers)
         , found_(std::move(found))
         , failed_(std::move(failed))
@@ -249,12 +252,17 @@ public:
         auto root = std::make_unique<Folder>();
         root->name = name;
         // A named folder is walked whatever the rules say of it.
-        if (git_ != nullptr)
-            root->rules_above = git_->level_above(name, root->work_path);
+        if (git_ != nullptr) {
+            std::vector<UnreadRules> unread;
+            root->rules_above = git_->level_above(name, root->work_path, unread);
+            for (const UnreadRules& u : unread)
+                report_unread_rules(u.name.c_str(), u.error);
+        }
         if (!read_on_this_thread(*root, name, true)) {
             report_failure(name, root->error);
             return;
         }
+        report_unread_rules(*root);
         walk_in_order(std::move(root));
     }
 
@@ -285,13 +293,35 @@ private:
                 found_(name.c_str(), name.size(), true);
             else if (e.kind == Kind::failed)
                 report_failure(name.c_str(), e.error);
-            else if (read_sub_folder(*e.folder))
+            else if (read_sub_folder(*e.folder)) {
+                report_unread_rules(*e.folder);
                 levels.push_back({std::move(e.folder)});
-            else {
+            } else {
                 report_failure(name.c_str(), e.folder->error);
                 e.folder.reset();
             }
         }
+    }
+
+    // The rules files of folder that could not be read, at its turn.
+    void report_unread_rules(const Folder& folder)
+    {
+        std::string name;
+        for (const UnreadRules& u : folder.unread_rules) {
+            if (u.name[0] == '/')
+                name = u.name;
+            else
+                join_name(name, folder.name, u.name.data(), u.name.size());
+            report_unread_rules(name.c_str(), u.error);
+        }
+    }
+
+    void report_unread_rules(const char* name, int error)
+    {
+        if (error == ENOMEM)
+            out_of_memory();
+        if (rules_unread_)
+            rules_unread_(name, error);
     }
 
     // A folder the C library could not find memory for is no failure of
@@ -498,6 +528,7 @@ private:
 
     const NamePatterns patterns_;
     const GitRules* const git_;  // -k: git's rules, else null
+    const walk_failed_fn rules_unread_;
     const unsigned workers_wanted_;
     const file_found_fn found_;
     const walk_failed_fn failed_;
@@ -517,9 +548,9 @@ private:
 };
 
 FolderWalker::FolderWalker(NamePatterns patterns, unsigned workers, file_found_fn found,
-    walk_failed_fn failed, const GitRules* git)
-    : walk_(std::make_unique<Walk>(
-          std::move(patterns), workers, std::move(found), std::move(failed), git))
+    walk_failed_fn failed, const GitRules* git, walk_failed_fn rules_unread)
+    : walk_(std::make_unique<Walk>(std::move(patterns), workers, std::move(found),
+          std::move(failed), git, std::move(rules_unread)))
 {
 }
 
