@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The copy of a line that a reference shows with -m: the line without its
 // newline.  It may hold NUL bytes.  Lasting memory; shared by every
@@ -44,6 +45,11 @@ inline int compare_words(const char* a, size_t a_len, const char* b, size_t b_le
 
 constexpr uint64_t file_cell_flag = uint64_t{1} << 63;
 
+// With -t, a line cell's mark of a place that is a definition of its word
+// (a tags file names it there).  Line numbers stay below it; the
+// readers of the cells (for_each_reference_in) hand the line without it.
+constexpr uint64_t definition_flag = uint64_t{1} << 62;
+
 // One distinct search word.
 struct WordEntry {
     const char* word;  // the word as the user wrote it; owned by the entry
@@ -51,7 +57,12 @@ struct WordEntry {
     RefBlock* first_block;  // null while the word has not been found
     RefBlock* last_block;
     uint64_t ref_count;
-    uint64_t file_count;  // the files it was found in
+    // The files it was found in (a file's index is 32 bits).
+    uint32_t file_count;
+    // With -t: how many of its places are definitions (counted also where
+    // no cells are kept, as with -c); at most one a line and word.  Beside
+    // file_count, so that an entry stays seven words.
+    uint32_t definition_count;
     uint64_t last_file;  // file cell of the latest occurrence; 0 for none
 };
 
@@ -80,7 +91,8 @@ inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 
 // Records an occurrence at line of the file with index file, with its
 // line's text when the layout keeps lines and its column (from 1) when it
-// keeps columns (each is ignored otherwise).  Occurrences of one word must
+// keeps columns (each is ignored otherwise).  A line with definition_flag
+// set is a definition of the word there.  Occurrences of one word must
 // come in file order.
 inline void append_reference(const CellLayout& layout, WordEntry* entry, uint32_t file,
     uint64_t line, const LineText* text, uint64_t column = 0)
@@ -90,6 +102,7 @@ inline void append_reference(const CellLayout& layout, WordEntry* entry, uint32_
     assert((text != nullptr || !layout.line_texts) && "a kept line comes with every occurrence");
     assert((column != 0 || !layout.columns) && "a kept column comes with every occurrence");
     entry->ref_count++;
+    entry->definition_count += (line & definition_flag) != 0;
     if (entry->last_file != file_cell)
         entry->file_count++;
     if (!layout.places) {
@@ -113,7 +126,8 @@ inline void append_reference(const CellLayout& layout, WordEntry* entry, uint32_
 // Calls found(file, line, text, column) for every occurrence held in the
 // blocks from first up to (not including) end, written in layout, in
 // order; text is null unless it keeps lines, column 0 unless it keeps
-// columns.
+// columns.  A found that takes a fifth argument is also told whether the
+// place is a definition (-t): found(file, line, text, column, definition).
 template <typename F>
 void for_each_reference_in(
     const CellLayout& layout, const RefBlock* first, const RefBlock* end, F found)
@@ -132,13 +146,18 @@ void for_each_reference_in(
             if (texts)
                 text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
             uint64_t column = columns ? b->cells[++i] : 0;
-            found(file, cell, text, column);
+            const uint64_t line = cell & ~definition_flag;
+            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
+                found(file, line, text, column, (cell & definition_flag) != 0);
+            else
+                found(file, line, text, column);
         }
     }
 }
 
 // Calls found(file, line, text, column) for every occurrence of entry,
-// written in layout, in order.
+// written in layout, in order (and with a fifth argument, whether it is a
+// definition).
 template <typename F>
 void for_each_reference(const CellLayout& layout, const WordEntry* entry, F found)
 {
@@ -200,7 +219,7 @@ void for_each_reference_of_run(const CellLayout& layout, FileRun run, F found)
             if (texts)
                 text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
             uint64_t column = columns ? b->cells[++i] : 0;
-            found(file, cell, text, column);
+            found(file, cell & ~definition_flag, text, column);
         }
     }
 }

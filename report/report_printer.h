@@ -42,6 +42,11 @@ struct ReportStyle {
     // -l: in place of the layout's report, the search words found nowhere,
     // one a line, in word order.
     bool words_not_found = false;
+    // -t: the index marks the places that are definitions.  The word-order
+    // layouts show a mark at each ("*"), the counts a column of them, the
+    // file-order layouts a "*" after a word defined in the file; and -l
+    // lists the words found only at their definitions.
+    bool definitions = false;
     // -j: the report as JSON Lines (json_report.cc), one record a line
     // ended by LF whatever line_end says, in the order and with the
     // choices of the layout: a word record for every word, then its
@@ -51,7 +56,13 @@ struct ReportStyle {
     bool json = false;
 };
 
-using WordList = std::vector<const WordEntry*>;
+// A word of a file's list (layouts 3 and 4): with -t, whether the file
+// holds a definition of it.
+struct FileWord {
+    const WordEntry* entry;
+    bool defined = false;
+};
+using WordList = std::vector<FileWord>;
 
 // One word's places in one file.
 struct WordRun {

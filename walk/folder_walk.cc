@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -490,8 +489,7 @@ private:
     {
         std::unique_lock<std::mutex> hold(lock_);
         paused_ = true;
-        while (reading_ > 0)
-            wait_a_little(hold);
+        done_.wait(hold, [&] { return reading_ == 0; });
     }
 
     void resume_workers()
@@ -516,14 +514,8 @@ private:
             start_worker_when_needed();
             return false;
         }
-        while (folder.state == State::reading)
-            wait_a_little(hold);
+        done_.wait(hold, [&] { return folder.state != State::reading; });
         return folder.state == State::read;
-    }
-
-    void wait_a_little(std::unique_lock<std::mutex>& hold)
-    {
-        done_.wait_for(hold, std::chrono::milliseconds(20));
     }
 
     const NamePatterns patterns_;
@@ -539,7 +531,9 @@ private:
     unsigned folders_read_here_ = 0;  // taken back from the queue
     std::mutex lock_;
     std::condition_variable work_;  // a folder is queued, or the walk ends
-    std::condition_variable done_;  // a worker is through with a folder
+    // A worker is through with a folder: notified under lock_ once its
+    // state and reading_ say so, so that a wait needs no time-out.
+    std::condition_variable done_;
     // Guarded by lock_:
     std::vector<Folder*> queue_;  // taken from the back
     unsigned reading_ = 0;  // workers reading a folder
