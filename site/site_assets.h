@@ -16,7 +16,7 @@ inline constexpr std::string_view site_style_sheet =
     ".none{color:#888}\n"
     ".src{font-family:monospace;margin:0;padding-left:5em}\n"
     ".src li{white-space:pre-wrap;overflow-wrap:anywhere;min-height:1.2em}\n"
-    ".src li::marker{color:#999;font-size:90%}\n"
+    ".src li::marker{content:counter(list-item) \"  \";color:#999;font-size:90%}\n"
     ".src a{color:inherit;text-decoration:none;border-bottom:1px dotted #89a}\n"
     ".src a:hover{background:#e8eef8}\n"
     ".src a.d{font-weight:bold;border-bottom:2px solid #1a4d8f}\n"
@@ -24,6 +24,8 @@ inline constexpr std::string_view site_style_sheet =
     "section{border-top:1px solid #ddd;margin-top:1.2em}\n"
     "section h2{margin:.4em 0 .1em;font-family:monospace}\n"
     "section h3{margin:.5em 0 .1em;font-size:100%;font-weight:normal}\n"
+    "section a.d{font-weight:bold}\n"
+    ".kind{margin:.6em 0 0;font-style:italic;color:#666}\n"
     "section pre{margin:0 0 .3em 1.5em;white-space:pre-wrap;overflow-wrap:anywhere}\n";
 
 // Narrows the word list to the words that hold what is typed (or, on an

@@ -23,9 +23,33 @@ namespace {
 // One place of a search word in a file.
 struct Place {
     uint64_t line;
-    uint32_t column;  // from 1; a column past 2^32 - 1 is taken as that
+    // From 1, a column past 2^31 - 1 taken as that; its top bit marks a
+    // definition (-t).
+    uint32_t column;
     uint32_t word;  // its word's number in the site
 };
+
+constexpr uint32_t definition_bit = uint32_t{1} << 31;
+
+// Calls found(file, line, column, definition) for the places of entry (of
+// index) in the order its entry lists them: the definitions first, then
+// the rest, each in file and line order.
+template <typename F>
+void for_each_place_listed(const WordIndex& index, const WordEntry* entry, F found)
+{
+    if (entry->definition_count == 0) {
+        index.for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
+            found(file, line, column, false);
+        });
+        return;
+    }
+    for (bool definitions : {true, false})
+        index.for_each_reference(entry,
+            [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
+                if (definition == definitions)
+                    found(file, line, column, definition);
+            });
+}
 
 // An input's text as the scan read it: its lines without their
 // newlines, one after the other.
@@ -215,6 +239,7 @@ private:
     // the index holds the list.
     std::vector<uint32_t> list_starts_;
     uint64_t places_ = 0;
+    uint64_t definitions_ = 0;  // with -t: the places that are definitions
 };
 
 void Site::collect()
@@ -229,12 +254,15 @@ void Site::collect()
             entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) { counts[file]++; });
     for (size_t f = 0; f < files_.size(); f++)
         files_[f].places.reserve(counts[f]);
-    for (uint32_t w = 0; w < words_.size(); w++)
-        style_.index.for_each_reference(words_[w], [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
-            auto col = static_cast<uint32_t>(std::min<uint64_t>(column, UINT32_MAX));
-            files_[file].places.push_back({line, col, w});
-            places_++;
-        });
+    for (uint32_t w = 0; w < words_.size(); w++) {
+        style_.index.for_each_reference(words_[w],
+            [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
+                auto col = static_cast<uint32_t>(std::min<uint64_t>(column, definition_bit - 1));
+                files_[file].places.push_back({line, col | (definition ? definition_bit : 0), w});
+                places_++;
+            });
+        definitions_ += words_[w]->definition_count;
+    }
 }
 
 // Reads the file's text as the scan did, sorts its places and cuts its
@@ -247,7 +275,8 @@ void Site::read_file(uint32_t file)
     plan.read_error = 0;
     plan.open_failed = false;
     std::sort(plan.places.begin(), plan.places.end(), [](const Place& a, const Place& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
+        return a.line != b.line ? a.line < b.line
+                                : (a.column & ~definition_bit) < (b.column & ~definition_bit);
     });
     int fd = open_to_read_without_waiting(style_.files[file]->name);
     if (fd < 0) {
@@ -361,7 +390,7 @@ void Site::plan_entries()
         bytes += head;
         uint32_t last_file = UINT32_MAX;
         uint64_t n = 0;
-        style_.index.for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
+        for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool) {
             size_t here = entry_bytes(n, file, line, column);
             if (file != last_file)
                 here += 40 + 2 * style_.files[file]->name_len;
@@ -444,7 +473,9 @@ void Site::head(std::string& to, std::string_view title, bool script) const
 // its files.
 void Site::word_rows(std::string& to, uint32_t first, uint32_t end) const
 {
-    to += "<table id=words><thead><tr><th>word<th>places<th>files</thead><tbody>\n";
+    to += definitions_ != 0
+        ? "<table id=words><thead><tr><th>word<th>places<th>files<th>definitions</thead><tbody>\n"
+        : "<table id=words><thead><tr><th>word<th>places<th>files</thead><tbody>\n";
     for (uint32_t w = first; w < end; w++) {
         to += "<tr><td><a href=";
         entry_href(to, w);
@@ -454,6 +485,10 @@ void Site::word_rows(std::string& to, uint32_t first, uint32_t end) const
         append_number(to, words_[w]->ref_count);
         to += "<td>";
         append_number(to, words_[w]->file_count);
+        if (definitions_ != 0) {
+            to += "<td>";
+            append_number(to, words_[w]->definition_count);
+        }
         to += '\n';
     }
     to += "</tbody></table>\n";
@@ -514,6 +549,10 @@ void Site::index_page(std::string& to) const
     to += " words, ";
     append_number(to, places_);
     to += " places, ";
+    if (definitions_ != 0) {
+        append_number(to, definitions_);
+        to += " definitions, ";
+    }
     size_t kept = std::count_if(
         style_.files.begin(), style_.files.end(), [](const FileEntry* f) { return !f->skipped; });
     append_number(to, kept);
@@ -561,7 +600,8 @@ void Site::file_line(std::string& to, std::string_view text, const Place* first,
     size_t at = 0;
     std::vector<const Place*> after;
     for (const Place* p = first; p != end; p++) {
-        size_t start = p->column == 0 ? 0 : p->column - 1;
+        const uint32_t column = p->column & ~definition_bit;
+        size_t start = column == 0 ? 0 : column - 1;
         size_t len = words_[p->word]->word_len;
         if (start < at || start + len > text.size()) {
             after.push_back(p);
@@ -570,7 +610,7 @@ void Site::file_line(std::string& to, std::string_view text, const Place* first,
         escape(to, text.substr(at, start - at));
         to += "<a href=";
         entry_href(to, p->word);
-        to += '>';
+        to += (p->column & definition_bit) != 0 ? " class=d>" : ">";
         escape(to, text.substr(start, len));
         to += "</a>";
         at = start + len;
@@ -579,7 +619,7 @@ void Site::file_line(std::string& to, std::string_view text, const Place* first,
     for (const Place* p : after) {
         to += " <a href=";
         entry_href(to, p->word);
-        to += " class=moved>";
+        to += (p->column & definition_bit) != 0 ? " class=\"moved d\">" : " class=moved>";
         word_text(to, p->word);
         to += "</a>";
     }
@@ -661,7 +701,13 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
         append_number(to, entry->ref_count);
         to += entry->ref_count == 1 ? " place in " : " places in ";
         append_number(to, entry->file_count);
-        to += entry->file_count == 1 ? " file\n" : " files\n";
+        to += entry->file_count == 1 ? " file" : " files";
+        if (entry->definition_count != 0) {
+            to += ", ";
+            append_number(to, entry->definition_count);
+            to += entry->definition_count == 1 ? " definition" : " definitions";
+        }
+        to += '\n';
     }
     uint32_t last_file = UINT32_MAX;
     uint64_t n = 0;
@@ -672,13 +718,18 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
             to += open[1] == 'p' ? "</pre>\n" : "</p>\n";
         open = nullptr;
     };
-    style_.index.for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
+    bool in_definitions = false;
+    for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool definition) {
         const uint64_t place = n++;
         if (place < piece.first || place >= piece.end)
             return;
         const bool with_text = place < places_with_text;
-        if (file != last_file) {
+        if (file != last_file || definition != in_definitions) {
             close();
+            if (definition != in_definitions || place == piece.first)
+                to += definition ? "<p class=kind>definitions\n"
+                    : entry->definition_count != 0 ? "<p class=kind>uses\n" : "";
+            in_definitions = definition;
             to += "<h3>";
             name(to, style_.files[file]);
             to += "</h3>";
@@ -692,7 +743,7 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
         }
         to += "<a href=";
         line_href(to, file, line);
-        to += '>';
+        to += definition ? " class=d>" : ">";
         append_number(to, line);
         to += "</a>";
         if (!with_text) {
