@@ -257,7 +257,7 @@ TEST_F(JsonReport, ALongLineIsItsRecordInPieces)
         fix_cell_layout({.line_texts = true, .columns = true});
         add_search_word("w");
         append_reference(find_word("w", 1), 0, 1, line_text(text), 1);
-        const ReportPrinter printer({.files = files, .json = true});
+        const ReportPrinter printer(*index_, {.files = files, .json = true});
         std::string json_text;
         append_json_value(json_text, text);
         const std::string record =
@@ -271,7 +271,6 @@ TEST_F(JsonReport, ALongLineIsItsRecordInPieces)
                 captured([&](TextWriter& w) { printer.print_entry(w, find_word("w", 1)); }, buffer);
             EXPECT_TRUE(got == record) << got.size() << " bytes against " << record.size();
         }
-        destroy_word_index();
     }
 }
 
