@@ -101,7 +101,7 @@ WordKey Definitions::key_of_name(const char* word, size_t len) const
 {
     std::string folded;
     std::string_view key(word, len);
-    if (word_rules.fold_case) {
+    if (fold_case) {
         folded.assign(word, len);
         for (char& c : folded)
             c = fold_byte(c);

@@ -167,6 +167,7 @@ public:
     // case), 0 when no tag has that name.  Read-only during the scan.
     WordKey key_of_name(const char* word, size_t len) const;
     std::unordered_map<std::string_view, uint32_t> name_numbers;  // with -i, folded
+    bool fold_case = false;  // -i
 
     // After the scan of the file with index file, named file_name: a
     // message for each of its tags whose pattern matched no line where its

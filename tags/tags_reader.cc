@@ -59,8 +59,9 @@ std::span<const uint32_t> InputNames::find(const std::string& plain) const
     return found->second;
 }
 
-TagsReader::TagsReader(const InputNames& inputs, size_t files)
+TagsReader::TagsReader(const InputNames& inputs, size_t files, const WordRules& rules)
     : inputs_(inputs)
+    , rules_(rules)
 {
     set_.by_file.resize(files);
 }
@@ -69,7 +70,7 @@ uint32_t TagsReader::name_number(std::string_view name)
 {
     std::string folded;
     std::string_view key = name;
-    if (word_rules.fold_case) {
+    if (rules_.fold_case) {
         folded.assign(name);
         for (char& c : folded)
             c = fold_byte(c);
@@ -83,7 +84,7 @@ uint32_t TagsReader::name_number(std::string_view name)
     copy[name.size()] = '\0';
     const auto number = static_cast<uint32_t>(set_.names.size());
     set_.names.emplace_back(copy, name.size());
-    if (word_rules.fold_case) {
+    if (rules_.fold_case) {
         char* key_copy = copy + name.size() + 1;
         memcpy(key_copy, folded.data(), folded.size());
         key = std::string_view(key_copy, folded.size());
@@ -97,9 +98,9 @@ uint32_t TagsReader::name_number(std::string_view name)
 namespace {
 
 // Whether text holds name, with -i in any case.
-bool holds_name(std::string_view text, std::string_view name)
+bool holds_name(std::string_view text, std::string_view name, bool fold_case)
 {
-    if (!word_rules.fold_case)
+    if (!fold_case)
         return text.find(name) != std::string_view::npos;
     for (size_t at = 0; at + name.size() <= text.size(); at++)
         if (same_but_case(text.data() + at, name.data(), name.size()))
@@ -136,7 +137,7 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
     }
     if (is_made_up_name(t.name))
         return;
-    if (!is_findable(t.name.data(), t.name.size())) {
+    if (!rules_.is_findable(t.name.data(), t.name.size())) {
         message(msg_tag_never_a_word, {tags_name, number, t.name});
         set_.failed = true;
         return;
@@ -152,7 +153,7 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
         // A pattern of a whole line without the name names no place of
         // the word: ctags names anonymous things so ("__anon..." at
         // "namespace {").  Passed over without a word.
-        if (p->at_start && p->at_end && !holds_name(p->text, t.name))
+        if (p->at_start && p->at_end && !holds_name(p->text, t.name, rules_.fold_case))
             return;
         tag.pattern = pattern_key(*p);
     }
@@ -241,6 +242,7 @@ Definitions resolve_tags(TagSet& tags, const WordTable* table)
     definitions.names = tags.names;
     if (table == nullptr)
         definitions.name_numbers = std::move(tags.name_numbers);
+    definitions.fold_case = tags.fold_case;
     for (size_t file = 0; file < tags.by_file.size(); file++) {
         std::vector<PendingTag> pending;
         pending.swap(tags.by_file[file]);

@@ -30,8 +30,10 @@
 
 #include "tags/definitions.h"
 #include "tags/tag_pattern.h"
+#include "words/word_rules.h"
 
 class WordTable;
+struct WordRules;
 
 // name without "." parts and repeated or trailing "/": "./a//b/./c" is
 // "a/b/c"; ".." stays.  An absolute name keeps its "/".
@@ -72,14 +74,17 @@ struct TagSet {
     std::vector<std::vector<PendingTag>> by_file;
     // The names' numbers by the names (with -i, folded).
     std::unordered_map<std::string_view, uint32_t> name_numbers;
+    bool fold_case = false;  // -i: the names were folded
     // A problem was reported.
     bool failed = false;
 };
 
 class TagsReader {
 public:
-    // For the inputs, by index (files of them), named in inputs.
-    TagsReader(const InputNames& inputs, size_t files);
+    // For the inputs, by index (files of them), named in inputs, under the
+    // run's word rules (a name the scanner can never find is a bad line;
+    // with case folded, the spellings of a name are one name).
+    TagsReader(const InputNames& inputs, size_t files, const WordRules& rules);
 
     // Reads the tags file named name (unix_text: "\n" ends its lines; a
     // CR before it is dropped either way).
@@ -92,6 +97,7 @@ public:
     TagSet take()
     {
         set_.name_numbers = std::move(name_numbers_);
+        set_.fold_case = rules_.fold_case;
         return std::move(set_);
     }
 
@@ -101,6 +107,7 @@ private:
     uint32_t name_number(std::string_view name);
 
     const InputNames& inputs_;
+    const WordRules& rules_;
     TagSet set_;
     uint32_t current_ = 0;  // the tags file being read
     std::unordered_map<std::string_view, uint32_t> name_numbers_;  // with -i, folded; lasting memory
