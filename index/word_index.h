@@ -231,8 +231,9 @@ struct FileRun {
     uint32_t cell;
 };
 
-// Calls found(file, run, places) for every file entry was found in, in
-// order, with the number of its occurrences there.
+// Calls found(file, run, places, definitions) for every file entry was
+// found in, in order, with the number of its occurrences there and of
+// those that are definitions.
 template <typename F> void for_each_file_run(const WordEntry* entry, F found)
 {
     const uint32_t per_occurrence =
@@ -240,27 +241,31 @@ template <typename F> void for_each_file_run(const WordEntry* entry, F found)
     uint32_t file = 0;
     FileRun run{nullptr, 0};
     uint64_t places = 0;
+    uint64_t definitions = 0;
     for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
         for (uint32_t i = 0; i < b->used;) {
             if (b->cells[i] & file_cell_flag) {
                 if (run.block != nullptr)
-                    found(file, run, places);
+                    found(file, run, places, definitions);
                 file = static_cast<uint32_t>(b->cells[i] & ~file_cell_flag);
                 run = {b, i};
                 places = 0;
+                definitions = 0;
                 i++;
                 continue;
             }
             places++;
+            definitions += (b->cells[i] & definition_flag) != 0;
             i += per_occurrence;
         }
     }
     if (run.block != nullptr)
-        found(file, run, places);
+        found(file, run, places, definitions);
 }
 
 // Calls found(file, line, text, column) for every occurrence of one
-// file's run, in order, as for_each_reference_in does.
+// file's run, in order, as for_each_reference_in does (with a fifth
+// argument, whether it is a definition).
 template <typename F> void for_each_reference_of_run(FileRun run, F found)
 {
     const bool texts = cell_layout().line_texts;
@@ -276,7 +281,11 @@ template <typename F> void for_each_reference_of_run(FileRun run, F found)
             if (texts)
                 text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
             uint64_t column = columns ? b->cells[++i] : 0;
-            found(file, cell, text, column);
+            const uint64_t line = cell & ~definition_flag;
+            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
+                found(file, line, text, column, (cell & definition_flag) != 0);
+            else
+                found(file, line, text, column);
         }
     }
 }

@@ -68,6 +68,7 @@ struct WordRun {
     const WordEntry* entry;
     FileRun run;
     uint64_t places;
+    uint64_t definitions;  // of the places, those that are definitions (-t)
 };
 
 class ReportPrinter {
@@ -124,10 +125,13 @@ private:
     template <typename Walk>
     void print_place_records(TextWriter& w, const WordEntry* entry, Walk walk) const;
     void print_json_file_order(TextWriter& w) const;
+    // A word record with these counts.
+    void write_json_word(TextWriter& w, const WordEntry* entry, uint64_t places, uint64_t files,
+        uint64_t definitions) const;
     // The prefixes of -j: every file's part of a place record.
     void make_json_prefixes();
     // Whether the records of a word are left out, and whether its places are.
-    bool json_leaves_out(uint64_t places) const;
+    bool json_leaves_out(const WordEntry* entry) const;
     bool json_shows_places() const;
     void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
     // What file's reference lines begin with; with -j, its part of a place

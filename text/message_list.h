@@ -259,6 +259,13 @@ KOVRA_MESSAGE(msg_output_is_input,
     "出力ファイル %s は入力ファイルです\n",
     "The output file %s is an input file\n")
 
+// -s: what stands at the site's name is no site of this tool's.
+KOVRA_MESSAGE(msg_site_not_replaced,
+    "%s \x82\xCD kovra \x82\xCC\x83T\x83"
+    "C\x83g\x82\xCC\x83t\x83H\x83\x8B\x83_\x82\xC5\x82\xCD\x82\xC8\x82\xA2\x82\xCC\x82\xC5\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s は kovra のサイトのフォルダではないので置き換えません\n",
+    "%s is no folder of a kovra site: not replaced\n")
+
 // The DOS tool's one message in English, the same in every form.
 KOVRA_MESSAGE(msg_incorrect_option,
     "Incorrect command line option : %s\n",
