@@ -353,8 +353,8 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        for (size_t k = 0; k < count; k++) {
-            OccurrenceChunk*& last = self->last_;
+        OccurrenceChunk*& last = self->last_;
+        while (count > 0) {
             if (last == nullptr || last->used == chunk_occurrences) {
                 self->check_share();
                 OccurrenceChunk* c = self->pool_.take(self->spares_);
@@ -362,7 +362,12 @@ private:
                 last = c;
                 self->bytes_ += chunk_bytes;
             }
-            last->items[last->used++] = items[k];
+            // As many as the chunk has room for, at once.
+            const size_t n = std::min(count, chunk_occurrences - last->used);
+            memcpy(last->items + last->used, items, n * sizeof(Occurrence));
+            last->used += n;
+            items += n;
+            count -= n;
         }
     }
 
