@@ -204,7 +204,8 @@ size_t in_pages(size_t size)
 
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.  Nothing of a file goes to lasting memory or to the
-// heap (but with -a the file's words): what the merge does not take is
+// heap (but with -a the file's words, which under a limit on the address
+// space are pages of their own too): what the merge does not take is
 // given back whole.
 class FileWorker {
 public:
