@@ -119,7 +119,8 @@ bool some_word_found();
 // as it is.
 void add_search_word(const char* name);
 
-// Case folding on or off (-i, -i-), from here on.  Turning it on makes the
+// Case folding of the search words on or off (-i, -i-), from here on; the
+// word table and the vocabulary fold as the run's word rules say.  Turning it on makes the
 // search words held that fold to the same as one given before them
 // duplicates: each gets the duplicate warning, in the order given, and
 // leaves the index.  Words dropped so stay dropped when it is turned off.
@@ -200,4 +201,63 @@ void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 template <typename F> void for_each_reference(const WordEntry* entry, F found)
 {
     for_each_reference_in(entry->first_block, nullptr, found);
+}
+
+// Where one file's occurrences of a word begin: the block and the index
+// of the file cell that opens them.  A file's occurrences of a word are
+// never interleaved with another's, so they are the occurrences that
+// follow up to the next file cell.
+struct FileRun {
+    const RefBlock* block;
+    uint32_t cell;
+};
+
+// Calls found(file, run, places) for every file entry was found in, in
+// order, with the number of its occurrences there.
+template <typename F> void for_each_file_run(const WordEntry* entry, F found)
+{
+    const uint32_t per_occurrence =
+        1 + (cell_layout().line_texts ? 1 : 0) + (cell_layout().columns ? 1 : 0);
+    uint32_t file = 0;
+    FileRun run{nullptr, 0};
+    uint64_t places = 0;
+    for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
+        for (uint32_t i = 0; i < b->used;) {
+            if (b->cells[i] & file_cell_flag) {
+                if (run.block != nullptr)
+                    found(file, run, places);
+                file = static_cast<uint32_t>(b->cells[i] & ~file_cell_flag);
+                run = {b, i};
+                places = 0;
+                i++;
+                continue;
+            }
+            places++;
+            i += per_occurrence;
+        }
+    }
+    if (run.block != nullptr)
+        found(file, run, places);
+}
+
+// Calls found(file, line, text, column) for every occurrence of one
+// file's run, in order, as for_each_reference_in does.
+template <typename F> void for_each_reference_of_run(FileRun run, F found)
+{
+    const bool texts = cell_layout().line_texts;
+    const bool columns = cell_layout().columns;
+    const auto file = static_cast<uint32_t>(run.block->cells[run.cell] & ~file_cell_flag);
+    uint32_t i = run.cell + 1;
+    for (const RefBlock* b = run.block; b != nullptr; b = b->next, i = 0) {
+        for (; i < b->used; i++) {
+            uint64_t cell = b->cells[i];
+            if (cell & file_cell_flag)
+                return;
+            const LineText* text = nullptr;
+            if (texts)
+                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
+            uint64_t column = columns ? b->cells[++i] : 0;
+            found(file, cell, text, column);
+        }
+    }
 }

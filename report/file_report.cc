@@ -39,6 +39,10 @@ void ReportPrinter::print_words(TextWriter& w, const WordList& words) const
 
 void ReportPrinter::print_file_order(TextWriter& w) const
 {
+    if (style_.json) {
+        print_json_file_order(w);
+        return;
+    }
     std::vector<WordList> lists = words_by_file();
     for (const FileEntry* f : style_.files) {
         if (f->skipped)
@@ -152,7 +156,13 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         reports.push_back(replace_extension(name, "___"));
     }
     check_report_names(inputs, reports, guard);
-    std::vector<WordList> lists = printer.words_by_file();
+    const bool json = printer.style().json;
+    std::vector<WordList> lists;
+    std::vector<std::vector<WordRun>> runs;
+    if (json)
+        runs = printer.runs_by_file();
+    else
+        lists = printer.words_by_file();
     // One buffer for every report, taken before any report is opened;
     // each replaces its old file only once it is whole.
     constexpr size_t buffer_size = 8192;
@@ -165,7 +175,10 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         TextWriter report(open_report(target, inputs[i]->name), std::move(name), buffer.get(),
             buffer_size);
         report.set_line_end(printer.style().line_end);
-        printer.print_words(report, lists[i]);
+        if (json)
+            printer.print_json_file_report(report, runs[i]);
+        else
+            printer.print_words(report, lists[i]);
         report.close();
         if (!target.commit())
             refuse_report(target, inputs[i]->name);

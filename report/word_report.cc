@@ -14,6 +14,7 @@
 #include "text/messages.h"
 #include "parallel/ordered_work.h"
 #include "text/textio.h"
+#include "report/json_records.h"
 #include "report/report_printer.h"
 
 // The reference lines are written by hand rather than through print: the
@@ -36,6 +37,10 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     : style_(style)
     , keep_lines_(cell_layout().line_texts)
 {
+    if (style.json) {
+        make_json_prefixes();
+        return;
+    }
     // Only the reference lines of the word order use the prefixes.
     bool word_order = (style.editor_lines || (style.layout != 3 && style.layout != 4)) &&
         !style.names_only && !style.counts && !style.words_not_found;
@@ -157,20 +162,35 @@ struct Chunk {
     bool direct = false;
 };
 
-// The most bytes the reference lines of a block can take (the sizes
-// print_grouped, print_pairs and print_flat make room for), with prefix
-// the longest file prefix: from the count of its cells, and with kept
-// lines from their sizes too.
-size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, bool keep_lines)
+// The most bytes of an entry's lines, with prefix the longest file
+// prefix: of its own line, and of a reference line with a kept line of
+// text_len bytes (the sizes print_grouped, print_pairs, print_flat and
+// print_editor_lines make room for, or with -j the records').
+struct LineRooms {
+    size_t prefix;
+    bool json;
+    size_t head(const WordEntry* entry) const
+    {
+        return json ? json_word_record_room(entry->word_len) : entry->word_len + 16;
+    }
+    size_t reference(const WordEntry* entry, size_t text_len) const
+    {
+        // A line number, and with -g a column too.
+        return json ? json_place_record_room(entry->word_len, prefix, text_len)
+                    : prefix + 2 * line_number_room + entry->word_len + 8 + 2 + text_len;
+    }
+};
+
+// The most bytes the reference lines of a block can take: from the count
+// of its cells, and with kept lines from their sizes too.
+size_t block_bytes(const WordEntry* entry, const RefBlock* b, LineRooms rooms, bool keep_lines)
 {
-    // A line number, and with -g a column too.
-    const size_t line = prefix + 2 * line_number_room + entry->word_len + 8 + 2;
     if (!keep_lines)
-        return b->used * line;
+        return b->used * rooms.reference(entry, 0);
     size_t bytes = 0;
     for_each_reference_in(b, b->next,
         [&](uint32_t, uint64_t, const LineText* text, uint64_t) {
-            bytes += line + text_of(text).size();
+            bytes += rooms.reference(entry, text_of(text).size());
         });
     return bytes;
 }
@@ -179,7 +199,7 @@ size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, boo
 // large entry is cut between its blocks, and a block larger than
 // part_bytes_at_most is a direct part of its own.
 std::vector<Chunk> report_chunks(
-    size_t part_bytes, size_t part_bytes_at_most, size_t prefix, bool keep_lines)
+    size_t part_bytes, size_t part_bytes_at_most, LineRooms rooms, bool keep_lines)
 {
     std::vector<Chunk> chunks(1);
     auto close_chunk = [&] {
@@ -188,9 +208,9 @@ std::vector<Chunk> report_chunks(
     };
     for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
-        size_t bytes = e->word_len + 16;  // the entry's own line
+        size_t bytes = rooms.head(e);
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
-            size_t in_block = block_bytes(e, b, prefix, keep_lines);
+            size_t in_block = block_bytes(e, b, rooms, keep_lines);
             if (in_block > part_bytes_at_most) {
                 // The pieces before it, then the block alone, written directly.
                 if (piece.head || piece.first != b) {
@@ -372,6 +392,10 @@ void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
+    if (style_.json) {
+        print_json_piece(w, entry, piece.head, piece.first, piece.end);
+        return;
+    }
     // -l comes before every other choice: its list is the whole report.
     if (style_.words_not_found) {
         if (piece.head && entry->ref_count == 0)
@@ -439,7 +463,8 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
             print_piece(to, piece);
     };
     bool made = unless_out_of_memory([&] {
-        chunks = report_chunks(bytes_per_part, part_bytes_at_most, longest_prefix(), keep_lines_);
+        chunks = report_chunks(bytes_per_part, part_bytes_at_most,
+            {.prefix = longest_prefix(), .json = style_.json}, keep_lines_);
         for (const Chunk& chunk : chunks)
             bytes += chunk.bytes;
         parts.resize(chunks.size());

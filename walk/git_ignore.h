@@ -13,10 +13,49 @@
 // deepest up, and the first that decides wins.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A pattern of git's, made ready to match.  Matching takes time linear
+// in the pattern's length times the text's, whatever the pattern (a
+// .gitignore is someone else's): the text is read once, with the set of
+// places in the pattern that its bytes so far can have reached.
+class IgnoreGlob {
+public:
+    // whole_path: the pattern is matched against a whole path below its
+    // list's folder ("*" and "?" never match "/", "**" as a name of its
+    // own matches any folders); else against a last name.
+    IgnoreGlob(std::string_view pattern, bool whole_path);
+
+    bool match(std::string_view text) const;
+
+private:
+    enum class Op : uint8_t {
+        byte,  // that byte
+        one_in_name,  // "?": a byte but "/"
+        one_of,  // "[...]": a byte of sets_[set] ("/" never)
+        run_in_name,  // "*": bytes but "/"
+        any_run,  // "**": any bytes
+        fork,  // before the any_run of "**/": on to it, or past its "/"
+    };
+    struct Token {
+        Op op = Op::byte;
+        unsigned char byte = 0;
+        uint32_t set = 0;
+    };
+    std::vector<Token> tokens_;
+    std::vector<std::bitset<256>> sets_;
+    std::vector<size_t> shortest_;  // the shortest text each token on needs
+    bool never_ = false;  // the pattern matches nothing
+    // bytes: the pattern is bytes_; run_then_bytes: "*" and bytes_.
+    enum class Shape : uint8_t { general, bytes, run_then_bytes };
+    Shape shape_ = Shape::general;
+    std::string bytes_;
+};
 
 // Whether pattern matches text as git's pathname matching does ("*" and
 // "?" never match "/", "**" between slashes matches any folders).
@@ -37,12 +76,12 @@ public:
 
 private:
     struct Pattern {
-        std::string glob;
+        IgnoreGlob glob;
         bool negated = false;
         bool folder_only = false;
         bool anchored = false;  // matched against the whole path below base
     };
-    static bool parse_line(std::string_view line, Pattern& pattern);
+    void add_line(std::string_view line);
 
     std::vector<Pattern> patterns_;
     std::string base_;
