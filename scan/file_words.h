@@ -53,10 +53,18 @@ public:
     WordEntry* entry(uint64_t n) const { return entries_[n]; }
 
     // What the words hold in memory once taken: their bytes, their
-    // records and room for their entries.
+    // records and room for their entries, each block in whole pages (as
+    // MergeAllocator gives them on a worker under a limit).
     size_t bytes() const
     {
-        return bytes_.size() + words_.size() * (sizeof(Word) + sizeof(WordEntry*));
+        if (words_.empty())
+            return 0;
+        auto in_pages = [](size_t size) {
+            constexpr size_t page = 4096, head = alignof(std::max_align_t);
+            return (head + size + page - 1) / page * page;
+        };
+        return in_pages(bytes_.size() + 1) + in_pages(words_.size() * sizeof(Word)) +
+            in_pages(words_.size() * sizeof(WordEntry*));
     }
 
     // Empty for the next file; the table's memory stays for it.

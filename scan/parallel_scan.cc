@@ -97,11 +97,14 @@ public:
     }
 
     // Keeps the chunks for reuse, so the slabs hold no more than the most
-    // chunks in use at once; once memory ran short, unmaps them.
+    // chunks in use at once; once memory ran short, unmaps them.  Every
+    // time memory runs short the spare chunks go, also those of a slab
+    // mapped since the first time (a worker ran short, the others went
+    // on): else they stayed mapped once the workers were stopped.
     void give_back(OccurrenceChunk* list, bool memory_short = false)
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (memory_short && !short_) {
+        if (memory_short) {
             short_ = true;
             unmap_spare_chunks();
         }
@@ -265,6 +268,8 @@ public:
                 throw;
             }
             bytes_ += (*words)->bytes();
+            // Words that came after the last chunk may take it past the share.
+            r.done = bytes_ <= share_;
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
@@ -280,9 +285,11 @@ private:
         give_back(pool_, r, words_);
     }
 
-    void check_share()
+    // Before the file's result takes adding bytes more: the result, its
+    // words with it, never holds more than the share.
+    void check_share(size_t adding)
     {
-        if (bytes_ + scanner_.words().bytes() > share_)
+        if (bytes_ + scanner_.words().bytes() + adding > share_)
             throw OutgrownShare{};
     }
 
@@ -294,7 +301,7 @@ private:
         for (size_t k = 0; k < count; k++) {
             OccurrenceChunk*& last = self->last_;
             if (last == nullptr || last->used == chunk_occurrences) {
-                self->check_share();
+                self->check_share(chunk_bytes);
                 OccurrenceChunk* c = self->pool_.take();
                 (last == nullptr ? r.first : last->next) = c;
                 last = c;
@@ -310,11 +317,11 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        self->check_share();
         const size_t need = (sizeof(LineText) + size + alignof(LineText) - 1) /
             alignof(LineText) * alignof(LineText);
         if (need > OccurrenceChunk::text_room) {
             const size_t mapped = in_pages(sizeof(LongLineCopy) + size);
+            self->check_share(mapped);
             auto* copy = static_cast<LongLineCopy*>(must_map_pages(mapped));
             copy->mapped = mapped;
             copy->next = r.long_lines;
@@ -323,6 +330,7 @@ private:
             return &copy->text;
         }
         if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
+            self->check_share(chunk_bytes);
             OccurrenceChunk* c = self->pool_.take();
             c->next = r.texts;
             r.texts = c;

@@ -85,17 +85,17 @@ void expect_one_thread_result(const Scratch& dir, const Shape& shape, rlim_t add
 }
 
 // What n threads may take beyond one thread's under a limit on the
-// address space, once the workers were stopped for memory: the stacks of
-// the workers (68 KB each, which the C library keeps for a next thread)
-// and a file's results being merged (a worker's share under a limit, 256
-// KB), with some room for the heap.  At most 14 workers start here.
-rlim_t budget_of_threads(unsigned threads)
+// address space, once the workers were stopped for memory, as the manual
+// states it: the stacks of the workers (68 KB each, which the C library
+// keeps for a next thread) and a file's results being merged (a worker's
+// share under a limit, 256 KB).  At most 14 workers start here.
+rlim_t stated_margin(unsigned threads)
 {
     const rlim_t workers = std::min(threads - 1, 14u);
-    return (256 << 10) + workers * (80 << 10);
+    return (256 << 10) + workers * (68 << 10);
 }
 
-// Just above the need by the threads' budget, in steps of 64 KB, every run
+// Just above the need by the stated margin, in steps of 64 KB, every run
 // of every count completes, each point 20 times over: a run that fails
 // now and then is a fault.
 [[maybe_unused]] void expect_complete_above_need(
@@ -103,7 +103,7 @@ rlim_t budget_of_threads(unsigned threads)
 {
     for (unsigned threads : {2u, 3u, 8u}) {
         for (rlim_t step = 0; step < 3; step++) {
-            const rlim_t limit = need + budget_of_threads(threads) + step * (64 << 10);
+            const rlim_t limit = need + stated_margin(threads) + step * (64 << 10);
             SCOPED_TRACE("address space " + std::to_string(limit) + " (one thread needs " +
                 std::to_string(need) + "), threads " + std::to_string(threads));
             int failed = 0;
@@ -114,15 +114,6 @@ rlim_t budget_of_threads(unsigned threads)
             EXPECT_EQ(failed, 0) << "runs of 20 that did not complete";
         }
     }
-}
-
-// The margin the manual states: from what one thread needs plus 256 KB
-// and 68 KB for each worker (at most 14 start here), every thread count
-// completes.
-rlim_t stated_margin(unsigned threads)
-{
-    const rlim_t workers = std::min(threads - 1, 14u);
-    return (256 << 10) + workers * (80 << 10);
 }
 
 // At the stated margin every run of every count gives the report of a run
@@ -182,12 +173,12 @@ void expect_same_under_limits(const Scratch& dir, const Shape& shape,
             std::to_string(need) + ")");
         expect_one_thread_result(dir, shape, limit, 0);
     }
-    // Just above the need by the threads' budget: once the workers were
+    // Just above the need by the stated margin: once the workers were
     // stopped for memory, the merging thread has what one thread has but
     // for their stacks and the file it merges.  Their read buffers and the
     // chunks must have gone back.
     for (unsigned threads : {2u, 8u}) {
-        const rlim_t limit = need + budget_of_threads(threads);
+        const rlim_t limit = need + stated_margin(threads);
         SCOPED_TRACE("address space " + std::to_string(limit) + ", threads " +
             std::to_string(threads));
         expect_one_thread_result(dir, shape, limit, 0, {std::to_string(threads).c_str()});
@@ -286,7 +277,9 @@ TEST(Limits, EveryWordOfEightyFiles)
 // worker collected for the files ahead must go back to the system when the
 // workers are stopped for memory, as their occurrences do.  They stayed in
 // the heap, below what the merge took after them, and a run at the stated
-// margin ended for memory now and then (at 4 threads in about 1 run of 3).
+// margin ended for memory now and then (at 2, 4 and 8 threads in 1 run of
+// 20 to 1 of 3); so did the spare chunks of a slab mapped after a worker
+// first ran short, more seldom.
 TEST(Limits, TheWordsOfAllWordsGoBackWhenTheWorkersStop)
 {
     Scratch dir;
