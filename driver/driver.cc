@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "text/format.h"
 #include "text/messages.h"
 #include "files/replace_file.h"
+#include "files/replace_folder.h"
+#include "site/site_writer.h"
 #include "text/std_out.h"
 #include "text/textio.h"
 #include "report/file_report.h"
@@ -96,11 +99,15 @@ enum class ReportForm {
     counts,  // -c
     names,  // -n in a word-order form: the words found
     words_not_found,  // -l: the search words found nowhere
+    site,  // -sFOLDER: pages for a browser in a folder
 };
 
 ReportForm report_form(const RunOptions& run)
 {
-    // -l takes the place of any; -n that of every word-order form.
+    // -s takes the place of any, -l of the others; -n that of every
+    // word-order form.
+    if (!run.site_folder.empty())
+        return ReportForm::site;
     if (run.words_not_found)
         return ReportForm::words_not_found;
     if (run.layout_choice == LayoutChoice::counts)
@@ -139,8 +146,11 @@ RunPlan plan_of(const RunOptions& run, unsigned workers)
 CellLayout cell_layout_of(const RunPlan& plan)
 {
     const ReportForm form = plan.form;
-    return {.line_texts = plan.options.keep_lines,
-        .columns = form == ReportForm::editor_lines || plan.options.json_lines,
+    // A site reads its lines from the inputs again, and links every place
+    // at its column.
+    return {.line_texts = plan.options.keep_lines && form != ReportForm::site,
+        .columns = form == ReportForm::editor_lines || form == ReportForm::site ||
+            plan.options.json_lines,
         // Counts, -n and -l need no places.
         .places = form != ReportForm::counts && form != ReportForm::names &&
             form != ReportForm::words_not_found};
@@ -204,7 +214,11 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
         [&](const char* name, int error) {
             add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
-        git ? &*git : nullptr);
+        git ? &*git : nullptr,
+        [&](const char* name, int error) {
+            if (plan.conventions.explains)
+                message(msg_rules_unread, {name, strerror(error)});
+        });
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
@@ -284,8 +298,55 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
         .json = run.json_lines};
 }
 
+[[noreturn]] void refuse_site(const std::string& folder)
+{
+    message(msg_site_not_replaced, {folder});
+    fatal_exit(failure_status());
+}
+
+// A site replaces only a site: refused before the scan when anything else
+// stands at its name.
+void refuse_site_over_anything_else(const RunPlan& plan)
+{
+    if (plan.form != ReportForm::site)
+        return;
+    FolderReplacement target(plan.options.site_folder, holds_a_site);
+    if (!target.may_replace())
+        refuse_site(plan.options.site_folder);
+}
+
+// The site is built in a new folder beside its name and put in its place
+// once whole.
+void write_site_folder(const RunPlan& plan, const FileTable& file_table)
+{
+    const std::string& name = plan.options.site_folder;
+    FolderReplacement target(name, holds_a_site);
+    int folder = target.open();
+    if (folder < 0) {
+        message_failed_call(name, errno, msg_cannot_open, {name});
+        fatal_exit(failure_status());
+    }
+    write_site(folder, name,
+        {.files = file_table,
+            .text = plan.conventions.text,
+            .charset = plan.options.encoding == TextEncoding::sjis ? PageCharset::shift_jis
+                                                                   : PageCharset::utf8,
+            .quiet = plan.options.quiet,
+            .workers = plan.workers});
+    if (!target.commit()) {
+        if (errno == EEXIST)
+            refuse_site(name);
+        message_failed_call(name, errno, msg_cannot_open, {name});
+        fatal_exit(failure_status());
+    }
+}
+
 void write_report(const RunPlan& plan, const FileTable& file_table, OverwriteGuard& guard)
 {
+    if (plan.form == ReportForm::site) {
+        write_site_folder(plan, file_table);
+        return;
+    }
     const ReportPrinter printer(report_style(plan, file_table));
     if (plan.form == ReportForm::file_per_file) {
         write_report_files(printer, guard);
@@ -377,6 +438,7 @@ int kovra_main(int argc, char** argv)
         walk_named_folders(plan, file_table);
     OverwriteGuard guard(file_table, routed.response_files, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
+    refuse_site_over_anything_else(plan);
     scan_files(plan, file_table);
     write_report(plan, file_table, guard);
     const int status = run_status(plan, file_table);

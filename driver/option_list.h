@@ -58,6 +58,9 @@ KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
 KOVRA_OPTION("-a", on_off, take_every_word, on_off, full_help, "-a, -a-",
     "ファイルのすべての単語を探す (指定した単語は除く) / 指定した単語だけ",
     "every word of the files, but the words named / only the words named")
+KOVRA_OPTION("-s", text, write_site, file_name, full_help, "-sFOLDER",
+    "レポートをフォルダ FOLDER にブラウザで読むサイトとして書く (-s だけなら書かない)",
+    "write the report as a site for a browser in the folder FOLDER (-s alone: none)")
 KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
     "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
     "one line per word: WORD TAB places TAB files")

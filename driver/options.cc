@@ -65,6 +65,11 @@ void set_output_name(RunOptions& run, const OptionArgument& value)
     run.output_name = value.text;
 }
 
+void write_site(RunOptions& run, const OptionArgument& value)
+{
+    run.site_folder = value.text;
+}
+
 void leave_out_words_not_found(RunOptions& run, const OptionArgument&)
 {
     run.quiet = true;

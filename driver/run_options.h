@@ -50,4 +50,7 @@ struct RunOptions {
     bool fold_case = false;  // -i, -i-: ASCII case does not count
     std::string extra_word_chars;  // -wCHARS (-w- none): punctuation that makes words too
     TextEncoding encoding = TextEncoding::ascii;  // -eNAME: how bytes form characters
+    // -sFOLDER: the report as a static site in FOLDER, in every form's
+    // place; empty (-s alone) for none.
+    std::string site_folder;
 };

@@ -22,19 +22,21 @@ std::vector<WordList> ReportPrinter::words_by_file() const
 {
     std::vector<WordList> lists(style_.files.size());
     for_each_entry([&](const WordEntry* entry) {
-        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
-            WordList& list = lists[file];
-            if (list.empty() || list.back() != entry)
-                list.push_back(entry);
-        });
+        for_each_reference(
+            entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
+                WordList& list = lists[file];
+                if (list.empty() || list.back().entry != entry)
+                    list.push_back({entry});
+                list.back().defined |= definition;
+            });
     });
     return lists;
 }
 
 void ReportPrinter::print_words(TextWriter& w, const WordList& words) const
 {
-    for (const WordEntry* entry : words)
-        print(w, fmt_file_word, {entry->word});
+    for (const FileWord& listed : words)
+        print(w, listed.defined ? fmt_file_word_defined : fmt_file_word, {listed.entry->word});
 }
 
 void ReportPrinter::print_file_order(TextWriter& w) const

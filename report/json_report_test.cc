@@ -187,6 +187,53 @@ TEST_F(JsonReport, AFilesReportCountsItsOwnPlaces)
     }
 }
 
+// With -t: the word records count the definitions, a definition's place
+// says so, in every order, and -l lists the words found only where they
+// are defined.
+TEST_F(JsonReport, DefinitionsAreCountedAndMarked)
+{
+    create_word_index();
+    fix_cell_layout({.columns = true});
+    for (const char* word : {"both", "defined", "used"})
+        add_search_word(word);
+    append_reference(find_word("both", 4), 0, 1 | definition_flag, nullptr, 5);
+    append_reference(find_word("both", 4), 1, 9, nullptr, 2);
+    append_reference(find_word("defined", 7), 1, 3 | definition_flag, nullptr, 1);
+    append_reference(find_word("used", 4), 0, 2, nullptr, 3);
+    const std::string both = R"({"type":"word","word":"both","places":2,"files":2,"definitions":1})"
+                             "\n";
+    const std::string both_1 =
+        R"({"type":"place","word":"both","file":"a.c","line":1,"column":5,"definition":true})"
+        "\n";
+    const std::string both_2 =
+        R"({"type":"place","word":"both","file":"new\nline \"q\".c","line":9,"column":2})"
+        "\n";
+    const std::string defined =
+        R"({"type":"word","word":"defined","places":1,"files":1,"definitions":1})"
+        "\n";
+    const std::string defined_1 =
+        R"({"type":"place","word":"defined","file":"new\nline \"q\".c","line":3,"column":1,"definition":true})"
+        "\n";
+    const std::string used = R"({"type":"word","word":"used","places":1,"files":1,"definitions":0})"
+                             "\n";
+    const std::string used_1 = R"({"type":"place","word":"used","file":"a.c","line":2,"column":3})"
+                               "\n";
+    EXPECT_EQ(word_order({.files = files, .definitions = true, .json = true}),
+        both + both_1 + both_2 + defined + defined_1 + used + used_1);
+    EXPECT_EQ(
+        word_order({.files = files, .words_not_found = true, .definitions = true, .json = true}),
+        defined);
+    const ReportPrinter by_file({.files = files, .layout = 3, .definitions = true, .json = true});
+    EXPECT_EQ(captured([&](TextWriter& w) { by_file.print_file_order(w); }),
+        both + defined + used + both_1 + used_1 + both_2 + defined_1);
+    const ReportPrinter per_file({.files = files, .layout = 4, .definitions = true, .json = true});
+    const std::vector<std::vector<WordRun>> runs = per_file.runs_by_file();
+    EXPECT_EQ(captured([&](TextWriter& w) { per_file.print_json_file_report(w, runs[1]); }),
+        R"({"type":"word","word":"both","places":1,"files":1,"definitions":0})"
+        "\n" +
+            both_2 + defined + defined_1);
+}
+
 // A file's runs found in blocks of every shape: a run that begins at a
 // block's first cell, one that spans blocks, many files of one place.
 TEST_F(JsonReport, RunsByFileHoldEveryPlaceOnce)

@@ -41,6 +41,11 @@ struct ReportStyle {
     // -l: in place of the layout's report, the search words found nowhere,
     // one a line, in word order.
     bool words_not_found = false;
+    // -t: the index marks the places that are definitions.  The word-order
+    // layouts show a mark at each ("*"), the counts a column of them, the
+    // file-order layouts a "*" after a word defined in the file; and -l
+    // lists the words found only at their definitions.
+    bool definitions = false;
     // -j: the report as JSON Lines (json_report.cc), one record a line
     // ended by LF whatever line_end says, in the order and with the
     // choices of the layout: a word record for every word, then its
@@ -50,13 +55,20 @@ struct ReportStyle {
     bool json = false;
 };
 
-using WordList = std::vector<const WordEntry*>;
+// A word of a file's list (layouts 3 and 4): with -t, whether the file
+// holds a definition of it.
+struct FileWord {
+    const WordEntry* entry;
+    bool defined = false;
+};
+using WordList = std::vector<FileWord>;
 
 // One word's places in one file.
 struct WordRun {
     const WordEntry* entry;
     FileRun run;
     uint64_t places;
+    uint64_t definitions;  // of the places, those that are definitions (-t)
 };
 
 class ReportPrinter {
@@ -113,10 +125,13 @@ private:
     template <typename Walk>
     void print_place_records(TextWriter& w, const WordEntry* entry, Walk walk) const;
     void print_json_file_order(TextWriter& w) const;
+    // A word record with these counts.
+    void write_json_word(TextWriter& w, const WordEntry* entry, uint64_t places, uint64_t files,
+        uint64_t definitions) const;
     // The prefixes of -j: every file's part of a place record.
     void make_json_prefixes();
     // Whether the records of a word are left out, and whether its places are.
-    bool json_leaves_out(uint64_t places) const;
+    bool json_leaves_out(const WordEntry* entry) const;
     bool json_shows_places() const;
     void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
     // What file's reference lines begin with; with -j, its part of a place

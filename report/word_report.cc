@@ -109,6 +109,15 @@ char* put_line_number(char* p, uint64_t line)
     return put(p, std::string_view(digits, len));
 }
 
+// With -t, the mark of a place that is a definition: "*", after the line
+// number (as cxref marks a declaration), or after the word where the line
+// has no number (layout 2) or where editors read the number (-g).
+char* put_mark(char* p, bool definition)
+{
+    *p = '*';
+    return p + definition;
+}
+
 // A line end of one or two bytes ("\r\n", "\n"), put by one copy of a
 // fixed size: a reference line reserves room for two.
 class LineEnd {
@@ -253,9 +262,18 @@ public:
     {
         std::unique_ptr<TextWriter> w;
         {
+            // A spare writer large enough, if there is one: a buffer made
+            // anew is pages touched anew.
             std::lock_guard<std::mutex> hold(lock_);
             if (!spare_.empty()) {
-                w = std::move(spare_.back());
+                size_t k = spare_.size() - 1;
+                for (size_t j = 0; j < spare_.size(); j++)
+                    if (spare_[j]->buffer_size() >= bytes) {
+                        k = j;
+                        break;
+                    }
+                w = std::move(spare_[k]);
+                spare_[k] = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
@@ -301,6 +319,14 @@ constexpr size_t bytes_for_threads = 2 << 20;
 constexpr size_t bytes_per_part = 1 << 20;
 constexpr size_t part_bytes_at_most = 4 << 20;
 
+// A part's buffer: its most bytes rounded up, so that the parts' buffers,
+// most of them about a part's size, fit one another's and are used again.
+size_t part_buffer_bytes(size_t bytes)
+{
+    constexpr size_t step = 256 << 10;
+    return (bytes + step - 1) / step * step;
+}
+
 }  // namespace
 
 // Layout 0: a word line, then an indented line per reference.
@@ -310,13 +336,13 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
     if (piece.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
                 [&](char* at) {
-                    at = put_line_number(put(at, prefix), line);
+                    at = put_mark(put_line_number(put(at, prefix), line), definition);
                     if (keep_lines_)
                         at = put(put(at, " : "), shown);
                     return end.put(at);
@@ -329,11 +355,12 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
-            write_line(w, prefix.size() + word.size() + LineEnd::room,
-                [&](char* at) { return end.put(put(put(at, prefix), word)); });
+            write_line(w, prefix.size() + word.size() + 1 + LineEnd::room, [&](char* at) {
+                return end.put(put_mark(put(put(at, prefix), word), definition));
+            });
         });
 }
 
@@ -342,14 +369,14 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
                 prefix.size() + line_number_room + word.size() + 6 + shown.size() + LineEnd::room,
                 [&](char* at) {
-                    at = put_line_number(put(at, prefix), line);
+                    at = put_mark(put_line_number(put(at, prefix), line), definition);
                     if (keep_lines_)
                         at = put(put(put(put(at, " ["), word), "] : "), shown);
                     else
@@ -366,15 +393,15 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
     for_each_reference_in(piece.first, piece.end,
-        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
-                prefix.size() + 2 * line_number_room + word.size() + 3 + shown.size() +
+                prefix.size() + 2 * line_number_room + word.size() + 4 + shown.size() +
                     LineEnd::room,
                 [&](char* at) {
                     at = put(put_number(put(at, prefix), line), ":");
-                    at = put(put(put_number(at, column), ":"), word);
+                    at = put_mark(put(put(put_number(at, column), ":"), word), definition);
                     if (keep_lines_)
                         at = put(put(at, ":"), shown);
                     return end.put(at);
@@ -385,8 +412,12 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
 // -c: the word, its places and its files.
 void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
 {
-    print(w, fmt_count,
-        {std::string_view(entry->word, entry->word_len), entry->ref_count, entry->file_count});
+    std::string_view word(entry->word, entry->word_len);
+    if (style_.definitions)
+        print(w, fmt_count_definitions,
+            {word, entry->ref_count, entry->file_count, entry->definition_count});
+    else
+        print(w, fmt_count, {word, entry->ref_count, entry->file_count});
 }
 
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
@@ -397,8 +428,13 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
         return;
     }
     // -l comes before every other choice: its list is the whole report.
+    // With -t it lists the words defined and never used: found, and only
+    // at their definitions.
     if (style_.words_not_found) {
-        if (piece.head && entry->ref_count == 0)
+        const bool listed = style_.definitions
+            ? entry->definition_count != 0 && entry->definition_count == entry->ref_count
+            : entry->ref_count == 0;
+        if (piece.head && listed)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
         return;
     }
@@ -472,12 +508,14 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
         tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
         writers.reserve(tasks.window + workers + 1);
-        tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
+        tasks.bytes_at_most = [&](size_t i) {
+            return chunks[i].direct ? 0 : part_buffer_bytes(chunks[i].bytes);
+        };
         tasks.make_producer = [&]() -> produce_fn {
             return [&](size_t i) -> size_t {
                 if (chunks[i].direct)
                     return 0;
-                parts[i] = writers.take(chunks[i].bytes, style_.line_end);
+                parts[i] = writers.take(part_buffer_bytes(chunks[i].bytes), style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->buffer_size();
             };

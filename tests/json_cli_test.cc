@@ -1,6 +1,7 @@
 // Whole-program runs of -j: the report as JSON Lines, its records in
 // every layout and with the options that choose them, names and lines
 // of any bytes, and standard output left to the records.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ TEST(JsonLines, TheOptionsChooseTheRecords)
             with_files({"-j", "-m", "Zeta", "last"}),
             word("Zeta", 1, 1) + place("Zeta", words_c, 4, 10, ft) + word("last", 1, 1) +
                 place("last", tail_c, 2, 1, R"("last foo")")},
+        {"-n before -g", with_files({"-j", "-n", "-g", "Zeta", "nothing"}), word("Zeta", 1, 1)},
+        {"-c in place of layout 4, on standard output",
+            with_files({"-j", "-x4", "-c", "Zeta", "nothing"}), word("Zeta", 1, 1) + nothing, 0,
+            {"words.___", "tail.___"}},
+        {"-m with layout 3", with_files({"-j", "-x3", "-m", "Zeta"}),
+            word("Zeta", 1, 1) + place("Zeta", words_c, 4, 10, ft)},
         {"-j- after -j: the text report", with_files({"-j", "-v-", "-j-", "-c", "foo"}),
             "foo\t5\t2\r\n"},
         {"-u: the same records, and grep's status", with_files({"-u", "-j", "nothing"}), nothing,
@@ -225,6 +232,68 @@ TEST(JsonLines, WithTheWordRulesAndTheWalk)
                         R"("src/b.py")", 1, 1)},
         },
         files);
+}
+
+// Out of memory at any allocation is the one message and status 1: on
+// standard error once -j was read, standard output then holding part of
+// the records at most.  Otherwise the run gives its records.
+TEST(JsonLines, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    const std::vector<std::vector<std::string>> runs = {
+        {"-j", "-m", "-x1", "@list.rsp"},
+        {"-j", "-x4", "-m", "main", "int", "--", "a.c", "b.c"},
+        {"-j", "-x3", "-ofile.txt", "-m", "int", "x", "--", "b.c"},
+        // Records enough to be formatted in parts on the workers.
+        {"-j", "-v-", "main", "int", "--", "a.c", "big.c"},
+    };
+    const std::string no_memory = dos("メモリが足りない\n");
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
+        for (const std::vector<std::string>& args : runs) {
+            if (args.back() == "big.c" && std::string(threads) == "KOVRA_THREADS=1")
+                continue;
+            Scratch dir;
+            dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
+            std::string big;
+            for (int i = 0; i < 12000; i++)
+                big += "int main int main;\n";
+            dir.write("big.c", big);
+            const std::string report = dir.run(args).out;
+            RunSetup setup;
+            setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC,
+                "FAIL_ALLOC_COUNT=" + dir.file("count.txt")};
+            ASSERT_EQ(dir.run(args, setup).status, 0);
+            const int count = std::stoi(dir.read("count.txt"));
+            std::remove(dir.file("count.txt").c_str());
+            int failed = 0;
+            RunResult r;
+            for (int k = 1; k <= count + count / 2 + 5; k++) {
+                SCOPED_TRACE(
+                    args[1] + ", " + threads + ": allocation " + std::to_string(k) + " fails");
+                setup.environment = {
+                    threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
+                r = dir.run(args, setup);
+                if (r.status == 1 && r.err.empty()) {
+                    // Before -j was read, as without it.
+                    EXPECT_BYTES(r.out, no_memory);
+                    failed++;
+                } else if (r.status == 1) {
+                    EXPECT_BYTES(r.err, no_memory);
+                    EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
+                    failed++;
+                } else {
+                    EXPECT_EQ(r.status, 0);
+                    EXPECT_BYTES(r.out, report);
+                    EXPECT_BYTES(r.err, "");
+                }
+            }
+            EXPECT_GT(failed, 5) << args[1];
+            EXPECT_EQ(r.status, 0) << args[1];
+        }
+    }
+#endif
 }
 
 }  // namespace

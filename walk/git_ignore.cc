@@ -1,6 +1,7 @@
 #include "walk/git_ignore.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -106,12 +107,13 @@ bool read_class(std::string_view p, size_t& at, std::bitset<256>& set, bool& neg
 
 }  // namespace
 
-IgnoreGlob::IgnoreGlob(std::string_view pattern, bool whole_path)
+IgnoreGlob::IgnoreGlob(std::string_view pattern, bool whole_path, bool plain_start_apart)
 {
-    // A whole path's pattern is matched by git after its leading bytes
-    // without "*", "?", "[" and "\" are compared: a "**" right after them
-    // counts as starting the pattern ("a**/b" is "a" then "**/b").
-    size_t literal_end = whole_path ? pattern.find_first_of("*?[\\") : 0;
+    // A .gitignore's pattern of a whole path is matched by git after its
+    // leading bytes without "*", "?", "[" and "\" are compared: a "**"
+    // right after them counts as starting the pattern ("a**/b" is "a"
+    // then "**/b").
+    size_t literal_end = whole_path && plain_start_apart ? pattern.find_first_of("*?[\\") : 0;
     size_t i = 0;
     while (i < pattern.size()) {
         Token t;
@@ -374,82 +376,199 @@ bool is_ignored(const IgnoreLevel* level, std::string_view path, bool is_folder)
 
 namespace {
 
-std::string lower(std::string_view s)
+char lower_byte(char c)
 {
-    std::string l(s);
-    for (char& c : l)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return l;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string_view trimmed(std::string_view s)
+bool is_config_blank(char c)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// A config value: quotes removed, "\" escapes taken, a comment from an
-// unquoted "#" or ";" on dropped.
-std::string config_value(std::string_view raw)
+bool is_name_byte(char c)
 {
-    std::string value;
-    bool quoted = false;
-    size_t kept = 0;  // value's length up to its last byte that is no blank outside quotes
-    for (size_t i = 0; i < raw.size(); i++) {
-        char c = raw[i];
-        if (c == '"') {
-            quoted = !quoted;
-            kept = value.size();
-            continue;
-        }
-        if (!quoted && (c == '#' || c == ';'))
-            break;
-        if (c == '\\' && i + 1 < raw.size()) {
-            char e = raw[++i];
-            value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-            kept = value.size();
-            continue;
-        }
-        value += c;
-        if (quoted || (c != ' ' && c != '\t' && c != '\r'))
-            kept = value.size();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Reads git's config syntax from a text, one entry after another.
+class ConfigReader {
+public:
+    ConfigReader(std::string_view text, const std::function<void(const ConfigEntry&)>& visit)
+        : text_(text)
+        , visit_(visit)
+    {
     }
-    value.resize(kept);
-    return std::string(trimmed(value));
-}
+
+    void read()
+    {
+        // git skips a UTF-8 byte-order mark here too.
+        if (text_.starts_with("\xEF\xBB\xBF"))
+            at_ = 3;
+        while (at_ < text_.size()) {
+            char c = text_[at_];
+            if (c == '\n' || is_config_blank(c)) {
+                at_++;
+            } else if (c == '#' || c == ';') {
+                skip_line();
+            } else if (c == '[') {
+                if (!read_section())
+                    return;  // git stops at a broken line
+            } else if (is_name_byte(c) && c != '-' && !(c >= '0' && c <= '9')) {
+                if (!read_entry())
+                    return;
+            } else {
+                return;
+            }
+        }
+    }
+
+private:
+    void skip_line()
+    {
+        size_t nl = text_.find('\n', at_);
+        at_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    }
+
+    // "[section]", "[section "subsection"]" or "[section.subsection]".
+    bool read_section()
+    {
+        at_++;
+        entry_.section.clear();
+        entry_.subsection.clear();
+        while (at_ < text_.size() && (is_name_byte(text_[at_]) || text_[at_] == '.'))
+            entry_.section += lower_byte(text_[at_++]);
+        if (at_ < text_.size() && text_[at_] == ']') {
+            at_++;
+            size_t dot = entry_.section.find('.');
+            if (dot != std::string::npos) {
+                entry_.subsection = entry_.section.substr(dot + 1);
+                entry_.section.resize(dot);
+            }
+            return !entry_.section.empty();
+        }
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        if (at_ >= text_.size() || text_[at_] != '"' || entry_.section.empty())
+            return false;
+        at_++;
+        for (;;) {
+            if (at_ >= text_.size() || text_[at_] == '\n')
+                return false;
+            char c = text_[at_++];
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                if (at_ >= text_.size() || text_[at_] == '\n')
+                    return false;
+                c = text_[at_++];
+            }
+            entry_.subsection += c;
+        }
+        if (at_ >= text_.size() || text_[at_] != ']')
+            return false;
+        at_++;
+        return true;
+    }
+
+    // "key = value" or "key" alone.
+    bool read_entry()
+    {
+        entry_.key.clear();
+        while (at_ < text_.size() && is_name_byte(text_[at_]))
+            entry_.key += lower_byte(text_[at_++]);
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        entry_.has_value = at_ < text_.size() && text_[at_] == '=';
+        entry_.value.clear();
+        if (!entry_.has_value) {
+            if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '#' && text_[at_] != ';')
+                return false;
+            skip_line();
+        } else {
+            at_++;
+            if (!read_value())
+                return false;
+        }
+        if (!entry_.section.empty())
+            visit_(entry_);
+        return true;
+    }
+
+    // A value: blanks at its ends dropped but inside quotes, a comment
+    // from an unquoted "#" or ";", "\" escapes and a "\" before the line
+    // end going on to the next line.
+    bool read_value()
+    {
+        std::string& value = entry_.value;
+        bool quoted = false;
+        size_t kept = 0;  // value's length up to its last byte that is no blank outside quotes
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        for (;;) {
+            if (at_ >= text_.size())
+                break;
+            char c = text_[at_++];
+            if (c == '\n') {
+                if (quoted)
+                    return false;
+                break;
+            }
+            if (!quoted && (c == '#' || c == ';')) {
+                skip_line();
+                break;
+            }
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (c == '\\') {
+                if (at_ >= text_.size())
+                    return false;
+                char e = text_[at_++];
+                if (e == '\n')
+                    continue;
+                if (e == 'n')
+                    value += '\n';
+                else if (e == 't')
+                    value += '\t';
+                else if (e == 'b')
+                    value += '\b';
+                else if (e == '\\' || e == '"')
+                    value += e;
+                else
+                    return false;
+                kept = value.size();
+                continue;
+            }
+            value += c;
+            if (quoted || !is_config_blank(c))
+                kept = value.size();
+        }
+        value.resize(kept);
+        return true;
+    }
+
+    std::string_view text_;
+    const std::function<void(const ConfigEntry&)>& visit_;
+    size_t at_ = 0;
+    ConfigEntry entry_;
+};
 
 }  // namespace
 
-std::string excludes_file_of_config(std::string_view text)
+void for_each_config_entry(
+    std::string_view text, const std::function<void(const ConfigEntry&)>& visit)
 {
-    std::string found;
-    bool in_core = false;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            size_t close = line.find(']');
-            std::string_view section = trimmed(line.substr(1, close - 1));
-            in_core = lower(section) == "core";
-            if (close == std::string_view::npos)
-                continue;
-            line = trimmed(line.substr(close + 1));
-            if (line.empty())
-                continue;
-        }
-        if (!in_core)
-            continue;
-        size_t eq = line.find('=');
-        if (lower(trimmed(line.substr(0, eq))) != "excludesfile" || eq == std::string_view::npos)
-            continue;
-        found = config_value(trimmed(line.substr(eq + 1)));
-    }
+    ConfigReader(text, visit).read();
+}
+
+std::optional<std::string> excludes_file_of_config(std::string_view text)
+{
+    std::optional<std::string> found;
+    for_each_config_entry(text, [&](const ConfigEntry& e) {
+        if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value)
+            found = e.value;
+    });
     return found;
 }

@@ -15,7 +15,9 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +30,10 @@ class IgnoreGlob {
 public:
     // whole_path: the pattern is matched against a whole path below its
     // list's folder ("*" and "?" never match "/", "**" as a name of its
-    // own matches any folders); else against a last name.
-    IgnoreGlob(std::string_view pattern, bool whole_path);
+    // own matches any folders); else against a last name.  Without
+    // plain_start_apart a "**" glued to the bytes before it is a "*"
+    // wherever it stands, as when git matches a config's gitdir pattern.
+    IgnoreGlob(std::string_view pattern, bool whole_path, bool plain_start_apart = true);
 
     bool match(std::string_view text) const;
 
@@ -100,7 +104,19 @@ struct IgnoreLevel {
 // rules of level.
 bool is_ignored(const IgnoreLevel* level, std::string_view path, bool is_folder);
 
-// The last value of core.excludesFile in the text of a git config file
-// ("[core]" in any case, "excludesFile" in any case, quotes and comments
-// as git reads them); empty when none.
-std::string excludes_file_of_config(std::string_view text);
+// An entry of a git config file: section and key in lower case, the
+// subsection as written ("[includeIf "gitdir:~/src/"]"), the value with
+// quotes, escapes and comments read as git reads them.
+struct ConfigEntry {
+    std::string section, subsection, key, value;
+    bool has_value = false;  // false for a key without "="
+};
+
+// Hands every entry of a config file's text to visit, in order, up to a
+// line git would refuse.
+void for_each_config_entry(
+    std::string_view text, const std::function<void(const ConfigEntry&)>& visit);
+
+// The last value of core.excludesFile in a config file's text (an empty
+// one too); none when it sets none.
+std::optional<std::string> excludes_file_of_config(std::string_view text);

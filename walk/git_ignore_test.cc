@@ -242,18 +242,43 @@ TEST(GitIgnore, DeeperListsDecideFirst)
 
 TEST(GitIgnore, ExcludesFileOfConfig)
 {
+    const std::string none = "(none)";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},
+        {"", none},
         {"[core]\n\texcludesFile = ~/.ignore\n", "~/.ignore"},
         {"[Core]\nEXCLUDESFILE=/a b ; comment\n", "/a b"},
         {"[core]\n  excludesfile = \"/x # y\"  # c\n", "/x # y"},
         {"[user]\nexcludesFile = /no\n[core]\nexcludesFile = /one\nexcludesFile = /two\n", "/two"},
         {"[core] excludesFile = /same/line\n", "/same/line"},
-        {"[core \"sub\"]\nexcludesFile = /no\n", ""},
-        {"[core]\nexcludesFiles = /no\n", ""},
+        {"[core \"sub\"]\nexcludesFile = /no\n", none},
+        {"[core.sub]\nexcludesFile = /no\n", none},
+        {"[core]\nexcludesFiles = /no\n", none},
+        // An empty value is a value: it names no file.
+        {"[core]\nexcludesFile = /one\nexcludesFile =\n", ""},
+        {"[core]\nexcludesFile = /one\nexcludesFile\n", "/one"},
+        {"\xEF\xBB\xBF[core]\nexcludesFile = /bom\n", "/bom"},
+        {"[core]\nexcludesFile = /a\\\n/b\n", "/a/b"},
+        {"[core]\nexcludesFile = \"/a\\\"b\\\\c\"\n", "/a\"b\\c"},
+        {"[core]\nexcludesFile = \"/ends in blanks  \"  \n", "/ends in blanks  "},
+        // git reads no further than a line it refuses.
+        {"[core]\nexcludesFile = /one\n[broken\nexcludesFile = /two\n", "/one"},
     };
     for (const auto& [text, name] : cases)
-        EXPECT_EQ(excludes_file_of_config(text), name) << text;
+        EXPECT_EQ(excludes_file_of_config(text).value_or(none), name) << text;
+}
+
+// Sections and keys in lower case, subsections as written.
+TEST(GitIgnore, ConfigEntriesInOrder)
+{
+    std::string seen;
+    for_each_config_entry(
+        "[include]\n\tpath = a.inc\n[includeIf \"gitdir:~/Src/\"]\npath = \"b\"\n"
+        "[Core \"A\\\"b\"]\nFlag\n",
+        [&](const ConfigEntry& e) {
+            seen += e.section + "|" + e.subsection + "|" + e.key + "|" +
+                (e.has_value ? "=" + e.value : "-") + "\n";
+        });
+    EXPECT_EQ(seen, "include||path|=a.inc\nincludeif|gitdir:~/Src/|path|=b\ncore|A\"b|flag|-\n");
 }
 
 }  // namespace
