@@ -9,6 +9,7 @@
 // writer's buffer: a file's part of them (from ,"file" to "line":) is
 // made once, in the printer's prefixes, and a word's head once per piece.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -60,6 +61,30 @@ template <typename F> void write_record(TextWriter& w, size_t room, F fill)
     std::string record(room, '\0');
     record.resize(fill(record.data()) - record.data());
     w.write_raw(record);
+}
+
+// The JSON value of a text too long for the writer's buffer, a piece at
+// a time, so that no copy of it is made: pieces of whole characters when
+// it is UTF-8, of whole groups of three bytes for its base64.
+void write_json_value_in_pieces(TextWriter& w, std::string_view bytes)
+{
+    // Of the text's bytes, what a piece's form (six bytes for one) leaves
+    // room for in the buffer.
+    const size_t piece = std::max<size_t>(w.buffer_size() / 8 / 3 * 3, 12);
+    const bool utf8 = is_utf8(bytes);
+    w.write_raw(utf8 ? "\"" : "{\"bytes\":\"");
+    while (!bytes.empty()) {
+        size_t n = std::min(piece, bytes.size());
+        // A character is not cut: back to where one begins.
+        while (utf8 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+            n--;
+        char* p = w.reserve(6 * n);
+        w.commit(
+            (utf8 ? put_escaped_utf8(p, bytes.substr(0, n)) : put_base64(p, bytes.substr(0, n))) -
+            p);
+        bytes.remove_prefix(n);
+    }
+    w.write_raw(utf8 ? "\"" : "\"}");
 }
 
 std::string place_head_of(const WordEntry* entry)
@@ -149,15 +174,29 @@ void ReportPrinter::print_place_records(TextWriter& w, const WordEntry* entry, W
     walk([&](uint32_t file, uint64_t line, const LineText* text, uint64_t column, bool definition) {
         const std::string_view prefix = prefix_of(file);
         const std::string_view shown = keep_lines ? text_of(text) : std::string_view();
-        write_record(w, place_bytes + 6 * shown.size(), [&](char* at) {
+        auto put_place = [&](char* at) {
             at = put_number(put(put(at, head), prefix), line);
-            at = put_number(put(at, column_key), column);
-            if (keep_lines)
-                at = put_json_value(put(at, text_key), shown);
+            return put_number(put(at, column_key), column);
+        };
+        auto put_end = [&](char* at) {
             if (definition)
                 at = put(at, definition_mark);
             return put(at, record_end);
-        });
+        };
+        const size_t room = place_bytes + 6 * shown.size();
+        if (!keep_lines || room <= w.buffer_size() / 2) {
+            write_record(w, room, [&](char* at) {
+                at = put_place(at);
+                if (keep_lines)
+                    at = put_json_value(put(at, text_key), shown);
+                return put_end(at);
+            });
+            return;
+        }
+        // A long line: its text goes in pieces.
+        write_record(w, place_bytes, [&](char* at) { return put(put_place(at), text_key); });
+        write_json_value_in_pieces(w, shown);
+        write_record(w, place_bytes, put_end);
     });
 }
 

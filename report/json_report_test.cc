@@ -9,6 +9,7 @@
 #include "base/lasting_memory.h"
 #include "index/word_index.h"
 #include "index/word_index_for_tests.h"
+#include "report/json_text.h"
 #include "report/report_printer.h"
 #include "settings/file_entry.h"
 #include "text/capture_for_tests.h"
@@ -232,6 +233,38 @@ TEST_F(JsonReport, DefinitionsAreCountedAndMarked)
         R"({"type":"word","word":"both","places":1,"files":1,"definitions":0})"
         "\n" +
             both_2 + defined + defined_1);
+}
+
+// A line far longer than the writer's buffer is written in pieces, which
+// cut no character and no group of base64: the record is the one a large
+// buffer takes whole.
+TEST_F(JsonReport, ALongLineIsItsRecordInPieces)
+{
+    std::string utf8, bytes;
+    for (int i = 0; i < 30000; i++)
+        utf8 += i % 7 == 0 ? "\x01" : i % 3 == 0 ? "\xe8\xa1\xa8" : "\xc3\xa9";
+    bytes = utf8 + "\xff";
+    for (const std::string& text : {utf8, bytes, std::string(100001, '"')}) {
+        create_word_index();
+        fix_cell_layout({.line_texts = true, .columns = true});
+        add_search_word("w");
+        append_reference(find_word("w", 1), 0, 1, line_text(text), 1);
+        const ReportPrinter printer({.files = files, .json = true});
+        std::string json_text;
+        append_json_value(json_text, text);
+        const std::string record =
+            R"({"type":"word","word":"w","places":1,"files":1})"
+            "\n"
+            R"({"type":"place","word":"w","file":"a.c","line":1,"column":1,"text":)" +
+            json_text + "}\n";
+        for (size_t buffer : {size_t{4096}, size_t{8192} + 5, size_t{1} << 22}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes, buffer " + std::to_string(buffer));
+            const std::string got =
+                captured([&](TextWriter& w) { printer.print_entry(w, find_word("w", 1)); }, buffer);
+            EXPECT_TRUE(got == record) << got.size() << " bytes against " << record.size();
+        }
+        destroy_word_index();
+    }
 }
 
 // A file's runs found in blocks of every shape: a run that begins at a

@@ -83,6 +83,24 @@ const char* environment(const char* name)
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// A variable git reads as a boolean: "true", "yes", "on" or a number but
+// 0 (any case); unset, empty or anything else is false.
+bool environment_true(const char* name)
+{
+    const char* value = getenv(name);
+    if (value == nullptr)
+        return false;
+    std::string v = value;
+    for (char& c : v)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (v == "true" || v == "yes" || v == "on")
+        return true;
+    char* end = nullptr;
+    long n = strtol(v.c_str(), &end, 10);
+    return !v.empty() && *end == '\0' && n != 0;
+}
+
 // "~/" and "~user/" at the start of name as git takes them; empty when
 // there is no such home folder.
 std::string expanded(const std::string& name, const std::string& home)
@@ -94,8 +112,14 @@ std::string expanded(const std::string& name, const std::string& home)
     std::string rest = slash == std::string::npos ? "" : name.substr(slash);
     if (user.empty())
         return home.empty() ? std::string() : home + rest;
-    const passwd* pw = getpwnam(user.c_str());
-    return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir + rest : std::string();
+    // Workers read rules too: the reentrant form.
+    passwd entry;
+    passwd* pw = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &pw) != 0 || pw == nullptr ||
+        pw->pw_dir == nullptr)
+        return {};
+    return pw->pw_dir + rest;
 }
 
 // The folder at and name stand for, from "/"; empty when unknown.
@@ -295,8 +319,8 @@ GitRules::GitRules()
         config_home_ = xdg;
     else if (!home_.empty())
         config_home_ = home_ + "/.config";
-    if (getenv("GIT_CONFIG_NOSYSTEM") == nullptr) {
-        const char* system = environment("GIT_CONFIG_SYSTEM");
+    if (!environment_true("GIT_CONFIG_NOSYSTEM")) {
+        const char* system = getenv("GIT_CONFIG_SYSTEM");
         user_configs_.push_back(system != nullptr ? system : "/etc/gitconfig");
     }
     if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
