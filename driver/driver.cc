@@ -11,9 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "index/vocabulary.h"
 #include "index/word_index.h"
-#include "index/word_table.h"
 #include "base/allocator_arenas.h"
 #include "files/descriptors.h"
 #include "text/fatal.h"
@@ -131,6 +129,7 @@ struct RunPlan {
     const RunOptions& options;
     Conventions conventions;
     ReportForm form;
+    WordRules rules;  // -i, -e, -w
     unsigned workers;  // scanning threads besides the main one
 };
 
@@ -139,6 +138,7 @@ RunPlan plan_of(const RunOptions& run, unsigned workers)
     return {.options = run,
         .conventions = conventions_of(run),
         .form = report_form(run),
+        .rules = make_word_rules(run.fold_case, run.encoding, run.extra_word_chars.c_str()),
         .workers = workers};
 }
 
@@ -164,16 +164,20 @@ Progress progress_wanted(const RunPlan& plan)
 }
 
 // How the scan shows its progress, and the one line while it is drawn.
-Progress progress_shown = Progress::lines;
-ProgressLine* progress_line = nullptr;
+struct ProgressShown {
+    Progress progress;
+    ProgressLine* line;
 
-void show_progress(const FileEntry* f)
-{
-    if (progress_shown == Progress::lines)
-        message(fmt_progress, {f->name});
-    else if (progress_line != nullptr)
-        progress_line->at_file(f);
-}
+    // At a file's turn (BeforeFile).
+    static void at_file(void* context, const FileEntry* f)
+    {
+        const auto* shown = static_cast<const ProgressShown*>(context);
+        if (shown->progress == Progress::lines)
+            message(fmt_progress, {f->name});
+        else if (shown->line != nullptr)
+            shown->line->at_file(f);
+    }
+};
 
 // A report written over one of the inputs would destroy it: refuse that
 // before scanning.  Layout 4 does not use the -o name.
@@ -237,43 +241,46 @@ bool some_file_failed(const FileTable& file_table)
 }
 
 // A failure the run went on after wins; then, as the conventions say.
-int run_status(const RunPlan& plan, const FileTable& file_table)
+int run_status(const RunPlan& plan, const FileTable& file_table, const WordIndex& index)
 {
     if (some_file_failed(file_table))
         return failure_status();
-    return !plan.conventions.status_tells_found || some_word_found() ? 0 : 1;
+    return !plan.conventions.status_tells_found || index.some_word_found() ? 0 : 1;
 }
 
-void scan_files(const RunPlan& plan, FileTable& file_table)
+void scan_files(const RunPlan& plan, FileTable& file_table, WordIndex& index)
 {
-    // The index is the one place that says whether lines are kept: the
-    // scanners and the report ask it.
-    fix_cell_layout(cell_layout_of(plan));
-    progress_shown = progress_wanted(plan);
+    // What every occurrence keeps, for the cells written, the scanners and
+    // the report.
+    index.fix_cell_layout(cell_layout_of(plan));
+    ProgressShown progress{progress_wanted(plan), nullptr};
     std::optional<ProgressLine> line;
-    if (progress_shown == Progress::one_line) {
+    if (progress.progress == Progress::one_line) {
         std_err().flush();
-        progress_line = &line.emplace(STDERR_FILENO, file_table);
+        progress.line = &line.emplace(STDERR_FILENO, file_table);
     }
     // With -a the table holds the stop list, and the index the words the
     // scan finds.
-    WordTable table;
-    table.build();
+    const WordTable& table = index.build_table(plan.rules);
     if (plan.options.all_words)
-        begin_vocabulary();
-    const std::vector<FileOutcome> outcomes = scan_file_list(table,
+        index.begin_vocabulary(plan.rules.fold_case);
+    const WordSearch search{.table = table,
+        .rules = plan.rules,
+        .index = index,
+        .cells = index.cell_layout(),
+        .all_words = plan.options.all_words};
+    const std::vector<FileOutcome> outcomes = scan_file_list(search,
         {.files = file_table,
             .workers = plan.workers,
             .text = plan.conventions.text,
-            .before_file = show_progress});
+            .before_file = {ProgressShown::at_file, &progress}});
     // The report and the run's status read them from the file table.
     for (size_t i = 0; i < outcomes.size(); i++) {
         file_table[i]->skipped = outcomes[i].skipped;
         file_table[i]->failed = outcomes[i].failed;
     }
-    progress_line = nullptr;
     if (plan.options.all_words)
-        finish_vocabulary();
+        index.finish_vocabulary();
 }
 
 ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
@@ -317,7 +324,7 @@ void refuse_site_over_anything_else(const RunPlan& plan)
 
 // The site is built in a new folder beside its name and put in its place
 // once whole.
-void write_site_folder(const RunPlan& plan, const FileTable& file_table)
+void write_site_folder(const RunPlan& plan, const FileTable& file_table, const WordIndex& index)
 {
     const std::string& name = plan.options.site_folder;
     FolderReplacement target(name, holds_a_site);
@@ -327,7 +334,8 @@ void write_site_folder(const RunPlan& plan, const FileTable& file_table)
         fatal_exit(failure_status());
     }
     write_site(folder, name,
-        {.files = file_table,
+        {.index = index,
+            .files = file_table,
             .text = plan.conventions.text,
             .charset = plan.options.encoding == TextEncoding::sjis ? PageCharset::shift_jis
                                                                    : PageCharset::utf8,
@@ -341,13 +349,14 @@ void write_site_folder(const RunPlan& plan, const FileTable& file_table)
     }
 }
 
-void write_report(const RunPlan& plan, const FileTable& file_table, OverwriteGuard& guard)
+void write_report(const RunPlan& plan, const FileTable& file_table, const WordIndex& index,
+    OverwriteGuard& guard)
 {
     if (plan.form == ReportForm::site) {
-        write_site_folder(plan, file_table);
+        write_site_folder(plan, file_table, index);
         return;
     }
-    const ReportPrinter printer(report_style(plan, file_table));
+    const ReportPrinter printer(index, report_style(plan, file_table));
     if (plan.form == ReportForm::file_per_file) {
         write_report_files(printer, guard);
         return;
@@ -414,14 +423,13 @@ int kovra_main(int argc, char** argv)
     }
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
-    create_word_index();
+    WordIndex index;
     // A response file and the config file are inputs of the run too: no
     // report goes over them.
-    RoutedNames routed = route_arguments(argc, argv);
+    RoutedNames routed = route_arguments(argc, argv, index);
     const RunOptions& run = routed.options;
     FileTable& file_table = routed.files;
     const RunPlan plan = plan_of(run, threads - 1);
-    word_rules = make_word_rules(run.fold_case, run.encoding, run.extra_word_chars.c_str());
     // An empty command line asks for the usage; after a -u of the config
     // file, as the usage error it is.
     if (argc < 2)
@@ -433,16 +441,15 @@ int kovra_main(int argc, char** argv)
         fatal_exit(failure_status());
     }
     if (plan.conventions.explains)
-        warn_words_never_found();
+        warn_words_never_found(index, plan.rules);
     if (run.walk)
         walk_named_folders(plan, file_table);
     OverwriteGuard guard(file_table, routed.response_files, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
     refuse_site_over_anything_else(plan);
-    scan_files(plan, file_table);
-    write_report(plan, file_table, guard);
-    const int status = run_status(plan, file_table);
-    destroy_word_index();
+    scan_files(plan, file_table, index);
+    write_report(plan, file_table, index, guard);
+    const int status = run_status(plan, file_table, index);
     std_err().flush();
     std_out().close();
     return status;

@@ -59,10 +59,10 @@ void hint_files_among_words(int argc, char** argv, bool walk)
     message(msg_did_you_mean, {command});
 }
 
-void warn_words_never_found()
+void warn_words_never_found(const WordIndex& index, const WordRules& rules)
 {
-    for_each_entry([](const WordEntry* e) {
-        if (!is_findable(e->word, e->word_len))
+    index.for_each_entry([&](const WordEntry* e) {
+        if (!rules.is_findable(e->word, e->word_len))
             message(msg_never_found, {std::string_view(e->word, e->word_len)});
     });
 }

@@ -5,12 +5,15 @@
 
 #include <string_view>
 
+#include "index/word_index.h"
+#include "words/word_rules.h"
+
 // After the no-file message: when search words of the command line name
 // files (or with walk, -r, folders), the command line with them after "--".
 void hint_files_among_words(int argc, char** argv, bool walk);
 
-// A warning for every search word the word rules can never find.
-void warn_words_never_found();
+// A warning for every search word of index that rules can never find.
+void warn_words_never_found(const WordIndex& index, const WordRules& rules);
 
 // -r found no file under the folder named folder: a warning naming both,
 // and a hint when the patterns look like option letters glued to -r.

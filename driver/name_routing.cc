@@ -5,14 +5,14 @@
 #include "driver/config_file.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
-#include "index/word_index.h"
 
 namespace {
 
 class NameRouter {
 public:
-    explicit NameRouter(RoutedNames& routed)
+    NameRouter(RoutedNames& routed, WordIndex& index)
         : routed_(routed)
+        , index_(index)
     {
     }
 
@@ -27,7 +27,7 @@ public:
         else if (name[0] == '-')
             take_option(name);
         else
-            add_search_word(name);
+            index_.add_search_word(name, routed_.options.unix_conventions);
     }
 
 private:
@@ -39,19 +39,20 @@ private:
         // The search words given so far follow -i and -i- at once: words
         // that fold to one given before them leave the index there.
         if (run.fold_case != folded)
-            set_fold_case(run.fold_case);
+            index_.set_fold_case(run.fold_case, run.unix_conventions);
     }
 
     RoutedNames& routed_;
+    WordIndex& index_;
     bool names_are_files_ = false;
 };
 
 }  // namespace
 
-RoutedNames route_arguments(int argc, char** argv)
+RoutedNames route_arguments(int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
-    NameRouter router(routed);
+    NameRouter router(routed, index);
     if (std::optional<std::string> config =
             read_config_file([&](const char* name) { router.route(name); }))
         routed.response_files.push_back(*config);

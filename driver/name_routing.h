@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "driver/run_options.h"
+#include "index/word_index.h"
 #include "settings/file_table.h"
 
 // What the command line gave: the options, the file names, and the names
 // of the response files read, in order, the config file first (they are
-// inputs of the run too).  The search words went to the index.
+// inputs of the run too).  The search words go to the index.
 struct RoutedNames {
     RunOptions options;
     FileTable files;
@@ -23,5 +24,6 @@ struct RoutedNames {
 // file NAME (NUL-separated when a -0 came before it), whose names are
 // routed as if they stood there; "--" and "++"
 // switch between file names and search words; while names are words, one
-// beginning with "-" is an option, which acts on the options routed so far.
-RoutedNames route_arguments(int argc, char** argv);
+// beginning with "-" is an option, which acts on the options routed so
+// far; any other is a search word of index.
+RoutedNames route_arguments(int argc, char** argv, WordIndex& index);

@@ -209,14 +209,14 @@ void ReportPrinter::print_json_piece(TextWriter& w, const WordEntry* entry, bool
         write_json_word(w, entry, entry->ref_count, entry->file_count, entry->definition_count);
     if (!json_shows_places())
         return;
-    print_place_records(w, entry, [&](auto found) { for_each_reference_in(first, end, found); });
+    print_place_records(w, entry, [&](auto found) { index_.for_each_reference_in(first, end, found); });
 }
 
 std::vector<std::vector<WordRun>> ReportPrinter::runs_by_file() const
 {
     std::vector<std::vector<WordRun>> runs(style_.files.size());
-    for_each_entry([&](const WordEntry* entry) {
-        for_each_file_run(
+    index_.for_each_entry([&](const WordEntry* entry) {
+        index_.for_each_file_run(
             entry, [&](uint32_t file, FileRun run, uint64_t places, uint64_t definitions) {
                 runs[file].push_back({entry, run, places, definitions});
             });
@@ -228,7 +228,7 @@ std::vector<std::vector<WordRun>> ReportPrinter::runs_by_file() const
 // word, then line and column.
 void ReportPrinter::print_json_file_order(TextWriter& w) const
 {
-    for_each_entry([&](const WordEntry* entry) {
+    index_.for_each_entry([&](const WordEntry* entry) {
         if (!json_leaves_out(entry))
             write_json_word(w, entry, entry->ref_count, entry->file_count, entry->definition_count);
     });
@@ -238,7 +238,7 @@ void ReportPrinter::print_json_file_order(TextWriter& w) const
     for (const FileEntry* f : style_.files) {
         for (const WordRun& r : runs[f->index]) {
             print_place_records(
-                w, r.entry, [&](auto found) { for_each_reference_of_run(r.run, found); });
+                w, r.entry, [&](auto found) { index_.for_each_reference_of_run(r.run, found); });
         }
     }
 }
@@ -251,6 +251,6 @@ void ReportPrinter::print_json_file_report(TextWriter& w, const std::vector<Word
         if (style_.names_only)
             continue;
         print_place_records(
-            w, r.entry, [&](auto found) { for_each_reference_of_run(r.run, found); });
+            w, r.entry, [&](auto found) { index_.for_each_reference_of_run(r.run, found); });
     }
 }

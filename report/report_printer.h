@@ -16,6 +16,7 @@
 #include "settings/file_entry.h"
 
 class TextWriter;
+class WordIndex;
 struct ReportPiece;
 
 // What the report looks like, chosen once from the options.
@@ -73,8 +74,9 @@ struct WordRun {
 
 class ReportPrinter {
 public:
-    // Shows the kept lines when the index keeps them (-m).
-    explicit ReportPrinter(const ReportStyle& style);
+    // The report of index; shows the kept lines when the index keeps them
+    // (-m).
+    ReportPrinter(const WordIndex& index, const ReportStyle& style);
 
     const ReportStyle& style() const { return style_; }
 
@@ -138,6 +140,7 @@ private:
     // record: from ,"file" to "line":.
     std::string_view prefix_of(uint32_t file) const;
 
+    const WordIndex& index_;
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
     // For every file, what its reference lines begin with, in the bytes the

@@ -30,11 +30,11 @@ void FileWords::grow()
     }
 }
 
-void FileWords::resolve()
+void FileWords::resolve(WordIndex& index)
 {
     for (size_t n = entries_.size(); n < words_.size(); n++) {
         const Word& w = words_[n];
-        entries_.push_back(vocabulary_word(bytes_.data() + w.at, w.len, w.hash));
+        entries_.push_back(index.vocabulary_word(bytes_.data() + w.at, w.len, w.hash));
     }
 }
 

@@ -45,9 +45,9 @@ public:
 
     size_t size() const { return words_.size(); }
 
-    // The entries of the words not resolved yet, from the index (found or
-    // added there); the merging thread's.
-    void resolve();
+    // The entries of the words not resolved yet, from the index's
+    // vocabulary (found or added there); the merging thread's.
+    void resolve(WordIndex& index);
 
     // The entry of word number n, once resolved.
     WordEntry* entry(uint64_t n) const { return entries_[n]; }

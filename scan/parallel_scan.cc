@@ -262,8 +262,8 @@ size_t in_pages(size_t size)
 // given back whole.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
-        : scanner_(table,
+    FileWorker(const WordSearch& search, TextMode text, ChunkPool& pool, size_t share)
+        : scanner_(search,
               {.read_buffer = worker_buffer_size,
                   .buffer = buffer_.bytes(),
                   .text = text,
@@ -444,11 +444,11 @@ const LineText* lasting_copy(
 // their last blocks, spread over the index, are fetched ahead of their
 // turn.  Every chunk goes back to the pool once it is recorded, and the
 // line copies once the file is.
-void record_chunks(
-    ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
+void record_chunks(WordIndex& index, ChunkPool& pool, FileResult& r,
+    std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
 {
     if (words != nullptr)
-        (*words)->resolve();  // the file's words first, in the order the file has them
+        (*words)->resolve(index);  // the file's words first, in the order the file has them
     constexpr size_t entry_ahead = 16, block_ahead = 8;
     const LineText* copied_from = nullptr;
     const LineText* copy = nullptr;
@@ -456,7 +456,7 @@ void record_chunks(
         const Occurrence* items = c->items;
         for (size_t k = 0; k < c->used; k++) {
             if (words != nullptr) {
-                append_reference((*words)->entry(items[k].word), file, items[k].line,
+                index.append_reference((*words)->entry(items[k].word), file, items[k].line,
                     lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
                 continue;
             }
@@ -467,7 +467,7 @@ void record_chunks(
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(items[k].entry, file, items[k].line,
+            index.append_reference(items[k].entry, file, items[k].line,
                 lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
         }
         r.first = c->next;
@@ -478,21 +478,21 @@ void record_chunks(
 }
 
 void scan_on_this_thread(
-    const WordTable& table, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
+    const WordSearch& search, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
-    FileScanner scanner(table, {.text = plan.text});
+    FileScanner scanner(search, {.text = plan.text});
     for (size_t i = 0; i < plan.files.size(); i++)
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan& plan,
+bool scan_with_workers(const WordSearch& search, unsigned workers, const ScanPlan& plan,
     std::vector<FileOutcome>& outcomes)
 {
     const std::vector<FileEntry*>& files = plan.files;
     const TextMode text = plan.text;
-    const bool keep_lines = cell_layout().line_texts;
+    const bool keep_lines = search.cells.line_texts;
     // Half the budget for the files in progress, a share each; a file that
     // needs more is handed back.  Under a limit on the address space a
     // share is small: the file being merged when memory runs out holds it
@@ -509,7 +509,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
         results.resize(files.size());
-        if (collects_vocabulary())
+        if (search.all_words)
             words.resize(files.size());
         tasks.count = files.size();
         tasks.workers = workers;
@@ -518,7 +518,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
         const size_t most = result_bytes_at_most(share);
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
+            auto worker = std::make_shared<FileWorker>(search, text, pool, share);
             return [&files, &results, worker, words_of](size_t i) {
                 return worker->scan(files[i], results[i], words_of(i));
             };
@@ -535,10 +535,10 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
                 outcomes[i] = passed_over_binary;
             } else if (results[i].done) {
                 plan.before_file(f);
-                record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
+                record_chunks(search.index, pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
+                    own = std::make_unique<FileScanner>(search, ScanMethod{.text = text});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
             give_back(pool, results[i], words_of(i));
@@ -549,7 +549,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
 
 }  // namespace
 
-std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& plan)
+std::vector<FileOutcome> scan_file_list(const WordSearch& search, const ScanPlan& plan)
 {
     std::vector<FileOutcome> outcomes(plan.files.size());
     // More threads than files, or than descriptors to spare, cannot help.
@@ -557,7 +557,7 @@ std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& 
     if (workers >= plan.files.size())
         workers = plan.files.size() > 0 ? static_cast<unsigned>(plan.files.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, plan, outcomes))
-        scan_on_this_thread(table, plan, outcomes);
+    if (workers == 0 || !scan_with_workers(search, workers, plan, outcomes))
+        scan_on_this_thread(search, plan, outcomes);
     return outcomes;
 }

@@ -8,16 +8,17 @@
 #include "base/lasting_memory.h"
 #include "text/messages.h"
 #include "scan/classify.h"
-#include "scan/words.h"
 
-FileScanner::FileScanner(const WordTable& table, ScanMethod method)
-    : table_(table)
+FileScanner::FileScanner(const WordSearch& search, ScanMethod method)
+    : search_(search)
+    , table_(search.table)
+    , rules_(search.rules)
     , classify_(method.classify)
     , bit_instructions_(takes_bit_instructions(method.classify))
-    , word_bytes_(word_bytes_of(word_rules))
-    , keep_lines_(cell_layout().line_texts)
-    , keep_columns_(cell_layout().columns)
-    , all_words_(collects_vocabulary())
+    , word_bytes_(word_bytes_of(search.rules))
+    , keep_lines_(search.cells.line_texts)
+    , keep_columns_(search.cells.columns)
+    , all_words_(search.all_words)
     , copies_(method.copies)
     , own_batch_(method.batch != nullptr ? nullptr : std::make_unique_for_overwrite<Occurrence[]>(batch_room))
     , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
@@ -26,8 +27,9 @@ FileScanner::FileScanner(const WordTable& table, ScanMethod method)
               : TextReader(-1, method.read_buffer, method.text))
 {
     for (int c = 0; c < 0x80; c++) {
-        bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
-        if (all_words_ ? word_start : table.may_begin(static_cast<unsigned char>(c)))
+        bool word_start =
+            (rules_.class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
+        if (all_words_ ? word_start : table_.may_begin(static_cast<unsigned char>(c)))
             first_bytes_.add(static_cast<unsigned char>(c));
     }
 }
@@ -73,15 +75,15 @@ void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
 #endif
 
 // The length of the run at start that goes on for more than 64 bytes.
-static size_t long_run(const char* text, size_t size, size_t start)
+static size_t long_run(const WordRules& rules, const char* text, size_t size, size_t start)
 {
     size_t end = start + 64;
-    const bool utf8 = word_rules.encoding == TextEncoding::utf8;
+    const bool utf8 = rules.encoding == TextEncoding::utf8;
     // Byte 64 of the run may be inside a character: its rest belongs to it.
     while (utf8 && end < size && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end++;
     while (end < size) {
-        if (class_of(text[end]) & WORD_CHAR) {
+        if (rules.class_of(text[end]) & WORD_CHAR) {
             end++;
         } else if (size_t len = utf8 ? utf8_word_char(text + end, size - end) : 0) {
             end += len;
@@ -97,11 +99,12 @@ namespace {
 // What the block loop does with a run, by the kind of scan: a Runs type
 // says whether a run may be a word at all (begins) and what it is (take:
 // false when it is none, else its payload, which entry and word turn into
-// what found_at records).
+// what found_at records), under the word rules it holds.
 
 // Search words: a run is one when the table holds it.
 template <bool Fold> struct SearchWordRuns {
     const WordTable& table;
+    const WordRules& rules;
 
     static bool begins(const char*, size_t) { return true; }
     bool take(const char* run, size_t len, uint64_t& payload) const
@@ -118,9 +121,10 @@ template <bool Fold> struct SearchWordRuns {
 template <bool Fold> struct AllWordRuns {
     const WordTable& stop_list;
     FileWords& words;
+    const WordRules& rules;
 
     // The classifier forms that do not test first bytes let digits through.
-    static bool begins(const char* run, size_t avail) { return begins_word(run, avail); }
+    bool begins(const char* run, size_t avail) const { return rules.begins_word(run, avail); }
     bool take(const char* run, size_t len, uint64_t& payload) const
     {
         if (stop_list.template lookup<Fold>(run, len) != nullptr)
@@ -179,7 +183,7 @@ template <typename Runs, typename Found, typename Done> struct BlockRuns {
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
-                : long_run(text, size, at + i);
+                : long_run(runs.rules, text, size, at + i);
             uint64_t payload;
             if (runs.take(block + i, len, payload))
                 hits[hit_count++] = {payload, i, len};
@@ -263,13 +267,13 @@ TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
         return result;
     batch_used_ = 0;
     if (all_words_ && table_.folds())
-        scan_runs(piece.data, piece.size, sink, AllWordRuns<true>{table_, words_});
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<true>{table_, words_, rules_});
     else if (all_words_)
-        scan_runs(piece.data, piece.size, sink, AllWordRuns<false>{table_, words_});
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<false>{table_, words_, rules_});
     else if (table_.folds())
-        scan_runs(piece.data, piece.size, sink, SearchWordRuns<true>{table_});
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<true>{table_, rules_});
     else
-        scan_runs(piece.data, piece.size, sink, SearchWordRuns<false>{table_});
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<false>{table_, rules_});
     if (batch_used_ > 0)
         sink.take(sink.context, batch_, batch_used_);
     batch_used_ = 0;
@@ -326,17 +330,18 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words)
+void record_occurrences(
+    WordIndex& index, const Occurrence* items, size_t count, uint32_t file, FileWords& words)
 {
-    if (collects_vocabulary()) {
-        words.resolve();
+    if (index.collects_vocabulary()) {
+        words.resolve(index);
         for (size_t k = 0; k < count; k++)
-            append_reference(
+            index.append_reference(
                 words.entry(items[k].word), file, items[k].line, items[k].text, items[k].column);
         return;
     }
     for (size_t k = 0; k < count; k++)
-        append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+        index.append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
 }
 
 namespace {
@@ -349,7 +354,8 @@ struct RecordInto {
 void record_batch(void* into, const Occurrence* items, size_t count)
 {
     auto* to = static_cast<RecordInto*>(into);
-    record_occurrences(items, count, to->file, to->scanner->words());
+    record_occurrences(
+        to->scanner->search().index, items, count, to->file, to->scanner->words());
 }
 
 }  // namespace

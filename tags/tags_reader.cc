@@ -59,8 +59,9 @@ std::span<const uint32_t> InputNames::find(const std::string& plain) const
     return found->second;
 }
 
-TagsReader::TagsReader(const InputNames& inputs, size_t files)
+TagsReader::TagsReader(const InputNames& inputs, size_t files, const WordRules& rules)
     : inputs_(inputs)
+    , rules_(rules)
 {
     set_.by_file.resize(files);
 }
@@ -69,7 +70,7 @@ uint32_t TagsReader::name_number(std::string_view name)
 {
     std::string folded;
     std::string_view key = name;
-    if (word_rules.fold_case) {
+    if (rules_.fold_case) {
         folded.assign(name);
         for (char& c : folded)
             c = fold_byte(c);
@@ -83,7 +84,7 @@ uint32_t TagsReader::name_number(std::string_view name)
     copy[name.size()] = '\0';
     const auto number = static_cast<uint32_t>(set_.names.size());
     set_.names.emplace_back(copy, name.size());
-    if (word_rules.fold_case) {
+    if (rules_.fold_case) {
         char* key_copy = copy + name.size() + 1;
         memcpy(key_copy, folded.data(), folded.size());
         key = std::string_view(key_copy, folded.size());
@@ -106,7 +107,7 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
         set_.failed = true;
         return;
     }
-    if (!is_findable(t.name.data(), t.name.size())) {
+    if (!rules_.is_findable(t.name.data(), t.name.size())) {
         message(msg_tag_never_a_word, {tags_name, number, t.name});
         set_.failed = true;
         return;

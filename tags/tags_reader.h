@@ -28,6 +28,7 @@
 #include "tags/tag_pattern.h"
 
 class WordTable;
+struct WordRules;
 
 // name without "." parts and repeated or trailing "/": "./a//b/./c" is
 // "a/b/c"; ".." stays.  An absolute name keeps its "/".
@@ -72,8 +73,10 @@ struct TagSet {
 
 class TagsReader {
 public:
-    // For the inputs, by index (files of them), named in inputs.
-    TagsReader(const InputNames& inputs, size_t files);
+    // For the inputs, by index (files of them), named in inputs, under the
+    // run's word rules (a name the scanner can never find is a bad line;
+    // with case folded, the spellings of a name are one name).
+    TagsReader(const InputNames& inputs, size_t files, const WordRules& rules);
 
     // Reads the tags file named name (unix_text: "\n" ends its lines; a
     // CR before it is dropped either way).
@@ -91,6 +94,7 @@ private:
     uint32_t name_number(std::string_view name);
 
     const InputNames& inputs_;
+    const WordRules& rules_;
     TagSet set_;
     uint32_t current_ = 0;  // the tags file being read
     std::unordered_map<std::string_view, uint32_t> name_numbers_;  // with -i, folded; lasting memory

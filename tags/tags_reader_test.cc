@@ -29,12 +29,10 @@ TEST(TagFiles, PlainPathsAndNamesRelativeToTheTagsFile)
 
 class TagsReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { create_word_index(); }
-    void TearDown() override
-    {
-        destroy_word_index();
-        reset_word_rules();
-    }
+    void add_search_word(const char* word) { index_.add_search_word(word); }
+
+    WordRules rules_;
+    WordIndex index_;
 };
 
 // A tag is kept for every input its file names (a file named twice has
@@ -46,7 +44,7 @@ TEST_F(TagsReaderTest, KeepsTheTagsOfTheInputsAndEveryNameOnce)
     inputs.add("./src/a.c", 0);
     inputs.add("src/b.c", 1);
     inputs.add("src//a.c", 2);
-    TagsReader reader(inputs, 3);
+    TagsReader reader(inputs, 3, rules_);
     reader.read_text("src/tags",
         "!_TAG_FILE_SORTED\t1\t/0=unsorted/\n"
         "alpha\ta.c\t/^int alpha(void)$/;\"\tf\n"
@@ -73,9 +71,9 @@ TEST_F(TagsReaderTest, KeepsTheTagsOfTheInputsAndEveryNameOnce)
 // With -i a name is one name in any case, spelt as met first.
 TEST_F(TagsReaderTest, FoldedNamesAreOneName)
 {
-    word_rules.fold_case = true;
+    rules_.fold_case = true;
     InputNames inputs;
-    TagsReader reader(inputs, 0);
+    TagsReader reader(inputs, 0, rules_);
     reader.read_text("tags", "Foo\ta.c\t1\nfoo\ta.c\t2\nFOO\tb.c\t3\n");
     TagSet set = reader.take();
     ASSERT_EQ(set.names.size(), 1u);
@@ -88,7 +86,7 @@ TEST_F(TagsReaderTest, PassesOverBadLinesAndReadsTheRest)
 {
     InputNames inputs;
     inputs.add("a.c", 0);
-    TagsReader reader(inputs, 1);
+    TagsReader reader(inputs, 1, rules_);
     reader.read_text("tags",
         "good\ta.c\t1\n"
         "no tag here\n"
@@ -112,7 +110,7 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
     add_search_word("beta");
     InputNames inputs;
     inputs.add("a.c", 0);
-    TagsReader reader(inputs, 1);
+    TagsReader reader(inputs, 1, rules_);
     reader.read_text("tags",
         "alpha\ta.c\t/^int alpha(int alpha)$/\n"
         "alpha\ta.c\t/^int alpha(int alpha)$/\n"
@@ -121,8 +119,7 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
         "gamma\ta.c\t1\n"
         "beta\ta.c\t/^never$/\n");
     TagSet set = reader.take();
-    WordTable table;
-    table.build();
+    const WordTable& table = index_.build_table(rules_);
     Definitions definitions = resolve_tags(set, table);
     FileDefinitions* d = definitions.of(0);
     ASSERT_NE(d, nullptr);
