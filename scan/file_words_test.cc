@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "index/vocabulary.h"
 #include "index/word_index.h"
 
 namespace {
@@ -90,16 +89,17 @@ TEST(FileWords, NoWordOfAFileBeforeKeepsItsNumber)
 // an earlier file added; the words taken from stay empty for the next file.
 TEST(FileWords, TheWordsTakenResolveToTheEntriesOfTheIndex)
 {
-    create_word_index();
-    begin_vocabulary();
+    WordIndex index;
+    index.build_table(WordRules{});
+    index.begin_vocabulary(false);
     FileWords scanning;
     numbers_of(scanning, {"beta", "alpha", "beta", "a_word_of_many_bytes"});
     FileWords first = scanning.take();
     EXPECT_EQ(scanning.size(), 0u);
     numbers_of(scanning, {"alpha", "gamma"});
     FileWords second = scanning.take();
-    first.resolve();
-    second.resolve();
+    first.resolve(index);
+    second.resolve(index);
     ASSERT_EQ(first.size(), 3u);
     ASSERT_EQ(second.size(), 2u);
     auto word_of = [](const WordEntry* e) { return std::string(e->word, e->word_len); };
@@ -109,8 +109,7 @@ TEST(FileWords, TheWordsTakenResolveToTheEntriesOfTheIndex)
     EXPECT_EQ(second.entry(0), first.entry(1));
     EXPECT_EQ(word_of(second.entry(1)), "gamma");
     EXPECT_GE(first.bytes(), std::string("betaalphaa_word_of_many_bytes").size());
-    finish_vocabulary();
-    destroy_word_index();
+    index.finish_vocabulary();
 }
 
 }  // namespace
