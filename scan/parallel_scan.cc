@@ -300,7 +300,7 @@ public:
             r.binary = r.done = start == AheadStart::binary;
             return 0;
         }
-        scanner_.start(fd);
+        scanner_.start(fd, f->index);
         result_ = &r;
         words_ = words;
         last_ = nullptr;
@@ -358,8 +358,8 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        for (size_t k = 0; k < count; k++) {
-            OccurrenceChunk*& last = self->last_;
+        OccurrenceChunk*& last = self->last_;
+        while (count > 0) {
             if (last == nullptr || last->used == chunk_occurrences) {
                 self->check_share(chunk_bytes);
                 OccurrenceChunk* c = self->pool_.take(self->spares_);
@@ -367,7 +367,12 @@ private:
                 last = c;
                 self->bytes_ += chunk_bytes;
             }
-            last->items[last->used++] = items[k];
+            // As many as the chunk has room for, at once.
+            const size_t n = std::min(count, chunk_occurrences - last->used);
+            memcpy(last->items + last->used, items, n * sizeof(Occurrence));
+            last->used += n;
+            items += n;
+            count -= n;
         }
     }
 
@@ -477,12 +482,22 @@ void record_chunks(WordIndex& index, ChunkPool& pool, FileResult& r,
     give_back(pool, r, words);
 }
 
+// At f's turn, once it was scanned: the problems of the tags in it.
+void tell_tag_problems(const WordSearch& search, const FileEntry* f, FileOutcome& outcome)
+{
+    if (search.definitions != nullptr && !outcome.skipped &&
+        search.definitions->report_problems(f->index, f->name))
+        outcome.failed = true;
+}
+
 void scan_on_this_thread(
     const WordSearch& search, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
     FileScanner scanner(search, {.text = plan.text});
-    for (size_t i = 0; i < plan.files.size(); i++)
+    for (size_t i = 0; i < plan.files.size(); i++) {
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
+        tell_tag_problems(search, plan.files[i], outcomes[i]);
+    }
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -541,6 +556,7 @@ bool scan_with_workers(const WordSearch& search, unsigned workers, const ScanPla
                     own = std::make_unique<FileScanner>(search, ScanMethod{.text = text});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
+            tell_tag_problems(search, f, outcomes[i]);
             give_back(pool, results[i], words_of(i));
         };
     });
