@@ -299,7 +299,7 @@ public:
             r.binary = r.done = start == AheadStart::binary;
             return 0;
         }
-        scanner_.start(fd);
+        scanner_.start(fd, f->index);
         result_ = &r;
         words_ = words;
         last_ = nullptr;
@@ -476,12 +476,22 @@ void record_chunks(WordIndex& index, ChunkPool& pool, FileResult& r,
     give_back(pool, r, words);
 }
 
+// At f's turn, once it was scanned: the problems of the tags in it.
+void tell_tag_problems(const WordSearch& search, const FileEntry* f, FileOutcome& outcome)
+{
+    if (search.definitions != nullptr && !outcome.skipped &&
+        search.definitions->report_problems(f->index, f->name))
+        outcome.failed = true;
+}
+
 void scan_on_this_thread(
     const WordSearch& search, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
     FileScanner scanner(search, {.text = plan.text});
-    for (size_t i = 0; i < plan.files.size(); i++)
+    for (size_t i = 0; i < plan.files.size(); i++) {
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
+        tell_tag_problems(search, plan.files[i], outcomes[i]);
+    }
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -540,6 +550,7 @@ bool scan_with_workers(const WordSearch& search, unsigned workers, const ScanPla
                     own = std::make_unique<FileScanner>(search, ScanMethod{.text = text});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
+            tell_tag_problems(search, f, outcomes[i]);
             give_back(pool, results[i], words_of(i));
         };
     });
