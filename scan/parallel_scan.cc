@@ -257,7 +257,8 @@ size_t in_pages(size_t size)
 
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.  Nothing of a file goes to lasting memory or to the
-// heap (but with -a the file's words): what the merge does not take is
+// heap (but with -a the file's words, which under a limit on the address
+// space are pages of their own too): what the merge does not take is
 // given back whole.
 class FileWorker {
 public:
@@ -327,6 +328,8 @@ public:
                 throw;
             }
             bytes_ += (*words)->bytes();
+            // Words that came after the last chunk may take it past the share.
+            r.done = bytes_ <= share_;
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
@@ -342,9 +345,11 @@ private:
         give_back(pool_, r, words_);
     }
 
-    void check_share()
+    // Before the file's result takes adding bytes more: the result, its
+    // words with it, never holds more than the share.
+    void check_share(size_t adding)
     {
-        if (bytes_ + scanner_.words().bytes() > share_)
+        if (bytes_ + scanner_.words().bytes() + adding > share_)
             throw OutgrownShare{};
     }
 
@@ -356,7 +361,7 @@ private:
         OccurrenceChunk*& last = self->last_;
         while (count > 0) {
             if (last == nullptr || last->used == chunk_occurrences) {
-                self->check_share();
+                self->check_share(chunk_bytes);
                 OccurrenceChunk* c = self->pool_.take(self->spares_);
                 (last == nullptr ? r.first : last->next) = c;
                 last = c;
@@ -377,11 +382,11 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        self->check_share();
         const size_t need = (sizeof(LineText) + size + alignof(LineText) - 1) /
             alignof(LineText) * alignof(LineText);
         if (need > OccurrenceChunk::text_room) {
             const size_t mapped = in_pages(sizeof(LongLineCopy) + size);
+            self->check_share(mapped);
             auto* copy = static_cast<LongLineCopy*>(must_map_pages(mapped));
             copy->mapped = mapped;
             copy->next = r.long_lines;
@@ -390,6 +395,7 @@ private:
             return &copy->text;
         }
         if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
+            self->check_share(chunk_bytes);
             OccurrenceChunk* c = self->pool_.take(self->spares_);
             c->next = r.texts;
             r.texts = c;
