@@ -439,6 +439,33 @@ TEST(Site, OnlyASiteOfItsOwnIsReplaced)
     EXPECT_EQ(dir.read("site"), "mine\n");
 }
 
+// A page past the file-size limit ends the run with the write error for
+// its name; the previous site stays, and nothing of the run's is left.
+TEST(Site, APagePastTheFileSizeLimitLeavesThePreviousSite)
+{
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        SCOPED_TRACE(threads);
+        Scratch dir;
+        dir.write("a.c", "int a;\n");
+        std::string big;
+        for (int i = 0; i < 2000; i++)
+            big += "int v" + std::to_string(i) + ";\n";
+        dir.write("big.c", big);
+        ASSERT_EQ(dir.run({"-v-", "-a", "-ssite", "--", "a.c"}).status, 0);
+        const std::string old_page = dir.read("site/f0.html");
+        const std::vector<std::string> names = names_in(dir.path());
+        RunSetup setup;
+        setup.environment = {threads};
+        setup.file_size = 20000;
+        const RunResult r = dir.run({"-v-", "-a", "-ssite", "--", "a.c", "big.c"}, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(dos(" : ライトエラーが起きました。\n")), std::string::npos) << shown(r.out);
+        EXPECT_EQ(r.out.find("site/"), 0u) << shown(r.out);
+        EXPECT_EQ(dir.read("site/f0.html"), old_page);
+        EXPECT_EQ(names_in(dir.path()), names);
+    }
+}
+
 // Out of memory at any allocation: the previous site stays whole, or the
 // new one is whole; no folder of the run's is left beside it.
 TEST(Site, ARunThatFailsOnTheWayLeavesThePreviousSite)
