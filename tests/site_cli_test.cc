@@ -429,6 +429,17 @@ TEST(Site, OnlyASiteOfItsOwnIsReplaced)
             EXPECT_EQ(std::count(inside.begin(), inside.end(), "f0.html"), 0);
         }
     }
+    // A page of the old site that is an input of the run would go with it.
+    {
+        Scratch dir;
+        dir.write("a.c", "int a;\n");
+        ASSERT_EQ(dir.run({"-v-", "-a", "-ssite", "--", "a.c"}).status, 0);
+        const std::string page = dir.read("site/f0.html");
+        const RunResult r = dir.run({"-a", "-ssite", "--", "a.c", "site/f0.html"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, dos("出力ファイル site/f0.html は入力ファイルです\n"));
+        EXPECT_EQ(dir.read("site/f0.html"), page);
+    }
     // With -u, as a failed call's message.
     Scratch dir;
     dir.write("a.c", "int a;\n");
