@@ -313,9 +313,16 @@ def random_name(rng):
             return n
 
 
-def random_pattern(rng, names):
+def random_pattern(rng, names, paths=()):
     shape = rng.random()
-    if shape < 0.4 and names:
+    if shape < 0.2 and paths:
+        # A path of the tree below the list's folder, parts made wildcards.
+        parts = rng.choice(paths).split("/")
+        for i in range(len(parts)):
+            if rng.random() < 0.3:
+                parts[i] = rng.choice(["*", "**", "?" * len(parts[i]), parts[i][:1] + "*"])
+        p = "/".join(parts)
+    elif shape < 0.5 and names:
         # A name of the tree with a part made a wildcard.
         p = rng.choice(names)
         if rng.random() < 0.5:
@@ -354,7 +361,9 @@ def random_tree(w, rng):
                                                      for f in folders if f]
     for folder in folders:
         if rng.random() < 0.6:
-            lines = [random_pattern(rng, names) for _ in range(rng.randint(1, 6))]
+            below = [p[len(folder):] for p in paths + [f[:-1] for f in folders]
+                     if p.startswith(folder) and len(p) > len(folder)]
+            lines = [random_pattern(rng, names, below) for _ in range(rng.randint(1, 6))]
             end = b"\r\n" if rng.random() < 0.2 else b"\n"
             w.write(folder + ".gitignore", end.join(l.encode() for l in lines) + end)
     if rng.random() < 0.5:
