@@ -46,7 +46,8 @@ class World:
         os.makedirs(self.home)
         self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.xdg,
                         GIT_CONFIG_NOSYSTEM="1", KOVRA_CONFIG="", LC_ALL="C")
-        for name in ("GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_GLOBAL", "GIT_INDEX_FILE"):
+        for name in ("GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_GLOBAL", "GIT_INDEX_FILE",
+                     "GIT_CONFIG_COUNT", "GIT_CONFIG_SYSTEM"):
             self.env.pop(name, None)
         self.git("init", "-q", self.repo, cwd=self.root)
 
@@ -214,6 +215,21 @@ def rows(kovra):
             w.compare("the system's config, GIT_CONFIG_NOSYSTEM=%s" % nosystem)
         w.env["GIT_CONFIG_GLOBAL"] = os.path.join(w.root, "system.cfg")
         w.compare("GIT_CONFIG_GLOBAL")
+
+    @case
+    def worktree_config_and_git_c_settings(w):
+        files(w, "a.c", "b.c", "c.c")
+        w.write(os.path.join(w.root, "wt.ignore"), b"a.c\n")
+        w.write(os.path.join(w.root, "env.ignore"), b"b.c\n")
+        w.write(".git/config.worktree",
+                b"[core]\n\texcludesFile = " + w.root.encode() + b"/wt.ignore\n")
+        w.compare("a config.worktree without extensions.worktreeConfig")
+        w.git("config", "extensions.worktreeConfig", "true")
+        w.compare("a config.worktree under extensions.worktreeConfig")
+        w.env.update(GIT_CONFIG_COUNT="2", GIT_CONFIG_KEY_0="user.name", GIT_CONFIG_VALUE_0="x",
+                     GIT_CONFIG_KEY_1="Core.ExcludesFile",
+                     GIT_CONFIG_VALUE_1=os.path.join(w.root, "env.ignore"))
+        w.compare("core.excludesFile of GIT_CONFIG_KEY_1")
 
     @case
     def relative_excludes_file_from_outside(w):
