@@ -31,8 +31,10 @@
 #include "driver/name_routing.h"
 #include "driver/options.h"
 #include "driver/progress_line.h"
+#include "driver/run_options.h"
 #include "settings/overwrite_guard.h"
-#include "settings/settings.h"
+#include "settings/file_table.h"
+#include "words/word_rules.h"
 
 namespace {
 
@@ -40,23 +42,112 @@ namespace {
 // large one takes fewer writes.
 constexpr size_t report_buffer_size = 1 << 20;
 
-
-// Scanning threads besides the main one: KOVRA_THREADS - 1, or a number
-// that suits the processors this process may run on.
-unsigned worker_threads = 0;
+// Under -u the name column is padded to the longest name but never past
+// this: a long path widens its own line only, and the fields stay
+// tab-separated, so lines fit a terminal and read the same in a pipe.
+constexpr size_t unix_name_width_at_most = 32;
 
 enum class Progress { none, lines, one_line };
 
-// As -v and -v- say; without either, a line per file, but with -u one
-// line redrawn on the terminal of standard error, and none when that is no
-// terminal, as Unix tools show progress.
-Progress progress_wanted()
+// What -u changes in the rest of the run, decided here and nowhere else
+// (the messages written while the command line is read follow it from
+// where it stands: options.cc turns the streams over).
+struct Conventions {
+    bool unix = false;  // -u
+    std::string_view line_end = "\r\n";  // of everything written: CR LF, or LF
+    TextMode text = TextMode::dos;  // how input is read: -u anywhere makes it Unix text
+    size_t name_width_at_most = SIZE_MAX;  // the file-name column
+    // grep's statuses: 0 when a search word was found, 1 when none was.
+    bool status_tells_found = false;
+    // The warnings and hints that name the cause of a silent or puzzling
+    // answer (hints.h).
+    bool explains = false;
+    // Progress without -v or -v-: a line per file, or one line redrawn on
+    // the terminal of standard error and none when that is no terminal, as
+    // Unix tools show progress.
+    Progress progress = Progress::lines;
+};
+
+Conventions conventions_of(const RunOptions& run)
 {
-    if (opt_verbose != -1)
-        return opt_verbose != 0 ? Progress::lines : Progress::none;
-    if (!opt_unix)
-        return Progress::lines;
-    return isatty(STDERR_FILENO) ? Progress::one_line : Progress::none;
+    if (!run.unix_conventions)
+        return {};
+    return {.unix = true,
+        .line_end = "\n",
+        .text = TextMode::unix_text,
+        .name_width_at_most = unix_name_width_at_most,
+        .status_tells_found = true,
+        .explains = true,
+        .progress = isatty(STDERR_FILENO) ? Progress::one_line : Progress::none};
+}
+
+// The report's form: -l's list, -n's names, -c's counts, -g's editor
+// lines or a layout of -x, decided here and nowhere else.
+enum class ReportForm {
+    grouped,  // -x0
+    flat,  // -x1 and the numbers without a layout of their own
+    pairs,  // -x2
+    by_file,  // -x3: every file's name, then its words
+    file_per_file,  // -x4: a report file beside every input
+    editor_lines,  // -g
+    counts,  // -c
+    names,  // -n in a word-order form: the words found
+    words_not_found,  // -l: the search words found nowhere
+};
+
+ReportForm report_form(const RunOptions& run)
+{
+    // -l takes the place of any; -n that of every word-order form.
+    if (run.words_not_found)
+        return ReportForm::words_not_found;
+    if (run.layout_choice == LayoutChoice::counts)
+        return run.names_only ? ReportForm::names : ReportForm::counts;
+    if (run.layout_choice == LayoutChoice::editor_lines)
+        return run.names_only ? ReportForm::names : ReportForm::editor_lines;
+    if (run.layout == 3)
+        return ReportForm::by_file;
+    if (run.layout == 4)
+        return ReportForm::file_per_file;
+    if (run.names_only)
+        return ReportForm::names;
+    return run.layout == 0 ? ReportForm::grouped
+        : run.layout == 2  ? ReportForm::pairs
+                           : ReportForm::flat;
+}
+
+// What the run does, decided once from its options: what each room below
+// is handed is made from this.
+struct RunPlan {
+    const RunOptions& options;
+    Conventions conventions;
+    ReportForm form;
+    unsigned workers;  // scanning threads besides the main one
+};
+
+RunPlan plan_of(const RunOptions& run, unsigned workers)
+{
+    return {.options = run,
+        .conventions = conventions_of(run),
+        .form = report_form(run),
+        .workers = workers};
+}
+
+// The index's cell layout: what every occurrence keeps.
+CellLayout cell_layout_of(const RunPlan& plan)
+{
+    const ReportForm form = plan.form;
+    return {.line_texts = plan.options.keep_lines,
+        .columns = form == ReportForm::editor_lines,
+        // Counts, -n and -l need no places.
+        .places = form != ReportForm::counts && form != ReportForm::names &&
+            form != ReportForm::words_not_found};
+}
+
+Progress progress_wanted(const RunPlan& plan)
+{
+    if (plan.options.progress)
+        return *plan.options.progress ? Progress::lines : Progress::none;
+    return plan.conventions.progress;
 }
 
 // How the scan shows its progress, and the one line while it is drawn.
@@ -71,24 +162,12 @@ void show_progress(const FileEntry* f)
         progress_line->at_file(f);
 }
 
-// Whether the report is file-order layout 3 or 4 (-c and -g choose
-// layouts of their own, and -l's list takes the place of any).
-bool by_file_layout(int layout)
-{
-    return opt_layout == layout && !opt_counts && !opt_editor_lines && !opt_words_not_found;
-}
-
-// The line end of everything written: CR LF, or LF with -u.
-std::string_view line_end()
-{
-    return opt_unix ? "\n" : "\r\n";
-}
-
 // A report written over one of the inputs would destroy it: refuse that
 // before scanning.  Layout 4 does not use the -o name.
-void refuse_output_that_is_an_input(OverwriteGuard& guard)
+void refuse_output_that_is_an_input(const RunPlan& plan, OverwriteGuard& guard)
 {
-    if (output_name.empty() || by_file_layout(4))
+    const std::string& output_name = plan.options.output_name;
+    if (output_name.empty() || plan.form == ReportForm::file_per_file)
         return;
     if (guard.would_overwrite_an_input(output_name)) {
         message(msg_output_is_input, {output_name});
@@ -100,26 +179,27 @@ void refuse_output_that_is_an_input(OverwriteGuard& guard)
 // the walk's order; a name that is no folder keeps its entry.  A folder or
 // entry the walk cannot read takes a place of its own, where the scan
 // reports it.
-void walk_named_folders()
+void walk_named_folders(const RunPlan& plan, FileTable& file_table)
 {
-    std::vector<FileEntry*> named;
+    FileTable named;
     named.swap(file_table);
     FileEntry* current = nullptr;
     // Each walking thread holds a folder open: the main thread keeps
     // descriptors of its own, as in the scan.
     std::optional<GitRules> git;
-    if (opt_git_ignore)
+    if (plan.options.git_ignore)
         git.emplace();
+    const std::string& patterns = plan.options.walk_patterns;
     FolderWalker walker(
-        NamePatterns(walk_patterns), std::min(worker_threads, workers_for_descriptors()),
+        NamePatterns(patterns), std::min(plan.workers, workers_for_descriptors()),
         [&](const char* name, size_t, bool found_by_walk) {
             if (found_by_walk)
-                add_file_name(name, FileSource::walked);
+                add_file_name(file_table, name, FileSource::walked);
             else
-                add_file_entry(current);
+                add_file_entry(file_table, current);
         },
-        [](const char* name, int error) {
-            add_file_name(name, FileSource::walk_failure)->walk_error = error;
+        [&](const char* name, int error) {
+            add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
         git ? &*git : nullptr);
     for (FileEntry* f : named) {
@@ -127,37 +207,32 @@ void walk_named_folders()
         const size_t before = file_table.size();
         walker.walk_name(f->name);
         // Only a folder gives no entry at all: it held no file selected.
-        if (opt_unix && file_table.size() == before)
-            warn_walk_found_nothing(f->name, walk_patterns);
+        if (plan.conventions.explains && file_table.size() == before)
+            warn_walk_found_nothing(f->name, patterns);
     }
 }
 
 // A walked file that failed was reported and the run went on.
-bool some_file_failed()
+bool some_file_failed(const FileTable& file_table)
 {
     return std::any_of(
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
 }
 
-// A failure the run went on after wins; with -u, grep's statuses: 0 when
-// a search word was found, 1 when none was.
-int run_status()
+// A failure the run went on after wins; then, as the conventions say.
+int run_status(const RunPlan& plan, const FileTable& file_table)
 {
-    if (some_file_failed())
+    if (some_file_failed(file_table))
         return failure_status();
-    return !opt_unix || some_word_found() ? 0 : 1;
+    return !plan.conventions.status_tells_found || some_word_found() ? 0 : 1;
 }
 
-void scan_files()
+void scan_files(const RunPlan& plan, FileTable& file_table)
 {
     // The index is the one place that says whether lines are kept: the
     // scanners and the report ask it.
-    fix_cell_layout({.line_texts = opt_keep_lines != 0,
-        .columns = opt_editor_lines && !opt_names_only,
-        // Counts, -n and -l need no places.
-        .places = !opt_counts && !opt_words_not_found &&
-            !(opt_names_only && !by_file_layout(3) && !by_file_layout(4))});
-    progress_shown = progress_wanted();
+    fix_cell_layout(cell_layout_of(plan));
+    progress_shown = progress_wanted(plan);
     std::optional<ProgressLine> line;
     if (progress_shown == Progress::one_line) {
         std_err().flush();
@@ -167,14 +242,12 @@ void scan_files()
     // scan finds.
     WordTable table;
     table.build();
-    if (opt_all_words)
+    if (plan.options.all_words)
         begin_vocabulary();
-    // Input is read as the text the command line ends in: -u anywhere
-    // makes it Unix text.
     const std::vector<FileOutcome> outcomes = scan_file_list(table,
         {.files = file_table,
-            .workers = worker_threads,
-            .text = opt_unix ? TextMode::unix_text : TextMode::dos,
+            .workers = plan.workers,
+            .text = plan.conventions.text,
             .before_file = show_progress});
     // The report and the run's status read them from the file table.
     for (size_t i = 0; i < outcomes.size(); i++) {
@@ -182,42 +255,36 @@ void scan_files()
         file_table[i]->failed = outcomes[i].failed;
     }
     progress_line = nullptr;
-    if (opt_all_words)
+    if (plan.options.all_words)
         finish_vocabulary();
 }
 
-// Under -u the name column is padded to the longest name but never past
-// this: a long path widens its own line only, and the fields stay
-// tab-separated, so lines fit a terminal and read the same in a pipe.
-constexpr size_t unix_name_width_at_most = 32;
-
-size_t name_width()
+ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
 {
+    const ReportForm form = plan.form;
+    const RunOptions& run = plan.options;
     // Only the files kept count: a file the scan skipped is in no report.
-    const size_t longest = name_width_of_kept_files();
-    return opt_unix ? std::min(longest, unix_name_width_at_most) : longest;
-}
-
-ReportStyle report_style()
-{
+    const size_t name_width =
+        std::min(name_width_of_kept_files(file_table), plan.conventions.name_width_at_most);
     return {.files = file_table,
-        .layout = opt_layout,
-        .quiet = opt_quiet != 0,
-        .names_only = opt_names_only != 0,
-        .name_width = name_width(),
-        .line_end = line_end(),
-        .editor_lines = opt_editor_lines != 0,
-        .counts = opt_counts != 0,
-        .words_not_found = opt_words_not_found != 0};
+        .layout = form == ReportForm::editor_lines ? int16_t{1} : run.layout,
+        .quiet = run.quiet,
+        .names_only = form == ReportForm::names,
+        .name_width = name_width,
+        .line_end = plan.conventions.line_end,
+        .editor_lines = form == ReportForm::editor_lines,
+        .counts = form == ReportForm::counts,
+        .words_not_found = form == ReportForm::words_not_found};
 }
 
-void write_report(OverwriteGuard& guard)
+void write_report(const RunPlan& plan, const FileTable& file_table, OverwriteGuard& guard)
 {
-    const ReportPrinter printer(report_style());
-    if (by_file_layout(4)) {
+    const ReportPrinter printer(report_style(plan, file_table));
+    if (plan.form == ReportForm::file_per_file) {
         write_report_files(printer, guard);
         return;
     }
+    const std::string& output_name = plan.options.output_name;
     // The writer's memory and name first: running out of memory must find
     // the old report untouched.  It is replaced once the new one is whole.
     std::unique_ptr<char[]> buffer;
@@ -229,7 +296,7 @@ void write_report(OverwriteGuard& guard)
         target = std::make_unique<FileReplacement>(output_name);
         // The name was checked before the scan; a link made since could
         // lead the rename onto an input.
-        target->set_rename_check([&guard](const std::string& replaced) {
+        target->set_rename_check([&guard, &output_name](const std::string& replaced) {
             if (guard.would_overwrite_an_input(replaced)) {
                 message(msg_output_is_input, {output_name});
                 fatal_exit(failure_status());
@@ -238,17 +305,17 @@ void write_report(OverwriteGuard& guard)
         });
         file = std::make_unique<TextWriter>(
             target->must_open(), std::move(name), buffer.get(), report_buffer_size);
-        file->set_line_end(line_end());
+        file->set_line_end(plan.conventions.line_end);
     }
     TextWriter& out = file ? *file : std_out();
     if (!file) {
         out.set_line_flush(false);
         out.set_buffer_size(report_buffer_size);
     }
-    if (by_file_layout(3))
+    if (plan.form == ReportForm::by_file)
         printer.print_file_order(out);
     else
-        printer.print_word_order(out, worker_threads);
+        printer.print_word_order(out, plan.workers);
     if (file) {
         file->close();
         target->must_commit();
@@ -270,37 +337,42 @@ int kovra_main(int argc, char** argv)
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
+    // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
+    // number that suits the processors this process may run on.
     const unsigned threads = thread_count_from_environment();
     if (threads == 0) {
         message(msg_bad_threads, {getenv("KOVRA_THREADS")});
         fatal_exit(failure_status());
     }
-    worker_threads = threads - 1;
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
     create_word_index();
     // A response file and the config file are inputs of the run too: no
     // report goes over them.
-    const std::vector<std::string> response_files = route_arguments(argc, argv);
+    RoutedNames routed = route_arguments(argc, argv);
+    const RunOptions& run = routed.options;
+    FileTable& file_table = routed.files;
+    const RunPlan plan = plan_of(run, threads - 1);
+    word_rules = make_word_rules(run.fold_case, run.encoding, run.extra_word_chars.c_str());
     // An empty command line asks for the usage; after a -u of the config
     // file, as the usage error it is.
     if (argc < 2)
-        show_usage(opt_unix ? failure_status() : 0);
+        show_usage(plan.conventions.unix ? failure_status() : 0);
     if (file_table.empty()) {
         message(msg_no_file);
-        if (opt_unix)
-            hint_files_among_words(argc, argv);
+        if (plan.conventions.explains)
+            hint_files_among_words(argc, argv, run.walk);
         fatal_exit(failure_status());
     }
-    if (opt_unix)
+    if (plan.conventions.explains)
         warn_words_never_found();
-    if (opt_walk)
-        walk_named_folders();
-    OverwriteGuard guard(file_table, response_files, worker_threads);
-    refuse_output_that_is_an_input(guard);
-    scan_files();
-    write_report(guard);
-    const int status = run_status();
+    if (run.walk)
+        walk_named_folders(plan, file_table);
+    OverwriteGuard guard(file_table, routed.response_files, plan.workers);
+    refuse_output_that_is_an_input(plan, guard);
+    scan_files(plan, file_table);
+    write_report(plan, file_table, guard);
+    const int status = run_status(plan, file_table);
     destroy_word_index();
     std_err().flush();
     std_out().close();

@@ -8,19 +8,18 @@
 
 #include "index/word_index.h"
 #include "words/word_rules.h"
-#include "settings/settings.h"
 #include "text/format.h"
 #include "text/messages.h"
 
 namespace {
 
 // A name that would be read as a file: a regular file, or with -r a folder.
-bool names_an_input(const char* name)
+bool names_an_input(const char* name, bool walk)
 {
     struct stat st;
     if (stat(name, &st) != 0)
         return false;
-    return S_ISREG(st.st_mode) || (opt_walk && S_ISDIR(st.st_mode));
+    return S_ISREG(st.st_mode) || (walk && S_ISDIR(st.st_mode));
 }
 
 bool is_letter(char c)
@@ -30,7 +29,7 @@ bool is_letter(char c)
 
 }  // namespace
 
-void hint_files_among_words(int argc, char** argv)
+void hint_files_among_words(int argc, char** argv, bool walk)
 {
     std::string command = "kovra";
     std::vector<const char*> files;
@@ -43,7 +42,7 @@ void hint_files_among_words(int argc, char** argv)
             continue;
         }
         bool word = !names_are_files && name[0] != '-' && name[0] != '@';
-        if (word && names_an_input(name)) {
+        if (word && names_an_input(name, walk)) {
             files.push_back(name);
             continue;
         }

@@ -6,8 +6,8 @@
 #include <string_view>
 
 // After the no-file message: when search words of the command line name
-// files (or with -r folders), the command line with them after "--".
-void hint_files_among_words(int argc, char** argv);
+// files (or with walk, -r, folders), the command line with them after "--".
+void hint_files_among_words(int argc, char** argv, bool walk);
 
 // A warning for every search word the word rules can never find.
 void warn_words_never_found();

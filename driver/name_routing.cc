@@ -6,12 +6,16 @@
 #include "driver/options.h"
 #include "driver/response_file.h"
 #include "index/word_index.h"
-#include "settings/settings.h"
 
 namespace {
 
 class NameRouter {
 public:
+    explicit NameRouter(RoutedNames& routed)
+        : routed_(routed)
+    {
+    }
+
     void route(const char* name)
     {
         if (strcmp(name, "--") == 0)
@@ -19,34 +23,47 @@ public:
         else if (strcmp(name, "++") == 0)
             names_are_files_ = false;
         else if (names_are_files_)
-            add_file_name(name);
+            add_file_name(routed_.files, name);
         else if (name[0] == '-')
-            parse_option(name);
+            take_option(name);
         else
             add_search_word(name);
     }
 
 private:
+    void take_option(const char* name)
+    {
+        RunOptions& run = routed_.options;
+        const bool folded = run.fold_case;
+        parse_option(run, name);
+        // The search words given so far follow -i and -i- at once: words
+        // that fold to one given before them leave the index there.
+        if (run.fold_case != folded)
+            set_fold_case(run.fold_case);
+    }
+
+    RoutedNames& routed_;
     bool names_are_files_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> route_arguments(int argc, char** argv)
+RoutedNames route_arguments(int argc, char** argv)
 {
-    NameRouter router;
-    std::vector<std::string> response_files;
+    RoutedNames routed;
+    NameRouter router(routed);
     if (std::optional<std::string> config =
             read_config_file([&](const char* name) { router.route(name); }))
-        response_files.push_back(*config);
+        routed.response_files.push_back(*config);
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] == '@') {
-            response_files.emplace_back(argv[i] + 1);
-            ListFormat format = opt_nul_lists ? ListFormat::nul_separated : ListFormat::text;
+            routed.response_files.emplace_back(argv[i] + 1);
+            ListFormat format =
+                routed.options.nul_lists ? ListFormat::nul_separated : ListFormat::text;
             read_response_file(argv[i] + 1, format, [&](const char* name) { router.route(name); });
         } else {
             router.route(argv[i]);
         }
     }
-    return response_files;
+    return routed;
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <optional>
 
-#include "index/word_index.h"
-#include "settings/settings.h"
 #include "text/fatal.h"
 #include "text/format.h"
 #include "text/messages.h"
@@ -43,146 +41,143 @@ int32_t to_long32(const char* text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-// An on-off option is turned off by a "-" right after its letter.
-bool turned_on(const char* rest)
+// The layout -x gives for its number: 1 without one, else the number's
+// low 16 bits as a signed value.
+int16_t layout_of(std::optional<int32_t> number)
 {
-    return rest[0] != '-';
+    if (!number)
+        return 1;
+    return static_cast<int16_t>(static_cast<uint16_t>(*number & 0xFFFF));
 }
 
-// The whole name of the option being acted on, for a handler that rejects
-// its value.
-const char* option_read = "";
-
 // The message for an incorrect option; ends the run.
-[[noreturn]] void reject_option(const char* name)
+[[noreturn]] void reject_option(const RunOptions& run, const char* name)
 {
-    message(opt_unix ? msg_unknown_option : msg_incorrect_option, {name});
+    message(run.unix_conventions ? msg_unknown_option : msg_incorrect_option, {name});
     fatal_exit(failure_status());
 }
 
-// The handlers of option_list.h, each given the text after the letter.
+// The handlers of option_list.h, each given the record and the value its
+// row's kind reads.
 
-void set_output_name(const char* rest)
+void set_output_name(RunOptions& run, const OptionArgument& value)
 {
-    output_name = rest;
+    run.output_name = value.text;
 }
 
-void leave_out_words_not_found(const char*)
+void leave_out_words_not_found(RunOptions& run, const OptionArgument&)
 {
-    opt_quiet = 1;
+    run.quiet = true;
 }
 
-void write_names_only(const char*)
+void write_names_only(RunOptions& run, const OptionArgument&)
 {
-    opt_names_only = 1;
+    run.names_only = true;
 }
 
-void list_words_not_found(const char*)
+void list_words_not_found(RunOptions& run, const OptionArgument&)
 {
-    opt_words_not_found = 1;
+    run.words_not_found = true;
 }
 
-void keep_lines(const char* rest)
+void keep_lines(RunOptions& run, const OptionArgument& value)
 {
-    opt_keep_lines = turned_on(rest);
+    run.keep_lines = value.on;
 }
 
-void write_progress(const char* rest)
+void write_progress(RunOptions& run, const OptionArgument& value)
 {
-    opt_verbose = turned_on(rest);
+    run.progress = value.on;
 }
 
-void choose_layout(const char* rest)
+void choose_layout(RunOptions& run, const OptionArgument& value)
 {
-    opt_layout = layout_number(rest);
-    opt_editor_lines = 0;
-    opt_counts = 0;
+    run.layout = layout_of(value.number);
+    run.layout_choice = LayoutChoice::numbered;
 }
 
-void walk_folders(const char* rest)
+void walk_folders(RunOptions& run, const OptionArgument& value)
 {
     // A value of "-" alone turns the walk off; any other is patterns.
-    opt_walk = strcmp(rest, "-") != 0;
-    walk_patterns = opt_walk ? rest : "";
+    run.walk = strcmp(value.text, "-") != 0;
+    run.walk_patterns = run.walk ? value.text : "";
 }
 
-void skip_what_git_ignores(const char* rest)
+void skip_what_git_ignores(RunOptions& run, const OptionArgument& value)
 {
-    opt_git_ignore = turned_on(rest);
+    run.git_ignore = value.on;
 }
 
-void choose_editor_lines(const char*)
+void choose_editor_lines(RunOptions& run, const OptionArgument&)
 {
     // A layout of its own, in the flat layout's order.
-    opt_layout = 1;
-    opt_editor_lines = 1;
-    opt_counts = 0;
+    run.layout = 1;
+    run.layout_choice = LayoutChoice::editor_lines;
 }
 
-void choose_counts(const char*)
+void choose_counts(RunOptions& run, const OptionArgument&)
 {
     // A layout of its own, as -g is.
-    opt_counts = 1;
-    opt_editor_lines = 0;
+    run.layout_choice = LayoutChoice::counts;
 }
 
-void take_every_word(const char* rest)
+void take_every_word(RunOptions& run, const OptionArgument& value)
 {
-    opt_all_words = turned_on(rest);
+    run.all_words = value.on;
 }
 
-void take_unix_conventions(const char*)
+void take_unix_conventions(RunOptions& run, const OptionArgument&)
 {
     // From here on: what was written before stays as it was.
-    opt_unix = 1;
+    run.unix_conventions = true;
     use_unix_streams();
     follow_the_locale();
 }
 
-void fold_case(const char* rest)
+void fold_case(RunOptions& run, const OptionArgument& value)
 {
-    set_fold_case(turned_on(rest));
+    run.fold_case = value.on;
 }
 
-void choose_extra_word_chars(const char* rest)
+void choose_extra_word_chars(RunOptions& run, const OptionArgument& value)
 {
     // "-" alone turns them off; the hyphen itself is "--" (a set holds it
-    // once) or a "-" among other characters.
-    set_extra_word_chars(strcmp(rest, "-") == 0 ? "" : rest);
+    // once) or a "-" among other characters.  They replace the ones before.
+    run.extra_word_chars = strcmp(value.text, "-") == 0 ? "" : value.text;
 }
 
-void choose_encoding(const char* rest)
+void choose_encoding(RunOptions& run, const OptionArgument& value)
 {
     // The names without regard to case; UTF8 and SHIFT_JIS too.
     std::string name;
-    for (const char* p = rest; *p != '\0'; p++)
+    for (const char* p = value.text; *p != '\0'; p++)
         name += upper(*p);
     if (name == "ASCII")
-        set_text_encoding(TextEncoding::ascii);
+        run.encoding = TextEncoding::ascii;
     else if (name == "UTF-8" || name == "UTF8")
-        set_text_encoding(TextEncoding::utf8);
+        run.encoding = TextEncoding::utf8;
     else if (name == "SJIS" || name == "SHIFT_JIS")
-        set_text_encoding(TextEncoding::sjis);
+        run.encoding = TextEncoding::sjis;
     else
-        reject_option(option_read);
+        reject_option(run, value.name);
 }
 
-void read_nul_lists(const char* rest)
+void read_nul_lists(RunOptions& run, const OptionArgument& value)
 {
-    opt_nul_lists = turned_on(rest);
+    run.nul_lists = value.on;
 }
 
-void show_usage_text(const char*)
+void show_usage_text(RunOptions&, const OptionArgument&)
 {
     show_usage();
 }
 
-void show_help_text(const char*)
+void show_help_text(RunOptions& run, const OptionArgument&)
 {
-    show_help();
+    show_help(run.unix_conventions);
 }
 
-void show_version_text(const char*)
+void show_version_text(RunOptions&, const OptionArgument&)
 {
     show_version();
 }
@@ -284,9 +279,9 @@ void note_config_lookup(ConfigLookup lookup, const std::string& path)
     config_path = path;
 }
 
-void show_help()
+void show_help(bool full_after_u)
 {
-    const bool full = opt_unix || config_lookup == ConfigLookup::read;
+    const bool full = full_after_u || config_lookup == ConfigLookup::read;
     // The full help is in the user's language also where a config file
     // and not -u asked for it; the run ends after it.
     if (full)
@@ -311,17 +306,22 @@ void show_version()
 
 int16_t layout_number(const char* text)
 {
-    if (*text == '\0')
-        return 1;
-    // Only the low 16 bits are kept, as a signed value.
-    return static_cast<int16_t>(static_cast<uint16_t>(to_long32(text) & 0xFFFF));
+    return layout_of(*text == '\0' ? std::nullopt : std::optional(to_long32(text)));
 }
 
-void parse_option(const char* name)
+void parse_option(RunOptions& run, const char* name)
 {
     const Option* option = option_named(name);
     if (option == nullptr)
-        reject_option(name);
-    option_read = name;
-    option->act(name[1] == '\0' ? name + 1 : name + 2);
+        reject_option(run, name);
+    // The value as the row's kind reads it, once for every handler.
+    OptionArgument value{.name = name,
+        .text = name[1] == '\0' ? name + 1 : name + 2,
+        .on = true,
+        .number = std::nullopt};
+    if (option->value == OptionValue::on_off)
+        value.on = value.text[0] != '-';
+    else if (option->value == OptionValue::number && value.text[0] != '\0')
+        value.number = to_long32(value.text);
+    option->act(run, value);
 }

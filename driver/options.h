@@ -4,20 +4,35 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "driver/run_options.h"
 #include "text/messages.h"
 
 enum class OptionValue { none, on_off, text, number, whole_name };
 enum class OptionCompletion { alone, on_off, layouts, file_name };
 enum class OptionListed { in_usage, after_usage, full_help };
 
+// An option's value as its row's kind reads it, read once by the parser
+// for every handler.
+struct OptionArgument {
+    const char* name;  // the whole name as given, for a message that rejects it
+    const char* text;  // the text after the letter (text; any kind has it)
+    bool on = true;  // on_off: no "-" right after the letter
+    // number: the text read as a 32-bit long conversion in base 10 reads
+    // it (white space, a sign, the digits up to another byte, saturated);
+    // unset when there is no text.
+    std::optional<int32_t> number;
+};
+
 // One row of option_list.h.
 struct Option {
     const char* name;  // "-x", or a whole name such as "--help"
     OptionValue value;
-    void (*act)(const char* rest);  // given the text after the letter
+    // Acts on the record: what the option asks for, given its value.
+    void (*act)(RunOptions& run, const OptionArgument& value);
     OptionCompletion completion;
     OptionListed listed;
     const char* synopsis;
@@ -27,21 +42,21 @@ struct Option {
 // The rows of option_list.h, in its order.
 std::span<const Option> option_table();
 
-// Acts on one option name ("-" and its letter, then its value, or the
-// whole names --help and --version); -? and a lone "-" show the usage, an
-// unknown letter ends the run with a message.
-void parse_option(const char* name);
+// Acts on run for one option name ("-" and its letter, then its value, or
+// the whole names --help and --version); -? and a lone "-" show the usage,
+// an unknown letter ends the run with a message.
+void parse_option(RunOptions& run, const char* name);
 
 // Writes the usage text and an empty line where the messages go; ends
 // with status.
 [[noreturn]] void show_usage(int status = 0);
 
-// --help, on standard output; ends with status 0.  After -u (or once a
-// config file was read) the full help in the run's message form: the
+// --help, on standard output; ends with status 0.  After -u (full, or
+// once a config file was read) the full help in the run's message form: the
 // calls, every option of the table, the names that are no options, the
 // environment and the config file.  Else the DOS help of old: the usage
 // text, the options it leaves out and a pointer to the manual page.
-[[noreturn]] void show_help();
+[[noreturn]] void show_help(bool full);
 
 // What the reader of the config file found, for the help to tell: the
 // file path was read, or was looked for and is not there, or none was

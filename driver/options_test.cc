@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "text/shift_jis_for_tests.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -68,18 +67,68 @@ TEST(Options, WalkAndNulListsTakeTheLastOne)
         {{"-0anything"}, false, "", true},
     };
     for (const Case& c : cases) {
-        opt_walk = false;
-        walk_patterns.clear();
-        opt_nul_lists = false;
+        RunOptions run;
         for (const char* option : c.options)
-            parse_option(option);
-        EXPECT_EQ(opt_walk, c.walk) << c.options.back();
-        EXPECT_EQ(walk_patterns, c.patterns) << c.options.back();
-        EXPECT_EQ(opt_nul_lists, c.nul_lists) << c.options.back();
+            parse_option(run, option);
+        EXPECT_EQ(run.walk, c.walk) << c.options.back();
+        EXPECT_EQ(run.walk_patterns, c.patterns) << c.options.back();
+        EXPECT_EQ(run.nul_lists, c.nul_lists) << c.options.back();
     }
-    opt_walk = false;
-    walk_patterns.clear();
-    opt_nul_lists = false;
+}
+
+}  // namespace
+
+namespace {
+
+// -x, -g and -c choose the layout in place of the ones before them; the
+// parser reads each row's kind (a number, on or off) for its handler.
+TEST(Options, TheLastOfLayoutEditorLinesAndCountsChooses)
+{
+    struct Case {
+        std::vector<const char*> options;
+        LayoutChoice choice;
+        int16_t layout;
+    };
+    const std::vector<Case> cases = {
+        {{}, LayoutChoice::numbered, 0},
+        {{"-x3"}, LayoutChoice::numbered, 3},
+        {{"-x"}, LayoutChoice::numbered, 1},
+        {{"-X2"}, LayoutChoice::numbered, 2},
+        {{"-x3", "-c"}, LayoutChoice::counts, 3},
+        {{"-c", "-x3"}, LayoutChoice::numbered, 3},
+        {{"-x3", "-g"}, LayoutChoice::editor_lines, 1},
+        {{"-g", "-x0"}, LayoutChoice::numbered, 0},
+        {{"-g", "-c"}, LayoutChoice::counts, 1},
+        {{"-c", "-g"}, LayoutChoice::editor_lines, 1},
+        {{"-x65539"}, LayoutChoice::numbered, 3},
+    };
+    for (const Case& c : cases) {
+        RunOptions run;
+        for (const char* option : c.options)
+            parse_option(run, option);
+        const std::string named = c.options.empty() ? "none" : c.options.back();
+        EXPECT_EQ(run.layout_choice, c.choice) << named;
+        EXPECT_EQ(run.layout, c.layout) << named;
+    }
+}
+
+TEST(Options, OnOffRowsAreTurnedOffByADashAndTextRowsKeepTheirText)
+{
+    RunOptions run;
+    for (const char* option : {"-m", "-a", "-k", "-i", "-v-", "-oout.txt", "-w$-", "-eutf8"})
+        parse_option(run, option);
+    EXPECT_TRUE(run.keep_lines && run.all_words && run.git_ignore && run.fold_case);
+    EXPECT_EQ(run.progress, std::optional<bool>(false));
+    EXPECT_EQ(run.output_name, "out.txt");
+    EXPECT_EQ(run.extra_word_chars, "$-");
+    EXPECT_EQ(run.encoding, TextEncoding::utf8);
+    for (const char* option : {"-m-", "-a-", "-k-", "-i-", "-v", "-o", "-w-", "-eSJIS"})
+        parse_option(run, option);
+    EXPECT_FALSE(run.keep_lines || run.all_words || run.git_ignore || run.fold_case);
+    EXPECT_EQ(run.progress, std::optional<bool>(true));
+    EXPECT_EQ(run.output_name, "");
+    EXPECT_EQ(run.extra_word_chars, "");
+    EXPECT_EQ(run.encoding, TextEncoding::sjis);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
+#include "settings/file_table.h"
 
 class ProgressLine {
 public:

@@ -65,6 +65,8 @@ int word_compare(const void* key, const void* entry)
 
 // The entries in the order their words were given.
 std::vector<WordEntry*> given_order;
+// Whether search words are taken with ASCII case folded (-i so far).
+bool folding = false;
 // While case is folded: the folded form of every word held.
 std::unordered_set<std::string> folded_words;
 
@@ -113,6 +115,7 @@ void destroy_word_index()
     vocabulary_collected = false;
     std::vector<WordEntry*>().swap(vocabulary_entries);
     given_order.clear();
+    folding = false;
     folded_words.clear();
     word_index_detail::cell_layout = {};
 }
@@ -168,7 +171,7 @@ void fix_cell_layout(CellLayout layout)
 void add_search_word(const char* name)
 {
     WordEntry key = search_key(name, strlen(name));
-    if (word_rules.fold_case && !folded_words.insert(folded(key.word, key.word_len)).second) {
+    if (folding && !folded_words.insert(folded(key.word, key.word_len)).second) {
         // Held in another spelling, or in this one.
         warn_duplicate(name);
         return;
@@ -190,7 +193,7 @@ bool some_word_found()
 
 void set_fold_case(bool fold)
 {
-    word_rules.fold_case = fold;
+    folding = fold;
     folded_words.clear();
     if (!fold)
         return;

@@ -119,7 +119,8 @@ bool some_word_found();
 // as it is.
 void add_search_word(const char* name);
 
-// Case folding on or off (-i, -i-), from here on.  Turning it on makes the
+// Case folding of the search words on or off (-i, -i-), from here on; the
+// word table and the vocabulary fold as the run's word rules say.  Turning it on makes the
 // search words held that fold to the same as one given before them
 // duplicates: each gets the duplicate warning, in the order given, and
 // leaves the index.  Words dropped so stay dropped when it is turned off.

@@ -188,6 +188,7 @@ TEST_F(WordTableTest, FoldedFindsEverySpellingAndNoOtherWord)
         destroy_word_index();
         create_word_index();
         set_extra_word_chars("@`[{");
+        word_rules.fold_case = true;
         set_fold_case(true);
         std::map<std::string, WordEntry*> by_fold;
         for (int i = 0; i < words; i++)

@@ -37,18 +37,26 @@ WordRules default_rules()
 
 WordRules word_rules = default_rules();
 
-void set_extra_word_chars(const char* chars)
+WordRules make_word_rules(bool fold_case, TextEncoding encoding, const char* extra_chars)
 {
+    WordRules rules;
+    rules.fold_case = fold_case;
+    rules.encoding = encoding;
     bool in[128] = {};
-    for (const char* p = chars; *p != '\0'; p++)
+    for (const char* p = extra_chars; *p != '\0'; p++)
         if (is_ascii_punctuation(static_cast<unsigned char>(*p)))
             in[static_cast<unsigned char>(*p)] = true;
-    word_rules.extra_count = 0;
     for (int c = 0; c < 128; c++)
         if (in[c])
-            word_rules.extra[word_rules.extra_count++] = static_cast<char>(c);
-    word_rules.extra[word_rules.extra_count] = '\0';
-    word_rules.classes = classes_of(word_rules);
+            rules.extra[rules.extra_count++] = static_cast<char>(c);
+    rules.extra[rules.extra_count] = '\0';
+    rules.classes = classes_of(rules);
+    return rules;
+}
+
+void set_extra_word_chars(const char* chars)
+{
+    word_rules = make_word_rules(word_rules.fold_case, word_rules.encoding, chars);
 }
 
 void set_text_encoding(TextEncoding encoding)

@@ -36,11 +36,16 @@ struct WordRules {
 // The rules of this run.
 extern WordRules word_rules;
 
-// The extra word characters (-wCHARS): the ASCII punctuation bytes of
-// chars, which replace the ones set before; other bytes are ignored.
-// Letters, digits and "_" keep their roles.
+// The rules that -i, -e and -w ask for: case folding, the encoding, and
+// the extra word characters, the ASCII punctuation bytes of extra_chars
+// (other bytes are ignored; letters, digits and "_" keep their roles).
+WordRules make_word_rules(bool fold_case, TextEncoding encoding, const char* extra_chars);
+
+// The extra word characters of the run's rules replaced by those of chars,
+// as make_word_rules takes them (for tests).
 void set_extra_word_chars(const char* chars);
 
+// The run's encoding (for tests).
 void set_text_encoding(TextEncoding encoding);
 
 // Back to the defaults (for tests).

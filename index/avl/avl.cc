@@ -1,14 +1,11 @@
 #include "index/avl/avl.h"
 
-// The operation in progress.  Each operation loads what it needs from the
-// tree's header before it descends; the recursive steps read it here.
-static AvlTree* cur_tree;
-static const void* cur_key;
-static avl_dup_fn cur_dup_key;
-static avl_free_fn cur_free_key;
-static avl_compare_fn cur_compare;
-static avl_alloc_fn cur_alloc;
-static avl_release_fn cur_release;
+// The operation in progress: the tree, whose header holds the callbacks,
+// and the key, handed down the recursion.
+struct Operation {
+    AvlTree* tree;
+    const void* key;
+};
 
 static short heavy(int side)
 {
@@ -61,43 +58,40 @@ static int rebalance_grown(AvlNode** link, int side)
     return 0;
 }
 
-// Inserts cur_key into the subtree held in *link; 1 when it became taller.
-static int insert_into(AvlNode** link)
+// Inserts op's key into the subtree held in *link; 1 when it became
+// taller.
+static int insert_into(const Operation& op, AvlNode** link)
 {
+    AvlTree* tree = op.tree;
     AvlNode* n = *link;
     if (n == nullptr) {
-        n = static_cast<AvlNode*>(cur_alloc(sizeof(AvlNode)));
+        n = static_cast<AvlNode*>(tree->alloc(sizeof(AvlNode)));
         *link = n;
-        cur_tree->last = n;
+        tree->last = n;
         if (n == nullptr)
             return 0;
         n->link[0] = n->link[1] = nullptr;
         n->balance = 0;
-        cur_tree->inserted = 1;
-        n->data = cur_dup_key(cur_key);
+        tree->inserted = 1;
+        n->data = tree->dup_key(op.key);
         return 1;
     }
-    int c = cur_compare(cur_key, n->data);
+    int c = tree->compare(op.key, n->data);
     if (c == 0) {
-        cur_tree->last = n;
+        tree->last = n;
         return 0;
     }
     int side = c > 0;
-    if (!insert_into(&n->link[side]))
+    if (!insert_into(op, &n->link[side]))
         return 0;
     return rebalance_grown(link, side);
 }
 
 void* avl_insert(AvlTree* tree, const void* key)
 {
-    cur_tree = tree;
-    cur_key = key;
-    cur_alloc = tree->alloc;
-    cur_compare = tree->compare;
-    cur_dup_key = tree->dup_key;
     tree->inserted = 0;
     tree->last = nullptr;
-    insert_into(&tree->root);
+    insert_into({tree, key}, &tree->root);
     return tree->last != nullptr ? tree->last->data : nullptr;
 }
 
@@ -168,31 +162,31 @@ static int detach_greatest(AvlNode** link, AvlNode** greatest)
     return 1;
 }
 
-static void release_node(AvlNode* n)
+static void release_node(const AvlTree* tree, AvlNode* n)
 {
-    if (cur_free_key != nullptr)
-        cur_free_key(n->data);
-    cur_release(n);
+    if (tree->free_key != nullptr)
+        tree->free_key(n->data);
+    tree->release(n);
 }
 
-// Deletes cur_key from the subtree held in *link: -1 when it is not
+// Deletes op's key from the subtree held in *link: -1 when it is not
 // there, 0 when the subtree kept its height, 1 when it became shorter.
-static int delete_from(AvlNode** link)
+static int delete_from(const Operation& op, AvlNode** link)
 {
     AvlNode* n = *link;
     if (n == nullptr)
         return -1;
-    int c = cur_compare(cur_key, n->data);
+    int c = op.tree->compare(op.key, n->data);
     if (c != 0) {
         int side = c > 0;
-        int result = delete_from(&n->link[side]);
+        int result = delete_from(op, &n->link[side]);
         if (result <= 0)
             return result;
         return rebalance_shrunk(link, side);
     }
     if (n->link[0] == nullptr) {
         *link = n->link[1];
-        release_node(n);
+        release_node(op.tree, n);
         return 1;
     }
     AvlNode* m = nullptr;
@@ -200,19 +194,14 @@ static int delete_from(AvlNode** link)
     m->link[0] = n->link[0];
     m->link[1] = n->link[1];
     m->balance = n->balance;
-    release_node(n);
+    release_node(op.tree, n);
     *link = m;
     return shorter ? rebalance_shrunk(link, 0) : 0;
 }
 
 int avl_delete(AvlTree* tree, const void* key)
 {
-    cur_tree = tree;
-    cur_key = key;
-    cur_compare = tree->compare;
-    cur_free_key = tree->free_key;
-    cur_release = tree->release;
-    return delete_from(&tree->root) == -1 ? -1 : 0;
+    return delete_from({tree, key}, &tree->root) == -1 ? -1 : 0;
 }
 
 static void walk(const AvlNode* n, avl_visit_fn visit, void* context)
@@ -229,19 +218,17 @@ void avl_walk(const AvlTree* tree, avl_visit_fn visit, void* context)
     walk(tree->root, visit, context);
 }
 
-static void destroy(AvlNode* n)
+static void destroy(const AvlTree* tree, AvlNode* n)
 {
     if (n == nullptr)
         return;
-    destroy(n->link[0]);
-    destroy(n->link[1]);
-    release_node(n);
+    destroy(tree, n->link[0]);
+    destroy(tree, n->link[1]);
+    release_node(tree, n);
 }
 
 void avl_destroy(AvlTree* tree)
 {
-    cur_free_key = tree->free_key;
-    cur_release = tree->release;
-    destroy(tree->root);
-    cur_release(tree);
+    destroy(tree, tree->root);
+    tree->release(tree);
 }

@@ -2,10 +2,11 @@
 //
 // The tree knows nothing of its records: five callbacks, given once to
 // avl_create, build records from keys, release them, order keys against
-// records and provide and free memory.  Keys are unique.  The module keeps
-// the state of the operation in progress in module-level variables, so
-// operations never nest: no callback may call avl_insert, avl_find,
-// avl_delete or avl_destroy.  A walk's visit callback may call avl_find.
+// records and provide and free memory.  Keys are unique.  The module holds
+// no state of its own: an operation hands its tree and key down its
+// recursion, so trees are independent of each other.  No callback may
+// change the tree it was called for (avl_insert, avl_delete, avl_destroy);
+// a walk's visit callback may call avl_find.
 #pragma once
 
 #include <cstddef>

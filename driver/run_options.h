@@ -1,0 +1,50 @@
+// The run's options as one value: what the command line (and the config
+// file and the response files before it) asked for.  Routing fills one
+// record, each option's handler acting on it in order, and returns it;
+// the driver decides from it what every room below is handed (the word
+// rules, the layout, the cell layout, the conventions, the output).
+//
+// A new option is a field here, with a comment naming its option, and its
+// row and handler (driver/option_list.h, driver/options.cc).  No code
+// below the driver sees this record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "words/word_rules.h"
+
+// Which of -x, -g and -c came last: each chooses the layout in place of
+// the ones before it.
+enum class LayoutChoice : uint8_t {
+    numbered,  // -xN (or none): the layout number
+    editor_lines,  // -g
+    counts,  // -c
+};
+
+struct RunOptions {
+    std::string output_name;  // -oNAME: the report file; empty (or -o alone) for standard output
+    bool quiet = false;  // -q: words without references are left out
+    bool names_only = false;  // -n: only the words that were found
+    bool keep_lines = false;  // -m, -m-: the reports show the lines found
+    // -v: progress lines while scanning; -v-: none; unset while neither
+    // was given (the conventions decide).
+    std::optional<bool> progress;
+    int16_t layout = 0;  // -xN: the report layout (-x alone: 1)
+    LayoutChoice layout_choice = LayoutChoice::numbered;  // -x, -g, -c: the last one
+    // -l: the report is the list of the search words found nowhere, in
+    // every layout's place.
+    bool words_not_found = false;
+    // -a, -a-: every word of the input is a search word, and the words
+    // named are left out (a stop list).
+    bool all_words = false;
+    bool unix_conventions = false;  // -u: Unix conventions for everything written after it
+    bool nul_lists = false;  // -0, -0-: the response files after it are NUL-separated
+    bool walk = false;  // -r (-r- off): a folder of the file table stands for the files under it
+    std::string walk_patterns;  // -r's value: patterns for the files the walk finds
+    bool git_ignore = false;  // -k, -k-: the walk skips what git would ignore
+    bool fold_case = false;  // -i, -i-: ASCII case does not count
+    std::string extra_word_chars;  // -wCHARS (-w- none): punctuation that makes words too
+    TextEncoding encoding = TextEncoding::ascii;  // -eNAME: how bytes form characters
+};
