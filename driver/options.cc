@@ -172,9 +172,9 @@ void show_usage_text(RunOptions&, const OptionArgument&)
     show_usage();
 }
 
-void show_help_text(RunOptions& run, const OptionArgument&)
+void show_help_text(RunOptions&, const OptionArgument&)
 {
-    show_help(run.unix_conventions);
+    show_help();
 }
 
 void show_version_text(RunOptions&, const OptionArgument&)
@@ -279,21 +279,17 @@ void note_config_lookup(ConfigLookup lookup, const std::string& path)
     config_path = path;
 }
 
-void show_help(bool full_after_u)
+void show_help()
 {
-    const bool full = full_after_u || config_lookup == ConfigLookup::read;
-    // The full help is in the user's language also where a config file
-    // and not -u asked for it; the run ends after it.
-    if (full)
-        follow_the_locale();
+    // Not the DOS tool's text, which has no --help: in the user's language
+    // with or without -u, since a new user types it first.  The run ends
+    // after it.
+    follow_the_locale();
     TextWriter& out = std_out();
-    out.write(text_bytes(full ? full_help_head : usage_text));
-    for (const Option& option : option_table()) {
-        if (full || option.listed == OptionListed::after_usage)
-            out.write(help_line(option));
-    }
-    if (full)
-        write_rest_of_full_help(out);
+    out.write(text_bytes(full_help_head));
+    for (const Option& option : option_table())
+        out.write(help_line(option));
+    write_rest_of_full_help(out);
     out.write(text_bytes(help_pointer));
     fatal_exit(0);
 }

@@ -51,12 +51,11 @@ void parse_option(RunOptions& run, const char* name);
 // with status.
 [[noreturn]] void show_usage(int status = 0);
 
-// --help, on standard output; ends with status 0.  After -u (full, or
-// once a config file was read) the full help in the run's message form: the
-// calls, every option of the table, the names that are no options, the
-// environment and the config file.  Else the DOS help of old: the usage
-// text, the options it leaves out and a pointer to the manual page.
-[[noreturn]] void show_help(bool full);
+// --help, on standard output, with the run's line ends; ends with status
+// 0.  In the user's language (KOVRA_MESSAGES, else the locale) also
+// without -u: the calls, every option of the table, the names that are no
+// options, the environment and the config file.
+[[noreturn]] void show_help();
 
 // What the reader of the config file found, for the help to tell: the
 // file path was read, or was looked for and is not there, or none was
