@@ -27,6 +27,7 @@
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
 #include "walk/git_rules.h"
+#include "driver/config_file.h"
 #include "driver/hints.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
@@ -179,7 +180,8 @@ void refuse_output_that_is_an_input(const RunPlan& plan, OverwriteGuard& guard)
 // the walk's order; a name that is no folder keeps its entry.  A folder or
 // entry the walk cannot read takes a place of its own, where the scan
 // reports it.
-void walk_named_folders(const RunPlan& plan, FileTable& file_table)
+void walk_named_folders(
+    const RunPlan& plan, FileTable& file_table, const std::vector<RoutedArgument>& arguments)
 {
     FileTable named;
     named.swap(file_table);
@@ -202,14 +204,19 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
             add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
         git ? &*git : nullptr);
+    bool found_nothing = false;
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
         walker.walk_name(f->name);
         // Only a folder gives no entry at all: it held no file selected.
-        if (plan.conventions.explains && file_table.size() == before)
+        if (plan.conventions.explains && file_table.size() == before) {
             warn_walk_found_nothing(f->name, patterns);
+            found_nothing = true;
+        }
     }
+    if (found_nothing)
+        hint_walk_patterns(arguments, patterns);
 }
 
 // A walked file that failed was reported and the run went on.
@@ -332,8 +339,16 @@ int kovra_main(int argc, char** argv)
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
     share_allocator_arenas_under_address_limit();
-    // The environment first: its messages come before any option is read.
-    if (!read_message_setting()) {
+    // The environment first: its messages come before any option is read,
+    // but after a -u of the config file, which makes the whole run a Unix
+    // run.  The config file is read in the form KOVRA_MESSAGES names.
+    const bool messages_named = read_message_setting();
+    const std::optional<ConfigFile> config = read_config_file();
+    if (config && holds_unix_conventions(*config)) {
+        RunOptions early;
+        parse_option(early, "-u");
+    }
+    if (!messages_named) {
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
@@ -349,7 +364,7 @@ int kovra_main(int argc, char** argv)
     create_word_index();
     // A response file and the config file are inputs of the run too: no
     // report goes over them.
-    RoutedNames routed = route_arguments(argc, argv);
+    RoutedNames routed = route_arguments(config, argc, argv);
     const RunOptions& run = routed.options;
     FileTable& file_table = routed.files;
     const RunPlan plan = plan_of(run, threads - 1);
@@ -361,13 +376,20 @@ int kovra_main(int argc, char** argv)
     if (file_table.empty()) {
         message(msg_no_file);
         if (plan.conventions.explains)
-            hint_files_among_words(argc, argv, run.walk);
+            hint_files_among_words(routed.arguments, run.walk);
         fatal_exit(failure_status());
     }
-    if (plan.conventions.explains)
+    // A run without a search word could find nothing (-a needs none).
+    if (plan.conventions.explains && routed.search_words == 0 && !run.all_words) {
+        message(msg_no_search_word);
+        fatal_exit(failure_status());
+    }
+    if (plan.conventions.explains) {
         warn_words_never_found();
+        hint_values_after_blanks(routed.arguments);
+    }
     if (run.walk)
-        walk_named_folders(plan, file_table);
+        walk_named_folders(plan, file_table, routed.arguments);
     OverwriteGuard guard(file_table, routed.response_files, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
     scan_files(plan, file_table);

@@ -77,6 +77,9 @@ KOVRA_OPTION("-e", text, choose_encoding, alone, full_help, "-eUTF-8, -eSJIS, -e
 KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0, -0-",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り / 行",
     "the response files after this hold names separated by NUL bytes / lines")
+KOVRA_OPTION("-f", on_off, read_word_lists, on_off, full_help, "-f, -f-",
+    "これより後ろの検索単語の中のレスポンス・ファイルは単語だけ (-- や - で始まる名前も) / 名前",
+    "the response files after this, among the search words, hold only words (--, -x too) / names")
 KOVRA_OPTION("-?", none, show_usage_text, alone, full_help, "-?, -",
     "DOS の使い方の説明を出す",
     "the DOS usage text")
