@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "text/format.h"
 #include "text/messages.h"
 #include "files/replace_file.h"
+#include "files/replace_folder.h"
+#include "site/site_writer.h"
 #include "text/std_out.h"
 #include "text/textio.h"
 #include "report/file_report.h"
@@ -71,8 +74,11 @@ struct Conventions {
 
 Conventions conventions_of(const RunOptions& run)
 {
+    // The progress of -j is the one of -u: the lines are for a program.
     if (!run.unix_conventions)
-        return {};
+        return {.progress = !run.json_lines ? Progress::lines
+                : isatty(STDERR_FILENO)     ? Progress::one_line
+                                            : Progress::none};
     return {.unix = true,
         .line_end = "\n",
         .text = TextMode::unix_text,
@@ -94,11 +100,15 @@ enum class ReportForm {
     counts,  // -c
     names,  // -n in a word-order form: the words found
     words_not_found,  // -l: the search words found nowhere
+    site,  // -sFOLDER: pages for a browser in a folder
 };
 
 ReportForm report_form(const RunOptions& run)
 {
-    // -l takes the place of any; -n that of every word-order form.
+    // -s takes the place of any, -l of the others; -n that of every
+    // word-order form.
+    if (!run.site_folder.empty())
+        return ReportForm::site;
     if (run.words_not_found)
         return ReportForm::words_not_found;
     if (run.layout_choice == LayoutChoice::counts)
@@ -137,8 +147,11 @@ RunPlan plan_of(const RunOptions& run, unsigned workers)
 CellLayout cell_layout_of(const RunPlan& plan)
 {
     const ReportForm form = plan.form;
-    return {.line_texts = plan.options.keep_lines,
-        .columns = form == ReportForm::editor_lines,
+    // A site reads its lines from the inputs again, and links every place
+    // at its column.
+    return {.line_texts = plan.options.keep_lines && form != ReportForm::site,
+        .columns = form == ReportForm::editor_lines || form == ReportForm::site ||
+            plan.options.json_lines,
         // Counts, -n and -l need no places.
         .places = form != ReportForm::counts && form != ReportForm::names &&
             form != ReportForm::words_not_found};
@@ -203,7 +216,11 @@ void walk_named_folders(
         [&](const char* name, int error) {
             add_file_name(file_table, name, FileSource::walk_failure)->walk_error = error;
         },
-        git ? &*git : nullptr);
+        git ? &*git : nullptr,
+        [&](const char* name, int error) {
+            if (plan.conventions.explains)
+                message(msg_rules_unread, {name, strerror(error)});
+        });
     bool found_nothing = false;
     for (FileEntry* f : named) {
         current = f;
@@ -276,16 +293,67 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
     return {.files = file_table,
         .layout = form == ReportForm::editor_lines ? int16_t{1} : run.layout,
         .quiet = run.quiet,
-        .names_only = form == ReportForm::names,
+        // -n's records are the words found also in the file-order layouts.
+        .names_only = form == ReportForm::names ||
+            (run.json_lines && run.names_only &&
+                (form == ReportForm::by_file || form == ReportForm::file_per_file)),
         .name_width = name_width,
         .line_end = plan.conventions.line_end,
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
-        .words_not_found = form == ReportForm::words_not_found};
+        .words_not_found = form == ReportForm::words_not_found,
+        .json = run.json_lines};
+}
+
+[[noreturn]] void refuse_site(const std::string& folder)
+{
+    message(msg_site_not_replaced, {folder});
+    fatal_exit(failure_status());
+}
+
+// A site replaces only a site: refused before the scan when anything else
+// stands at its name.
+void refuse_site_over_anything_else(const RunPlan& plan)
+{
+    if (plan.form != ReportForm::site)
+        return;
+    FolderReplacement target(plan.options.site_folder, holds_a_site);
+    if (!target.may_replace())
+        refuse_site(plan.options.site_folder);
+}
+
+// The site is built in a new folder beside its name and put in its place
+// once whole.
+void write_site_folder(const RunPlan& plan, const FileTable& file_table)
+{
+    const std::string& name = plan.options.site_folder;
+    FolderReplacement target(name, holds_a_site);
+    int folder = target.open();
+    if (folder < 0) {
+        message_failed_call(name, errno, msg_cannot_open, {name});
+        fatal_exit(failure_status());
+    }
+    write_site(folder, name,
+        {.files = file_table,
+            .text = plan.conventions.text,
+            .charset = plan.options.encoding == TextEncoding::sjis ? PageCharset::shift_jis
+                                                                   : PageCharset::utf8,
+            .quiet = plan.options.quiet,
+            .workers = plan.workers});
+    if (!target.commit()) {
+        if (errno == EEXIST)
+            refuse_site(name);
+        message_failed_call(name, errno, msg_cannot_open, {name});
+        fatal_exit(failure_status());
+    }
 }
 
 void write_report(const RunPlan& plan, const FileTable& file_table, OverwriteGuard& guard)
 {
+    if (plan.form == ReportForm::site) {
+        write_site_folder(plan, file_table);
+        return;
+    }
     const ReportPrinter printer(report_style(plan, file_table));
     if (plan.form == ReportForm::file_per_file) {
         write_report_files(printer, guard);
@@ -343,6 +411,9 @@ int kovra_main(int argc, char** argv)
     // but after a -u of the config file, which makes the whole run a Unix
     // run.  The config file is read in the form KOVRA_MESSAGES names.
     const bool messages_named = read_message_setting();
+    // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
+    // number that suits the processors this process may run on.
+    const unsigned threads = thread_count_from_environment();
     const std::optional<ConfigFile> config = read_config_file();
     if (config && holds_unix_conventions(*config)) {
         RunOptions early;
@@ -352,9 +423,6 @@ int kovra_main(int argc, char** argv)
         message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
         fatal_exit(failure_status());
     }
-    // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
-    // number that suits the processors this process may run on.
-    const unsigned threads = thread_count_from_environment();
     if (threads == 0) {
         message(msg_bad_threads, {getenv("KOVRA_THREADS")});
         fatal_exit(failure_status());
@@ -376,7 +444,7 @@ int kovra_main(int argc, char** argv)
     if (file_table.empty()) {
         message(msg_no_file);
         if (plan.conventions.explains)
-            hint_files_among_words(routed.arguments, run.walk);
+            hint_files_among_words(routed, run.walk);
         fatal_exit(failure_status());
     }
     // A run without a search word could find nothing (-a needs none).
@@ -392,6 +460,7 @@ int kovra_main(int argc, char** argv)
         walk_named_folders(plan, file_table, routed.arguments);
     OverwriteGuard guard(file_table, routed.response_files, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
+    refuse_site_over_anything_else(plan);
     scan_files(plan, file_table);
     write_report(plan, file_table, guard);
     const int status = run_status(plan, file_table);

@@ -143,8 +143,10 @@ std::string shell_quoted(std::string_view name)
     return quoted + "'";
 }
 
-void hint_files_among_words(const std::vector<RoutedArgument>& arguments, bool walk)
+void hint_files_among_words(const RoutedNames& routed, bool walk)
 {
+    const std::vector<RoutedArgument>& arguments = routed.arguments;
+    size_t response_files_with_words = 0;
     // A response file that switches leaves no order of names to show.
     if (std::any_of(arguments.begin(), arguments.end(),
             [](const RoutedArgument& a) { return a.switches; }))
@@ -176,19 +178,21 @@ void hint_files_among_words(const std::vector<RoutedArgument>& arguments, bool w
         case NameKind::file_name:
             command.add_file(a.text);
             break;
-        case NameKind::response_file:
+        case NameKind::response_file: {
             // A list of file names read as search words: its first name
             // tells.
+            const char* first =
+                a.search_words > 0 ? routed.first_words[response_files_with_words++].c_str() : "";
             if (a.among_file_names) {
                 command.add_file(a.text);
-            } else if (!a.word_list && a.search_words > 0 &&
-                names_an_input(a.first_search_word.c_str(), walk)) {
+            } else if (!a.word_list && a.search_words > 0 && names_an_input(first, walk)) {
                 command.add_file(a.text);
                 moved = true;
             } else {
                 command.add(a.text);
             }
             break;
+        }
         }
     }
     if (moved)

@@ -18,7 +18,7 @@ std::string shell_quoted(std::string_view name);
 // the first search word of a response file) name files, or with walk, -r,
 // folders, the command line with them after "--"; and -r with grep's
 // letters glued to it (-rnw) in the options that answer it.
-void hint_files_among_words(const std::vector<RoutedArgument>& arguments, bool walk);
+void hint_files_among_words(const RoutedNames& routed, bool walk);
 
 // A warning for every search word the word rules can never find.
 void warn_words_never_found();

@@ -59,7 +59,7 @@ public:
             if (kind == NameKind::to_file_names || kind == NameKind::to_search_words)
                 argument.switches = true;
             if (kind == NameKind::search_word && argument.search_words++ == 0)
-                argument.first_search_word = name;
+                routed_.first_words.emplace_back(name);
         });
     }
 

@@ -19,12 +19,11 @@ struct RoutedArgument {
     const char* text = "";  // as given (argv's own)
     NameKind kind = NameKind::search_word;
     // A response file: read as a word list (-f); else the search words it
-    // gave, and the first of them.
+    // gave, the first of them in RoutedNames::first_words.
     bool word_list = false;
-    size_t search_words = 0;
-    std::string first_search_word;
     bool among_file_names = false;  // read while names were file names
     bool switches = false;  // it holds a "--" or a "++"
+    size_t search_words = 0;
 };
 
 // What the command line gave: the options, the file names, and the names
@@ -36,6 +35,9 @@ struct RoutedNames {
     FileTable files;
     std::vector<std::string> response_files;
     std::vector<RoutedArgument> arguments;  // argv[1] to argv[argc - 1]
+    // The first search word of each response file that gave one, in order.
+    // (Kept apart so that an argument's record stays small.)
+    std::vector<std::string> first_words;
     size_t search_words = 0;  // given, wherever they stood (twice counts twice)
 };
 

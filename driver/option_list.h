@@ -56,12 +56,18 @@ KOVRA_OPTION("-g", none, choose_editor_lines, alone, after_usage, "-g",
 KOVRA_OPTION("-a", on_off, take_every_word, on_off, full_help, "-a, -a-",
     "ファイルのすべての単語を探す (指定した単語は除く) / 指定した単語だけ",
     "every word of the files, but the words named / only the words named")
+KOVRA_OPTION("-s", text, write_site, file_name, full_help, "-sFOLDER",
+    "レポートをフォルダ FOLDER にブラウザで読むサイトとして書く (-s だけなら書かない)",
+    "write the report as a site for a browser in the folder FOLDER (-s alone: none)")
 KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
     "単語ごとに 単語 TAB 場所の数 TAB ファイルの数 の一行を出力",
     "one line per word: WORD TAB places TAB files")
 KOVRA_OPTION("-l", none, list_words_not_found, alone, full_help, "-l",
     "どこにも見つからなかった検索単語だけを一行に一つずつ出す (-n の逆)",
     "write only the search words found nowhere, one per line (-n's complement)")
+KOVRA_OPTION("-j", on_off, write_json_lines, on_off, full_help, "-j, -j-",
+    "レポートを JSON Lines で出す (メッセージは標準エラー出力へ) / テキストで出す",
+    "the report as JSON Lines, messages on standard error / the report as text")
 KOVRA_OPTION("-u", none, take_unix_conventions, alone, after_usage, "-u",
     "Unix の慣習: 改行は LF、メッセージは標準エラー出力へ",
     "Unix conventions: LF line ends, messages on standard error")

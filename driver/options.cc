@@ -87,6 +87,11 @@ void set_output_name(RunOptions& run, const OptionArgument& value)
     run.output_name = value.text;
 }
 
+void write_site(RunOptions& run, const OptionArgument& value)
+{
+    run.site_folder = value.text;
+}
+
 void leave_out_words_not_found(RunOptions& run, const OptionArgument&)
 {
     run.quiet = true;
@@ -146,6 +151,13 @@ void choose_counts(RunOptions& run, const OptionArgument&)
 void take_every_word(RunOptions& run, const OptionArgument& value)
 {
     run.all_words = value.on;
+}
+
+void write_json_lines(RunOptions& run, const OptionArgument& value)
+{
+    // Standard output holds the report alone from here on.
+    run.json_lines = value.on;
+    keep_standard_output_for_the_report(value.on);
 }
 
 void take_unix_conventions(RunOptions& run, const OptionArgument&)

@@ -39,6 +39,9 @@ struct RunOptions {
     // -a, -a-: every word of the input is a search word, and the words
     // named are left out (a stop list).
     bool all_words = false;
+    // -j, -j-: the report as JSON Lines, in any layout; the messages go to
+    // standard error from where it stands.
+    bool json_lines = false;
     bool unix_conventions = false;  // -u: Unix conventions for everything written after it
     bool nul_lists = false;  // -0, -0-: the response files after it are NUL-separated
     // -f, -f-: the response files after it that stand among the search
@@ -50,4 +53,7 @@ struct RunOptions {
     bool fold_case = false;  // -i, -i-: ASCII case does not count
     std::string extra_word_chars;  // -wCHARS (-w- none): punctuation that makes words too
     TextEncoding encoding = TextEncoding::ascii;  // -eNAME: how bytes form characters
+    // -sFOLDER: the report as a static site in FOLDER, in every form's
+    // place; empty (-s alone) for none.
+    std::string site_folder;
 };

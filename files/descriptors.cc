@@ -34,10 +34,10 @@ int open_to_read_without_waiting(const char* name)
         open_long_name(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 
-int open_regular_file(const char* name, bool seen_regular)
+int open_regular_file(const char* name)
 {
     struct stat st;
-    if (!seen_regular && (stat(name, &st) != 0 || !S_ISREG(st.st_mode)))
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     int fd = open_to_read_without_waiting(name);
     if (fd < 0)

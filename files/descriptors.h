@@ -20,11 +20,10 @@ int must_open_to_read(const char* name);
 int open_to_read_without_waiting(const char* name);
 
 // The same for a regular file only: -1 for anything else, also for a FIFO
-// that took the name's place after the look at it.  Unless seen_regular
-// (the caller read the type already, as a folder walk does), the name is
-// looked at before it is opened, so that no device or FIFO is opened; it
-// is checked once open either way.
-int open_regular_file(const char* name, bool seen_regular = false);
+// that took the name's place after the look at it.  The name is looked at
+// before it is opened, so that no device or FIFO is opened, and checked
+// once open.
+int open_regular_file(const char* name);
 
 // open(2), also for a name longer than the system takes whole (PATH_MAX,
 // deep in a tree walked): the folders on its way are then opened a part

@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "files/descriptors.h"
 #include "files/links.h"
+#include "files/replace_folder.h"
 
 // A temporary file not yet renamed over its target: a fixed record, so
 // that a signal handler can read it without allocating or locking, on
@@ -81,7 +82,9 @@ void catch_if_default(int signal_number, const struct sigaction& action)
         sigaction(signal_number, &action, nullptr);
 }
 
-void install_signal_handlers()
+}  // namespace
+
+void install_replacement_cleanup()
 {
     static bool installed = false;
     if (installed)
@@ -97,6 +100,8 @@ void install_signal_handlers()
     for (int s = SIGRTMIN; s <= SIGRTMAX; s++)
         catch_if_default(s, action);
 }
+
+namespace {
 
 constexpr char temporary_prefix[] = ".kovra-";
 constexpr size_t random_letters = 10;
@@ -169,6 +174,7 @@ void remove_pending_replacements()
     for (PendingFile& slot : pending_files)
         if (disarm(&slot))
             unlinkat(slot.folder, slot.name, 0);
+    remove_pending_folders();
 }
 
 FileReplacement::FileReplacement(std::string name, ReplaceTarget target)
@@ -311,7 +317,7 @@ bool FileReplacement::open_folder(const std::string& path)
 
 int FileReplacement::create_temporary()
 {
-    install_signal_handlers();
+    install_replacement_cleanup();
     pending_ = hold_slot();
     if (pending_ == nullptr) {
         errno = EMFILE;

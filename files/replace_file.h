@@ -124,6 +124,12 @@ private:
 // followed): a symbolic link, a FIFO, a device, a socket, a folder.
 bool stands_no_regular_file(const std::string& name);
 
-// Removes every temporary file not yet renamed over its target.
+// Sets the exit cleanup and the signal handlers that remove what is not
+// yet in place (here and in replace_folder.h); the first replacement
+// calls it.  Main thread only.
+void install_replacement_cleanup();
+
+// Removes every temporary file not yet renamed over its target, and every
+// folder of replace_folder.h not yet in place.
 // Async-signal-safe: no allocation, no lock.  fatal_exit calls it.
 void remove_pending_replacements();

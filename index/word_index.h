@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "index/avl/avl.h"
@@ -42,6 +43,11 @@ struct RefBlock {
 
 constexpr uint64_t file_cell_flag = uint64_t{1} << 63;
 
+// With -t, a line cell's mark of a place that is a definition of its word
+// (a tags file names it there).  Line numbers stay below it; the
+// readers of the cells (for_each_reference_in) hand the line without it.
+constexpr uint64_t definition_flag = uint64_t{1} << 62;
+
 // One distinct search word.
 struct WordEntry {
     const char* word;  // the word as the user wrote it; owned by the entry
@@ -49,7 +55,12 @@ struct WordEntry {
     RefBlock* first_block;  // null while the word has not been found
     RefBlock* last_block;
     uint64_t ref_count;
-    uint64_t file_count;  // the files it was found in
+    // The files it was found in (a file's index is 32 bits).
+    uint32_t file_count;
+    // With -t: how many of its places are definitions (counted also where
+    // no cells are kept, as with -c); at most one a line and word.  Beside
+    // file_count, so that an entry stays seven words.
+    uint32_t definition_count;
     uint64_t last_file;  // file cell of the latest occurrence; 0 for none
 };
 
@@ -141,7 +152,8 @@ inline void add_reference_cell(WordEntry* entry, uint64_t cell)
 
 // Records an occurrence at line of the file with index file, with its
 // line's text when the index keeps lines and its column (from 1) when it
-// keeps columns (each is ignored otherwise).  Occurrences of one word must
+// keeps columns (each is ignored otherwise).  A line with definition_flag
+// set is a definition of the word there.  Occurrences of one word must
 // come in file order.
 inline void append_reference(
     WordEntry* entry, uint32_t file, uint64_t line, const LineText* text, uint64_t column = 0)
@@ -151,6 +163,7 @@ inline void append_reference(
     assert((text != nullptr || !cell_layout().line_texts) && "a kept line comes with every occurrence");
     assert((column != 0 || !cell_layout().columns) && "a kept column comes with every occurrence");
     entry->ref_count++;
+    entry->definition_count += (line & definition_flag) != 0;
     if (entry->last_file != file_cell)
         entry->file_count++;
     if (!cell_layout().places) {
@@ -173,7 +186,9 @@ inline void append_reference(
 
 // Calls found(file, line, text, column) for every occurrence held in the
 // blocks from first up to (not including) end, in order; text is null
-// unless the index keeps lines, column 0 unless it keeps columns.
+// unless the index keeps lines, column 0 unless it keeps columns.  A found
+// that takes a fifth argument is also told whether the place is a
+// definition (-t): found(file, line, text, column, definition).
 template <typename F>
 void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
 {
@@ -191,14 +206,77 @@ void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
             if (texts)
                 text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
             uint64_t column = columns ? b->cells[++i] : 0;
-            found(file, cell, text, column);
+            const uint64_t line = cell & ~definition_flag;
+            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
+                found(file, line, text, column, (cell & definition_flag) != 0);
+            else
+                found(file, line, text, column);
         }
     }
 }
 
 // Calls found(file, line, text, column) for every occurrence of entry, in
-// order.
+// order (and with a fifth argument, whether it is a definition).
 template <typename F> void for_each_reference(const WordEntry* entry, F found)
 {
     for_each_reference_in(entry->first_block, nullptr, found);
+}
+
+// Where one file's occurrences of a word begin: the block and the index
+// of the file cell that opens them.  A file's occurrences of a word are
+// never interleaved with another's, so they are the occurrences that
+// follow up to the next file cell.
+struct FileRun {
+    const RefBlock* block;
+    uint32_t cell;
+};
+
+// Calls found(file, run, places) for every file entry was found in, in
+// order, with the number of its occurrences there.
+template <typename F> void for_each_file_run(const WordEntry* entry, F found)
+{
+    const uint32_t per_occurrence =
+        1 + (cell_layout().line_texts ? 1 : 0) + (cell_layout().columns ? 1 : 0);
+    uint32_t file = 0;
+    FileRun run{nullptr, 0};
+    uint64_t places = 0;
+    for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
+        for (uint32_t i = 0; i < b->used;) {
+            if (b->cells[i] & file_cell_flag) {
+                if (run.block != nullptr)
+                    found(file, run, places);
+                file = static_cast<uint32_t>(b->cells[i] & ~file_cell_flag);
+                run = {b, i};
+                places = 0;
+                i++;
+                continue;
+            }
+            places++;
+            i += per_occurrence;
+        }
+    }
+    if (run.block != nullptr)
+        found(file, run, places);
+}
+
+// Calls found(file, line, text, column) for every occurrence of one
+// file's run, in order, as for_each_reference_in does.
+template <typename F> void for_each_reference_of_run(FileRun run, F found)
+{
+    const bool texts = cell_layout().line_texts;
+    const bool columns = cell_layout().columns;
+    const auto file = static_cast<uint32_t>(run.block->cells[run.cell] & ~file_cell_flag);
+    uint32_t i = run.cell + 1;
+    for (const RefBlock* b = run.block; b != nullptr; b = b->next, i = 0) {
+        for (; i < b->used; i++) {
+            uint64_t cell = b->cells[i];
+            if (cell & file_cell_flag)
+                return;
+            const LineText* text = nullptr;
+            if (texts)
+                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
+            uint64_t column = columns ? b->cells[++i] : 0;
+            found(file, cell, text, column);
+        }
+    }
 }

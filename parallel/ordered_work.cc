@@ -62,22 +62,19 @@ public:
     {
     }
 
-    // Starts up to count workers; returns how many started.
+    // Starts the first of up to count workers; returns how many started.
+    // The others start one at a time, when the consumer finds the task it
+    // needs not ready (see get_ready): as many work as keep the consumer
+    // busy, so that a run whose consumer is the slower side (a merge, a
+    // write) starts no more threads than it can use, to sleep and wake and
+    // take memory beside it.
     unsigned start(unsigned count)
     {
-        count = workers_for_address_space(count);
+        allowed_ = workers_for_address_space(count);
         share_allocator_arenas_under_address_limit();
-        WorkerStacks small;
-        bool was = mark_worker_thread(true);
-        try {
-            threads_.reserve(count);
-            while (threads_.size() < count)
-                threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: go on with those that started.
-        } catch (const std::bad_alloc&) {
-        }
-        mark_worker_thread(was);
+        if (!unless_out_of_memory([&] { threads_.reserve(allowed_); }))
+            return 0;
+        start_more(std::min(allowed_, first_workers));
         return static_cast<unsigned>(threads_.size());
     }
 
@@ -87,10 +84,10 @@ public:
             consuming_ = i;
             get_ready(i);
             t_.consume(i);
-            [[maybe_unused]] size_t held = held_.fetch_sub(held_by_[i]);
+            size_t held = held_.fetch_sub(held_by_[i]);
             assert(held >= held_by_[i] && "the bytes held never drop below zero");
             consumed_.store(i + 1);
-            room_changed(i + 1);
+            room_changed(i + 1, held, held - held_by_[i]);
         }
         consuming_ = no_task;
     }
@@ -128,6 +125,29 @@ public:
     }
 
 private:
+    // Workers started at once; the rest as the consumer needs them.
+    static constexpr unsigned first_workers = 2;
+
+    // Starts up to count more workers, within what start allowed.
+    void start_more(unsigned count)
+    {
+        count = std::min<unsigned>(count, allowed_ - static_cast<unsigned>(threads_.size()));
+        if (count == 0)
+            return;
+        WorkerStacks small;
+        bool was = mark_worker_thread(true);
+        try {
+            for (unsigned k = 0; k < count; k++)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: go on with those that started.
+            allowed_ = static_cast<unsigned>(threads_.size());
+        } catch (const std::bad_alloc&) {
+            allowed_ = static_cast<unsigned>(threads_.size());
+        }
+        mark_worker_thread(was);
+    }
+
     void work()
     {
         mark_worker_thread();
@@ -173,40 +193,37 @@ private:
     // False when the workers are stopping.
     bool wait_for_room(size_t i)
     {
-        bool waited = false;
         for (;;) {
             if (stopping.load())
                 return false;
             uint32_t seen = room_epoch_.load();
-            if (take_room(i)) {
-                // Woken to room: the next waiter may find some too.
-                if (waited)
-                    wake_room_waiters(false);
+            if (take_room(i))
                 return true;
-            }
             room_waiters_.fetch_add(1);
             if (!stopping.load() && room_epoch_.load() == seen)
                 room_epoch_.wait(seen);
             room_waiters_.fetch_sub(1);
-            waited = true;
         }
     }
 
-    // The consumer moved on to task next: wakes one worker that waits for
-    // room, which wakes the next when it found room, once a quarter of the
-    // budget is free, or every 64 tasks for a worker that waits for the
-    // window.  Waking every waiter for every task consumed made most of
-    // them wake only to wait again, and a wake-up per task is a system
-    // call on the thread that every other waits for.  The consumer wakes
-    // them all before it waits itself, so that the worker holding the task
-    // it needs, which always has room, is never left asleep, and so does a
-    // stop.
-    void room_changed(size_t next)
+    // The consumer moved on to task next, the bytes held falling from
+    // before to after: wakes the workers that wait for room once an eighth
+    // of the window has opened since the last time, or once the bytes held
+    // fell below three quarters of the budget, so that the workers, when
+    // the merge is what holds them up, wake a few times per window and
+    // take up the room that opened together, not one at a time.  A wake-up
+    // per task consumed made a system call per task on the thread that
+    // every other waits for, and a worker that woke for one task slept
+    // again after it.  The consumer wakes them all before it waits itself,
+    // so that the worker holding the task it needs, which always has room,
+    // is never left asleep, and so does a stop.
+    void room_changed(size_t next, size_t before, size_t after)
     {
         if (room_waiters_.load() == 0)
             return;
-        if (held_.load() <= t_.budget - t_.budget / 4 || next % 64 == 0)
-            wake_room_waiters(false);
+        const size_t low = t_.budget - t_.budget / 4;
+        if (next % std::max<size_t>(1, t_.window / 8) == 0 || (before > low && after <= low))
+            wake_room_waiters(true);
     }
 
     void wake_room_waiters(bool all)
@@ -255,6 +272,15 @@ private:
     // it, left for consume to do.
     void get_ready(size_t i)
     {
+        // The workers do not keep up: one more, while there are tasks
+        // left for it, and once the consumer took as many tasks as there
+        // are workers since the last one started (until then it waits for
+        // them to get going, not for want of them).
+        if (ready_[i].load() == 0 && !shed_ && threads_.size() < allowed_ &&
+            next_.load() < t_.count && i >= started_at_ + threads_.size()) {
+            start_more(1);
+            started_at_ = i;
+        }
         for (;;) {
             if (ready_[i].load() != 0)
                 return;
@@ -319,6 +345,8 @@ private:
     size_t consuming_ = no_task;  // calling thread only
     bool shed_ = false;  // calling thread only
     bool own_failed_ = false;  // calling thread only
+    unsigned allowed_ = 0;  // the most workers to start; calling thread only
+    size_t started_at_ = 0;  // the task the consumer needed when the last one started; the same
 };
 
 OrderedWork* current_work;  // read and written by the calling thread only

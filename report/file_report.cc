@@ -22,23 +22,29 @@ std::vector<WordList> ReportPrinter::words_by_file() const
 {
     std::vector<WordList> lists(style_.files.size());
     for_each_entry([&](const WordEntry* entry) {
-        for_each_reference(entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
-            WordList& list = lists[file];
-            if (list.empty() || list.back() != entry)
-                list.push_back(entry);
-        });
+        for_each_reference(
+            entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
+                WordList& list = lists[file];
+                if (list.empty() || list.back().entry != entry)
+                    list.push_back({entry});
+                list.back().defined |= definition;
+            });
     });
     return lists;
 }
 
 void ReportPrinter::print_words(TextWriter& w, const WordList& words) const
 {
-    for (const WordEntry* entry : words)
-        print(w, fmt_file_word, {entry->word});
+    for (const FileWord& listed : words)
+        print(w, listed.defined ? fmt_file_word_defined : fmt_file_word, {listed.entry->word});
 }
 
 void ReportPrinter::print_file_order(TextWriter& w) const
 {
+    if (style_.json) {
+        print_json_file_order(w);
+        return;
+    }
     std::vector<WordList> lists = words_by_file();
     for (const FileEntry* f : style_.files) {
         if (f->skipped)
@@ -152,7 +158,13 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         reports.push_back(replace_extension(name, "___"));
     }
     check_report_names(inputs, reports, guard);
-    std::vector<WordList> lists = printer.words_by_file();
+    const bool json = printer.style().json;
+    std::vector<WordList> lists;
+    std::vector<std::vector<WordRun>> runs;
+    if (json)
+        runs = printer.runs_by_file();
+    else
+        lists = printer.words_by_file();
     // One buffer for every report, taken before any report is opened;
     // each replaces its old file only once it is whole.
     constexpr size_t buffer_size = 8192;
@@ -165,7 +177,10 @@ void write_report_files(const ReportPrinter& printer, OverwriteGuard& guard)
         TextWriter report(open_report(target, inputs[i]->name), std::move(name), buffer.get(),
             buffer_size);
         report.set_line_end(printer.style().line_end);
-        printer.print_words(report, lists[i]);
+        if (json)
+            printer.print_json_file_report(report, runs[i]);
+        else
+            printer.print_words(report, lists[i]);
         report.close();
         if (!target.commit())
             refuse_report(target, inputs[i]->name);

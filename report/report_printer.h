@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "index/word_index.h"
 #include "settings/file_entry.h"
 
 class TextWriter;
-struct WordEntry;
 struct ReportPiece;
 
 // What the report looks like, chosen once from the options.
@@ -41,9 +41,34 @@ struct ReportStyle {
     // -l: in place of the layout's report, the search words found nowhere,
     // one a line, in word order.
     bool words_not_found = false;
+    // -t: the index marks the places that are definitions.  The word-order
+    // layouts show a mark at each ("*"), the counts a column of them, the
+    // file-order layouts a "*" after a word defined in the file; and -l
+    // lists the words found only at their definitions.
+    bool definitions = false;
+    // -j: the report as JSON Lines (json_report.cc), one record a line
+    // ended by LF whatever line_end says, in the order and with the
+    // choices of the layout: a word record for every word, then its
+    // places, in word order; layout 3 the word records, then the places in
+    // file order; layout 4 a report of a file's words and places alone.
+    // -q, -n, -c and -l choose the records as they choose the lines.
+    bool json = false;
 };
 
-using WordList = std::vector<const WordEntry*>;
+// A word of a file's list (layouts 3 and 4): with -t, whether the file
+// holds a definition of it.
+struct FileWord {
+    const WordEntry* entry;
+    bool defined = false;
+};
+using WordList = std::vector<FileWord>;
+
+// One word's places in one file.
+struct WordRun {
+    const WordEntry* entry;
+    FileRun run;
+    uint64_t places;
+};
 
 class ReportPrinter {
 public:
@@ -69,6 +94,15 @@ public:
     // word order, each once.
     std::vector<WordList> words_by_file() const;
 
+    // For every input file, by index, the runs of its places: the words
+    // found in it, in word order, each with where its places in the file
+    // begin and how many there are.
+    std::vector<std::vector<WordRun>> runs_by_file() const;
+
+    // The whole of a file's layout-4 report with -j: its words and places,
+    // from its runs.
+    void print_json_file_report(TextWriter& w, const std::vector<WordRun>& runs) const;
+
     // One file's part of layouts 3 and 4, and the whole of its layout-4
     // report: its words.
     void print_words(TextWriter& w, const WordList& words) const;
@@ -83,15 +117,30 @@ private:
     void print_flat(TextWriter& w, const ReportPiece& piece) const;
     void print_editor_lines(TextWriter& w, const ReportPiece& piece) const;
     void print_counts(TextWriter& w, const WordEntry* entry) const;
+    // The records of entry's places in its blocks from first to end, after
+    // its word record when head is set.
+    void print_json_piece(TextWriter& w, const WordEntry* entry, bool head,
+        const RefBlock* first, const RefBlock* end) const;
+    template <typename Walk>
+    void print_place_records(TextWriter& w, const WordEntry* entry, Walk walk) const;
+    void print_json_file_order(TextWriter& w) const;
+    // The prefixes of -j: every file's part of a place record.
+    void make_json_prefixes();
+    // Whether the records of a word are left out, and whether its places are.
+    bool json_leaves_out(uint64_t places) const;
+    bool json_shows_places() const;
     void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
-    // What file's reference lines begin with.
+    // What file's reference lines begin with; with -j, its part of a place
+    // record: from ,"file" to "line":.
     std::string_view prefix_of(uint32_t file) const;
 
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
     // For every file, what its reference lines begin with, in the bytes the
     // writer would give, one after the other: file i's from prefix_at_[i]
-    // to prefix_at_[i + 1].  Empty where the layout has no reference lines.
+    // to prefix_at_[i + 1].  Empty where the layout has no reference lines
+    // (and with -j, where the records show no place).
     std::string prefix_bytes_;
     std::vector<size_t> prefix_at_;
+    size_t longest_prefix_ = 0;
 };

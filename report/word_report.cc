@@ -14,6 +14,7 @@
 #include "text/messages.h"
 #include "parallel/ordered_work.h"
 #include "text/textio.h"
+#include "report/json_records.h"
 #include "report/report_printer.h"
 
 // The reference lines are written by hand rather than through print: the
@@ -36,6 +37,10 @@ ReportPrinter::ReportPrinter(const ReportStyle& style)
     : style_(style)
     , keep_lines_(cell_layout().line_texts)
 {
+    if (style.json) {
+        make_json_prefixes();
+        return;
+    }
     // Only the reference lines of the word order use the prefixes.
     bool word_order = (style.editor_lines || (style.layout != 3 && style.layout != 4)) &&
         !style.names_only && !style.counts && !style.words_not_found;
@@ -104,6 +109,15 @@ char* put_line_number(char* p, uint64_t line)
     return put(p, std::string_view(digits, len));
 }
 
+// With -t, the mark of a place that is a definition: "*", after the line
+// number (as cxref marks a declaration), or after the word where the line
+// has no number (layout 2) or where editors read the number (-g).
+char* put_mark(char* p, bool definition)
+{
+    *p = '*';
+    return p + definition;
+}
+
 // A line end of one or two bytes ("\r\n", "\n"), put by one copy of a
 // fixed size: a reference line reserves room for two.
 class LineEnd {
@@ -157,20 +171,35 @@ struct Chunk {
     bool direct = false;
 };
 
-// The most bytes the reference lines of a block can take (the sizes
-// print_grouped, print_pairs and print_flat make room for), with prefix
-// the longest file prefix: from the count of its cells, and with kept
-// lines from their sizes too.
-size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, bool keep_lines)
+// The most bytes of an entry's lines, with prefix the longest file
+// prefix: of its own line, and of a reference line with a kept line of
+// text_len bytes (the sizes print_grouped, print_pairs, print_flat and
+// print_editor_lines make room for, or with -j the records').
+struct LineRooms {
+    size_t prefix;
+    bool json;
+    size_t head(const WordEntry* entry) const
+    {
+        return json ? json_word_record_room(entry->word_len) : entry->word_len + 16;
+    }
+    size_t reference(const WordEntry* entry, size_t text_len) const
+    {
+        // A line number, and with -g a column too.
+        return json ? json_place_record_room(entry->word_len, prefix, text_len)
+                    : prefix + 2 * line_number_room + entry->word_len + 8 + 2 + text_len;
+    }
+};
+
+// The most bytes the reference lines of a block can take: from the count
+// of its cells, and with kept lines from their sizes too.
+size_t block_bytes(const WordEntry* entry, const RefBlock* b, LineRooms rooms, bool keep_lines)
 {
-    // A line number, and with -g a column too.
-    const size_t line = prefix + 2 * line_number_room + entry->word_len + 8 + 2;
     if (!keep_lines)
-        return b->used * line;
+        return b->used * rooms.reference(entry, 0);
     size_t bytes = 0;
     for_each_reference_in(b, b->next,
         [&](uint32_t, uint64_t, const LineText* text, uint64_t) {
-            bytes += line + text_of(text).size();
+            bytes += rooms.reference(entry, text_of(text).size());
         });
     return bytes;
 }
@@ -179,7 +208,7 @@ size_t block_bytes(const WordEntry* entry, const RefBlock* b, size_t prefix, boo
 // large entry is cut between its blocks, and a block larger than
 // part_bytes_at_most is a direct part of its own.
 std::vector<Chunk> report_chunks(
-    size_t part_bytes, size_t part_bytes_at_most, size_t prefix, bool keep_lines)
+    size_t part_bytes, size_t part_bytes_at_most, LineRooms rooms, bool keep_lines)
 {
     std::vector<Chunk> chunks(1);
     auto close_chunk = [&] {
@@ -188,9 +217,9 @@ std::vector<Chunk> report_chunks(
     };
     for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
-        size_t bytes = e->word_len + 16;  // the entry's own line
+        size_t bytes = rooms.head(e);
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
-            size_t in_block = block_bytes(e, b, prefix, keep_lines);
+            size_t in_block = block_bytes(e, b, rooms, keep_lines);
             if (in_block > part_bytes_at_most) {
                 // The pieces before it, then the block alone, written directly.
                 if (piece.head || piece.first != b) {
@@ -233,9 +262,18 @@ public:
     {
         std::unique_ptr<TextWriter> w;
         {
+            // A spare writer large enough, if there is one: a buffer made
+            // anew is pages touched anew.
             std::lock_guard<std::mutex> hold(lock_);
             if (!spare_.empty()) {
-                w = std::move(spare_.back());
+                size_t k = spare_.size() - 1;
+                for (size_t j = 0; j < spare_.size(); j++)
+                    if (spare_[j]->buffer_size() >= bytes) {
+                        k = j;
+                        break;
+                    }
+                w = std::move(spare_[k]);
+                spare_[k] = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
@@ -281,6 +319,14 @@ constexpr size_t bytes_for_threads = 2 << 20;
 constexpr size_t bytes_per_part = 1 << 20;
 constexpr size_t part_bytes_at_most = 4 << 20;
 
+// A part's buffer: its most bytes rounded up, so that the parts' buffers,
+// most of them about a part's size, fit one another's and are used again.
+size_t part_buffer_bytes(size_t bytes)
+{
+    constexpr size_t step = 256 << 10;
+    return (bytes + step - 1) / step * step;
+}
+
 }  // namespace
 
 // Layout 0: a word line, then an indented line per reference.
@@ -290,13 +336,13 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
     if (piece.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w, prefix.size() + line_number_room + 3 + shown.size() + LineEnd::room,
                 [&](char* at) {
-                    at = put_line_number(put(at, prefix), line);
+                    at = put_mark(put_line_number(put(at, prefix), line), definition);
                     if (keep_lines_)
                         at = put(put(at, " : "), shown);
                     return end.put(at);
@@ -309,11 +355,12 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t, const LineText*, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
-            write_line(w, prefix.size() + word.size() + LineEnd::room,
-                [&](char* at) { return end.put(put(put(at, prefix), word)); });
+            write_line(w, prefix.size() + word.size() + 1 + LineEnd::room, [&](char* at) {
+                return end.put(put_mark(put(put(at, prefix), word), definition));
+            });
         });
 }
 
@@ -322,14 +369,14 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(
-        piece.first, piece.end, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t) {
+    for_each_reference_in(piece.first, piece.end,
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
                 prefix.size() + line_number_room + word.size() + 6 + shown.size() + LineEnd::room,
                 [&](char* at) {
-                    at = put_line_number(put(at, prefix), line);
+                    at = put_mark(put_line_number(put(at, prefix), line), definition);
                     if (keep_lines_)
                         at = put(put(put(put(at, " ["), word), "] : "), shown);
                     else
@@ -346,15 +393,15 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
     for_each_reference_in(piece.first, piece.end,
-        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
+        [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
             write_line(w,
-                prefix.size() + 2 * line_number_room + word.size() + 3 + shown.size() +
+                prefix.size() + 2 * line_number_room + word.size() + 4 + shown.size() +
                     LineEnd::room,
                 [&](char* at) {
                     at = put(put_number(put(at, prefix), line), ":");
-                    at = put(put(put_number(at, column), ":"), word);
+                    at = put_mark(put(put(put_number(at, column), ":"), word), definition);
                     if (keep_lines_)
                         at = put(put(at, ":"), shown);
                     return end.put(at);
@@ -365,16 +412,29 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
 // -c: the word, its places and its files.
 void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
 {
-    print(w, fmt_count,
-        {std::string_view(entry->word, entry->word_len), entry->ref_count, entry->file_count});
+    std::string_view word(entry->word, entry->word_len);
+    if (style_.definitions)
+        print(w, fmt_count_definitions,
+            {word, entry->ref_count, entry->file_count, entry->definition_count});
+    else
+        print(w, fmt_count, {word, entry->ref_count, entry->file_count});
 }
 
 void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
 {
     const WordEntry* entry = piece.entry;
+    if (style_.json) {
+        print_json_piece(w, entry, piece.head, piece.first, piece.end);
+        return;
+    }
     // -l comes before every other choice: its list is the whole report.
+    // With -t it lists the words defined and never used: found, and only
+    // at their definitions.
     if (style_.words_not_found) {
-        if (piece.head && entry->ref_count == 0)
+        const bool listed = style_.definitions
+            ? entry->definition_count != 0 && entry->definition_count == entry->ref_count
+            : entry->ref_count == 0;
+        if (piece.head && listed)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
         return;
     }
@@ -439,7 +499,8 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
             print_piece(to, piece);
     };
     bool made = unless_out_of_memory([&] {
-        chunks = report_chunks(bytes_per_part, part_bytes_at_most, longest_prefix(), keep_lines_);
+        chunks = report_chunks(bytes_per_part, part_bytes_at_most,
+            {.prefix = longest_prefix(), .json = style_.json}, keep_lines_);
         for (const Chunk& chunk : chunks)
             bytes += chunk.bytes;
         parts.resize(chunks.size());
@@ -447,12 +508,14 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
         tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
         writers.reserve(tasks.window + workers + 1);
-        tasks.bytes_at_most = [&](size_t i) { return chunks[i].direct ? 0 : chunks[i].bytes; };
+        tasks.bytes_at_most = [&](size_t i) {
+            return chunks[i].direct ? 0 : part_buffer_bytes(chunks[i].bytes);
+        };
         tasks.make_producer = [&]() -> produce_fn {
             return [&](size_t i) -> size_t {
                 if (chunks[i].direct)
                     return 0;
-                parts[i] = writers.take(chunks[i].bytes, style_.line_end);
+                parts[i] = writers.take(part_buffer_bytes(chunks[i].bytes), style_.line_end);
                 print_chunk(*parts[i], chunks[i]);
                 return parts[i]->buffer_size();
             };

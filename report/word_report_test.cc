@@ -209,3 +209,73 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// With -t the places that are definitions are marked in every layout: a
+// "*" after the line number, after the word where there is no number
+// (layout 2) and in the editor lines (-g, where the editors read the
+// number), a column in the counts, a "*" after a word defined in a file of
+// the file-order lists; other places keep their bytes.
+TEST(WordReport, DefinitionsAreMarkedInEveryLayout)
+{
+    const std::vector<FileEntry*> files = input_files({"a.c", "b.c"});
+    for (bool keep : {false, true}) {
+        create_word_index();
+        fix_cell_layout({.line_texts = keep, .columns = true});
+        add_search_word("main");
+        WordEntry* entry = find_word("main", 4);
+        const LineText* text = line_text("int main");
+        append_reference(entry, 0, 3 | definition_flag, text, 5);
+        append_reference(entry, 0, 3, text, 9);
+        append_reference(entry, 1, 12, text, 1);
+        EXPECT_EQ(entry->definition_count, 1u);
+        struct LayoutCase {
+            int16_t layout;
+            bool editor_lines;
+            bool counts;
+            std::string plain, with_lines;
+        };
+        const LayoutCase cases[] = {
+            {0, false, false, "; main\r\n\ta.c \t     3*\r\n\ta.c \t     3\r\n\tb.c \t    12\r\n",
+                "; main\r\n\ta.c \t     3* : int main\r\n\ta.c \t     3 : int main\r\n"
+                "\tb.c \t    12 : int main\r\n"},
+            {1, false, false, "a.c \t     3* : main\r\na.c \t     3 : main\r\nb.c \t    12 : main\r\n",
+                "a.c \t     3* [main] : int main\r\na.c \t     3 [main] : int main\r\n"
+                "b.c \t    12 [main] : int main\r\n"},
+            {2, false, false, "a.c  : main*\r\na.c  : main\r\nb.c  : main\r\n",
+                "a.c  : main*\r\na.c  : main\r\nb.c  : main\r\n"},
+            {1, true, false, "a.c:3:5:main*\r\na.c:3:9:main\r\nb.c:12:1:main\r\n",
+                "a.c:3:5:main*:int main\r\na.c:3:9:main:int main\r\nb.c:12:1:main:int main\r\n"},
+            {0, false, true, "main\t3\t2\t1\r\n", "main\t3\t2\t1\r\n"},
+        };
+        for (const LayoutCase& c : cases) {
+            SCOPED_TRACE("layout " + std::to_string(c.layout) + (c.editor_lines ? " -g" : "") +
+                (c.counts ? " -c" : "") + (keep ? " -m" : ""));
+            const ReportPrinter printer({.files = files,
+                .layout = c.layout,
+                .editor_lines = c.editor_lines,
+                .counts = c.counts,
+                .definitions = true});
+            EXPECT_EQ(captured([&](TextWriter& w) { printer.print_entry(w, entry); }),
+                keep ? c.with_lines : c.plain);
+        }
+        const ReportPrinter by_file({.files = files, .layout = 3, .definitions = true});
+        EXPECT_EQ(captured([&](TextWriter& w) { by_file.print_file_order(w); }),
+            "a.c\r\n\tmain*\r\nb.c\r\n\tmain\r\n");
+        // -l with -t: a word is listed when all its places are definitions.
+        const ReportPrinter unused({.files = files, .words_not_found = true, .definitions = true});
+        EXPECT_EQ(captured([&](TextWriter& w) { unused.print_entry(w, entry); }), "");
+        destroy_word_index();
+    }
+    create_word_index();
+    add_search_word("only_defined");
+    add_search_word("nowhere");
+    WordEntry* defined = find_word("only_defined", 12);
+    append_reference(defined, 0, 7 | definition_flag, nullptr);
+    const ReportPrinter unused({.files = files, .words_not_found = true, .definitions = true});
+    EXPECT_EQ(captured([&](TextWriter& w) { unused.print_word_order(w, 0); }), "only_defined\r\n");
+    destroy_word_index();
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "scan/parallel_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -45,23 +46,34 @@ struct OccurrenceChunk {
 };
 static_assert(sizeof(OccurrenceChunk) <= chunk_bytes);
 
-// The pool maps its chunks in slabs of their own, outside the heap.  Once
-// the workers were stopped for memory, every chunk that comes back, and
-// every spare one, is unmapped at once, also while the merge still holds
-// other chunks of the file it records: the merging thread gets their
-// address space back, which chunks freed into the heap would have kept
-// (between the blocks the merge took meanwhile).
+// The pool maps its chunks in slabs of their own, outside the heap, and
+// keeps them for the run: a chunk the merge gives back goes on a shared
+// list without a lock (a push), which a worker whose own spare chunks ran
+// out takes whole (an exchange), so that neither the merging thread nor a
+// worker ever waits for another to hand a chunk over, and a worker maps a
+// new slab only when no chunk at all is spare.  Once the workers were
+// stopped for memory, every chunk that comes back, and every spare one, is
+// unmapped at once, also while the merge still holds other chunks of the
+// file it records: the merging thread gets their address space back, which
+// chunks freed into the heap would have kept (between the blocks the merge
+// took meanwhile).
 constexpr size_t chunks_per_slab = 32;
 constexpr size_t slab_bytes = chunks_per_slab * chunk_bytes;
 
 class ChunkPool {
 public:
+    // A producing thread's own spare chunks, which it takes without a
+    // lock; given back to the pool when its producer ends.
+    struct Spares {
+        OccurrenceChunk* first = nullptr;
+    };
+
     ChunkPool() = default;
     ~ChunkPool()
     {
         // Once chunks were unmapped alone, a slab's place may hold other
         // mappings: then only the chunks still mapped, all spare, go.
-        if (short_)
+        if (short_.load())
             unmap_spare_chunks();
         else
             for (void* slab : slabs_)
@@ -70,27 +82,14 @@ public:
     ChunkPool(const ChunkPool&) = delete;
     ChunkPool& operator=(const ChunkPool&) = delete;
 
-    OccurrenceChunk* take()
+    OccurrenceChunk* take(Spares& own)
     {
-        std::unique_lock<std::mutex> hold(lock_);
-        if (spare_ == nullptr) {
-            hold.unlock();
-            char* slab = static_cast<char*>(must_map_pages(slab_bytes));
-            hold.lock();
-            try {
-                slabs_.push_back(slab);
-            } catch (const std::bad_alloc&) {
-                unmap_pages(slab, slab_bytes);
-                throw;
-            }
-            for (size_t k = 0; k < chunks_per_slab; k++) {
-                auto* c = reinterpret_cast<OccurrenceChunk*>(slab + k * chunk_bytes);
-                c->next = spare_;
-                spare_ = c;
-            }
-        }
-        OccurrenceChunk* c = spare_;
-        spare_ = c->next;
+        if (own.first == nullptr)
+            own.first = take_returned();
+        if (own.first == nullptr)
+            own.first = map_slab();
+        OccurrenceChunk* c = own.first;
+        own.first = c->next;
         c->next = nullptr;
         c->used = 0;
         return c;
@@ -100,37 +99,91 @@ public:
     // chunks in use at once; once memory ran short, unmaps them.
     void give_back(OccurrenceChunk* list, bool memory_short = false)
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (memory_short && !short_) {
-            short_ = true;
+        if (memory_short || short_.load()) {
+            std::lock_guard<std::mutex> hold(lock_);
+            short_.store(true);
+            // Also what was pushed while another thread found memory short.
             unmap_spare_chunks();
+            unmap_chunks(list);
+            return;
         }
+        if (list != nullptr)
+            push(list);
+    }
+
+    void give_back(Spares& own)
+    {
+        give_back(own.first);
+        own.first = nullptr;
+    }
+
+private:
+    // Up to a slab's worth of the chunks given back, as a list; the rest
+    // stay for the other threads, which would map slabs of their own
+    // while one of them held every spare chunk.
+    OccurrenceChunk* take_returned()
+    {
+        OccurrenceChunk* list = returned_.exchange(nullptr);
+        OccurrenceChunk* last = list;
+        for (size_t k = 1; last != nullptr && k < chunks_per_slab; k++)
+            last = last->next;
+        if (last != nullptr && last->next != nullptr) {
+            OccurrenceChunk* rest = last->next;
+            last->next = nullptr;
+            push(rest);
+        }
+        return list;
+    }
+
+    // Puts a list of chunks on the shared list.
+    void push(OccurrenceChunk* list)
+    {
+        OccurrenceChunk* last = list;
+        while (last->next != nullptr)
+            last = last->next;
+        OccurrenceChunk* head = returned_.load();
+        do
+            last->next = head;
+        while (!returned_.compare_exchange_weak(head, list));
+    }
+
+    // A new slab's chunks, as a list.
+    OccurrenceChunk* map_slab()
+    {
+        char* slab = static_cast<char*>(must_map_pages(slab_bytes));
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            try {
+                slabs_.push_back(slab);
+            } catch (const std::bad_alloc&) {
+                unmap_pages(slab, slab_bytes);
+                throw;
+            }
+        }
+        OccurrenceChunk* list = nullptr;
+        for (size_t k = chunks_per_slab; k-- > 0;) {
+            auto* c = reinterpret_cast<OccurrenceChunk*>(slab + k * chunk_bytes);
+            c->next = list;
+            list = c;
+        }
+        return list;
+    }
+
+    static void unmap_chunks(OccurrenceChunk* list)
+    {
         while (list != nullptr) {
             OccurrenceChunk* next = list->next;
-            if (short_) {
-                unmap_pages(list, chunk_bytes);
-            } else {
-                list->next = spare_;
-                spare_ = list;
-            }
+            unmap_pages(list, chunk_bytes);
             list = next;
         }
     }
 
-private:
-    void unmap_spare_chunks()
-    {
-        while (spare_ != nullptr) {
-            OccurrenceChunk* next = spare_->next;
-            unmap_pages(spare_, chunk_bytes);
-            spare_ = next;
-        }
-    }
+    void unmap_spare_chunks() { unmap_chunks(returned_.exchange(nullptr)); }
 
-    std::mutex lock_;
+    std::mutex lock_;  // over slabs_, and the unmapping once memory is short
     std::vector<void*> slabs_;
-    OccurrenceChunk* spare_ = nullptr;
-    bool short_ = false;
+    std::atomic<OccurrenceChunk*> returned_{nullptr};  // spare chunks, pushed by any thread
+    std::atomic<bool> short_{false};
 };
 
 // A line copy (-m) too long for a chunk, mapped on its own.
@@ -219,6 +272,9 @@ public:
         , share_(share)
     {
     }
+    ~FileWorker() { pool_.give_back(spares_); }
+    FileWorker(const FileWorker&) = delete;
+    FileWorker& operator=(const FileWorker&) = delete;
 
     // Scans f to its end into r; leaves r empty and not done when it
     // cannot (not a regular file, no descriptor, a failed read, a line or
@@ -227,8 +283,15 @@ public:
     // words.  Returns the bytes r holds.
     size_t scan(FileEntry* f, FileResult& r, std::unique_ptr<FileWords>* words)
     {
-        // The walk of -r read a found file's type from its folder.
-        int fd = open_regular_file(f->name, f->source == FileSource::walked);
+        // A named file is looked at before it is opened, so that no worker
+        // opens a FIFO or a device ahead of its turn (an open for reading
+        // lets a writer waiting at a FIFO go on, and the close that follows
+        // leaves it writing to no reader).  The walk of -r read a found
+        // file's type from its folder: it is opened as at its turn, without
+        // waiting, and its first block read with pread (start_ahead) fails
+        // for a FIFO that took its place, which then goes back to its turn.
+        int fd = f->source == FileSource::walked ? open_to_read_without_waiting(f->name)
+                                                 : open_regular_file(f->name);
         if (fd < 0)
             return 0;
         AheadStart start = start_ahead(f, fd);
@@ -294,7 +357,7 @@ private:
             OccurrenceChunk*& last = self->last_;
             if (last == nullptr || last->used == chunk_occurrences) {
                 self->check_share();
-                OccurrenceChunk* c = self->pool_.take();
+                OccurrenceChunk* c = self->pool_.take(self->spares_);
                 (last == nullptr ? r.first : last->next) = c;
                 last = c;
                 self->bytes_ += chunk_bytes;
@@ -322,7 +385,7 @@ private:
             return &copy->text;
         }
         if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
-            OccurrenceChunk* c = self->pool_.take();
+            OccurrenceChunk* c = self->pool_.take(self->spares_);
             c->next = r.texts;
             r.texts = c;
             self->bytes_ += chunk_bytes;
@@ -335,6 +398,7 @@ private:
     WorkerBuffer buffer_;  // before the scanner, which reads into it
     FileScanner scanner_;
     ChunkPool& pool_;
+    ChunkPool::Spares spares_;  // this thread's spare chunks
     const size_t share_;
     FileResult* result_ = nullptr;  // the file being scanned
     std::unique_ptr<FileWords>* words_ = nullptr;  // its words, with -a

@@ -13,6 +13,7 @@
 FileScanner::FileScanner(const WordTable& table, ScanMethod method)
     : table_(table)
     , classify_(method.classify)
+    , bit_instructions_(takes_bit_instructions(method.classify))
     , word_bytes_(word_bytes_of(word_rules))
     , keep_lines_(cell_layout().line_texts)
     , keep_columns_(cell_layout().columns)
@@ -39,25 +40,6 @@ void FileScanner::start(int fd)
     line_copy_ = nullptr;
     begun_line_ = 0;
     words_.clear();
-}
-
-TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
-{
-    TextLine piece;
-    TextReader::Result result = reader_.next_block(piece);
-    if (result != TextReader::LINE)
-        return result;
-    batch_used_ = 0;
-    if (all_words_ && table_.folds())
-        scan_all_words<true>(piece.data, piece.size, sink);
-    else if (all_words_)
-        scan_all_words<false>(piece.data, piece.size, sink);
-    else
-        scan_text(piece.data, piece.size, sink);
-    if (batch_used_ > 0)
-        sink.take(sink.context, batch_, batch_used_);
-    batch_used_ = 0;
-    return result;
 }
 
 TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
@@ -110,38 +92,75 @@ static size_t long_run(const char* text, size_t size, size_t start)
     return end - start;
 }
 
+namespace {
+
+// What the block loop does with a run, by the kind of scan: a Runs type
+// says whether a run may be a word at all (begins) and what it is (take:
+// false when it is none, else its payload, which entry and word turn into
+// what found_at records).
+
+// Search words: a run is one when the table holds it.
+template <bool Fold> struct SearchWordRuns {
+    const WordTable& table;
+
+    static bool begins(const char*, size_t) { return true; }
+    bool take(const char* run, size_t len, uint64_t& payload) const
+    {
+        WordEntry* entry = table.template lookup<Fold>(run, len);
+        payload = reinterpret_cast<uintptr_t>(entry);
+        return __builtin_expect(entry != nullptr, 0);
+    }
+    static WordEntry* entry(uint64_t payload) { return reinterpret_cast<WordEntry*>(payload); }
+    static uint32_t word(uint64_t) { return 0; }
+};
+
+// -a: every word but the stop list's, numbered among the file's words.
+template <bool Fold> struct AllWordRuns {
+    const WordTable& stop_list;
+    FileWords& words;
+
+    // The classifier forms that do not test first bytes let digits through.
+    static bool begins(const char* run, size_t avail) { return begins_word(run, avail); }
+    bool take(const char* run, size_t len, uint64_t& payload) const
+    {
+        if (stop_list.template lookup<Fold>(run, len) != nullptr)
+            return false;
+        payload = words.template number_of<Fold>(run, len);
+        return true;
+    }
+    static WordEntry* entry(uint64_t) { return nullptr; }
+    static uint32_t word(uint64_t payload) { return static_cast<uint32_t>(payload); }
+};
+
 // The runs of word characters are taken from the places where the word
 // mask changes, only those whose first byte may begin a search word, and a
 // run's line from the newlines before it: a few steps per run instead of a
 // hard-to-predict branch at every byte.  A run's end is found in its block
 // or the next, so no run is carried from one block to the next.  The loop
 // over a block's runs calls no function, so that its state stays in
-// registers: the search words it finds are recorded after it.  The text
-// comes from reader_, so its last block may be classified in place and a
-// lookup may read past a run's end.
-void FileScanner::scan_text(const char* text, size_t size, const OccurrenceSink& sink)
-{
-    if (table_.folds())
-        scan_runs<true>(text, size, sink);
-    else
-        scan_runs<false>(text, size, sink);
-}
-
-template <bool Fold>
-void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink& sink)
-{
+// registers: what it takes is handed to found(run, start, len, newlines)
+// after it, then block_done() is called.  The text comes from a reader,
+// so its last block may be classified in place and a lookup may read past
+// a run's end.  for_each_block calls it for every block, inlined.
+template <typename Runs, typename Found, typename Done> struct BlockRuns {
     static_assert(TextReader::slack >= 64);
     static_assert(TextReader::slack >= WordTable::read_past);
-    const WordTable& table = table_;
+
+    const char* text;
+    size_t size;
+    Runs& runs;
+    Found& found;
+    Done& block_done;
     uint64_t carry = 0;  // 1 when a run goes on from the previous block
-    struct Hit {
-        WordEntry* entry;
-        unsigned bit;
-        size_t len;
-    };
-    Hit hits[32];  // a block holds at most 32 runs
-    // Inlined into for_each_block in both forms of the loop.
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) INLINED_LAMBDA {
+
+    [[gnu::always_inline]] void operator()(size_t at, const BlockMasks& m, uint64_t next_word)
+    {
+        struct Hit {
+            uint64_t payload;
+            unsigned bit;
+            size_t len;
+        };
+        Hit hits[32];  // a block holds at most 32 runs
         const char* block = text + at;
         const uint64_t gaps = ~m.word;
         // The next block's gaps, moved up a bit, so that a shift by 63 - i
@@ -153,72 +172,108 @@ void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink&
         int hit_count = 0;
         for (; starts != 0; starts &= starts - 1) {
             unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
+            if (!runs.begins(block + i, size - (at + i)))
+                continue;
             // Bit k: byte i + k is no word character, in this block or the
             // next.
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
                 : long_run(text, size, at + i);
-            WordEntry* entry = table.template lookup<Fold>(block + i, len);
-            if (__builtin_expect(entry != nullptr, 0))
-                hits[hit_count++] = {entry, i, len};
+            uint64_t payload;
+            if (runs.take(block + i, len, payload))
+                hits[hit_count++] = {payload, i, len};
         }
         for (int h = 0; h < hit_count; h++) {
             const Hit& hit = hits[h];
             uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(hit.entry, 0, text, size, at + hit.bit, hit.len,
-                m.newlines_before + __builtin_popcountll(before));
+            found(hit.payload, at + hit.bit, hit.len,
+                m.newlines_before + static_cast<uint64_t>(__builtin_popcountll(before)));
         }
-        hand_on_when_full(sink);
+        block_done();
+    }
+};
+
+// The loop as the build makes it for any x86-64 processor, and again with
+// the processor's bit instructions (POPCNT for the newlines before a run,
+// TZCNT, BLSR and the shifts of BMI2 for the runs), which the AVX2
+// classifier's processors have: the scanner takes that one with it.
+template <typename Runs, typename Found, typename Done>
+uint64_t block_loop_plain(const char* text, size_t size, classify_fn classify,
+    const FirstBytes* first, const WordBytes* rules, Runs& runs, Found found, Done block_done)
+{
+    return for_each_block(text, size, classify, first, rules,
+        BlockRuns<Runs, Found, Done>{text, size, runs, found, block_done});
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <typename Runs, typename Found, typename Done>
+[[gnu::target("popcnt,bmi,bmi2")]] uint64_t block_loop_bits(const char* text, size_t size,
+    classify_fn classify, const FirstBytes* first, const WordBytes* rules, Runs& runs,
+    Found found, Done block_done)
+{
+    return for_each_block(text, size, classify, first, rules,
+        BlockRuns<Runs, Found, Done>{text, size, runs, found, block_done});
+}
+
+bool has_bit_instructions()
+{
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2");
+}
+#endif
+
+}  // namespace
+
+bool FileScanner::takes_bit_instructions(classify_fn classify)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return classify != nullptr && classify == classify_blocks_avx2 && has_bit_instructions();
+#else
+    (void)classify;
+    return false;
+#endif
+}
+
+template <typename Runs>
+void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink& sink, Runs runs)
+{
+    auto found = [&](uint64_t payload, size_t start, size_t len, uint64_t newlines) INLINED_LAMBDA {
+        found_at(Runs::entry(payload), Runs::word(payload), text, size, start, len, newlines);
     };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
+    auto block_done = [&]() INLINED_LAMBDA { hand_on_when_full(sink); };
+    uint64_t newlines;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bit_instructions_)
+        newlines = block_loop_bits(
+            text, size, classify_, &first_bytes_, &word_bytes_, runs, found, block_done);
+    else
+#endif
+        newlines = block_loop_plain(
+            text, size, classify_, &first_bytes_, &word_bytes_, runs, found, block_done);
     // A last line without a newline counts too.
     lines_ += newlines + (size > 0 && text[size - 1] != '\n');
 }
 
-// scan_text with every word a search word but the table's, each numbered
-// among the file's words.
-template <bool Fold>
-void FileScanner::scan_all_words(const char* text, size_t size, const OccurrenceSink& sink)
+TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
-    const WordTable& stop_list = table_;
-    FileWords& words = words_;
-    uint64_t carry = 0;
-    struct Hit {
-        uint32_t word;
-        unsigned bit;
-        size_t len;
-    };
-    Hit hits[32];
-    auto scan_block = [&](size_t at, const BlockMasks& m, uint64_t next_word) {
-        const char* block = text + at;
-        const uint64_t gaps = ~m.word;
-        const uint64_t next_gaps = ~next_word << 1;
-        uint64_t starts = m.word & ~((m.word << 1) | carry) & m.first;
-        carry = m.word >> 63;
-        int hit_count = 0;
-        for (; starts != 0; starts &= starts - 1) {
-            unsigned i = static_cast<unsigned>(__builtin_ctzll(starts));
-            // The forms that do not test first bytes let digits through.
-            if (!begins_word(block + i, size - (at + i)))
-                continue;
-            uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
-            size_t len = __builtin_expect(after != 0, 1)
-                ? static_cast<unsigned>(__builtin_ctzll(after))
-                : long_run(text, size, at + i);
-            if (stop_list.template lookup<Fold>(block + i, len) == nullptr)
-                hits[hit_count++] = {words.template number_of<Fold>(block + i, len), i, len};
-        }
-        for (int h = 0; h < hit_count; h++) {
-            const Hit& hit = hits[h];
-            uint64_t before = m.newline & ((uint64_t{1} << hit.bit) - 1);
-            found_at(nullptr, hit.word, text, size, at + hit.bit, hit.len,
-                m.newlines_before + __builtin_popcountll(before));
-        }
-        hand_on_when_full(sink);
-    };
-    uint64_t newlines = for_each_block(text, size, classify_, &first_bytes_, &word_bytes_, scan_block);
-    lines_ += newlines + (size > 0 && text[size - 1] != '\n');
+    TextLine piece;
+    TextReader::Result result = reader_.next_block(piece);
+    if (result != TextReader::LINE)
+        return result;
+    batch_used_ = 0;
+    if (all_words_ && table_.folds())
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<true>{table_, words_});
+    else if (all_words_)
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<false>{table_, words_});
+    else if (table_.folds())
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<true>{table_});
+    else
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<false>{table_});
+    if (batch_used_ > 0)
+        sink.take(sink.context, batch_, batch_used_);
+    batch_used_ = 0;
+    return result;
 }
 
 // Keeps the occurrence of entry (with -a, of the file's word number word)

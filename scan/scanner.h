@@ -99,11 +99,13 @@ public:
     FileWords& words() { return words_; }
 
 private:
-    void scan_text(const char* text, size_t size, const OccurrenceSink& sink);
-    template <bool Fold>
-    void scan_runs(const char* text, size_t size, const OccurrenceSink& sink);
-    template <bool Fold>
-    void scan_all_words(const char* text, size_t size, const OccurrenceSink& sink);
+    // The one loop over a piece's runs, with what it does with a run
+    // (search words, or with -a every word) as Runs (scanner.cc).
+    template <typename Runs>
+    void scan_runs(const char* text, size_t size, const OccurrenceSink& sink, Runs runs);
+    // Whether the loop takes the processor's bit instructions with the
+    // classifier classify: with the AVX2 form, where the processor has them.
+    static bool takes_bit_instructions(classify_fn classify);
     void found_at(WordEntry* entry, uint32_t word, const char* text, size_t size, size_t start,
         size_t len, uint64_t newlines);
     void hand_on_when_full(const OccurrenceSink& sink);
@@ -114,6 +116,7 @@ private:
     const WordTable& table_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
+    const bool bit_instructions_;  // takes_bit_instructions(classify_)
     const WordBytes word_bytes_;  // the run's rules, when the scanner was made
     const bool keep_lines_;  // the index's, when the scanner was made
     const bool keep_columns_;  // the same

@@ -43,7 +43,7 @@ LINE_MARK = re.compile(rb"\x1e(.*?)\x1f", re.S)
 # are those that make_fixture creates; ~ is the shell's HOME.
 CASES = [
     # Options, before "--": every letter, the layouts, glued values.
-    (f"-{ALL}", "-- --help --version -0 -\\? -a -a- -c -e -f -f- -g -i -i- -k -k- -l -m -m- -n -o -q -r -u -v -v- -w -w- "
+    (f"-{ALL}", "-- --help --version -0 -\\? -a -a- -c -e -f -f- -g -i -i- -j -j- -k -k- -l -m -m- -n -o -q -r -s -u -v -v- -w -w- "
                 "-x -x0 -x1 -x2 -x3 -x4 "),
     (f"-?{TAB}", "-\\? "),
     (f"-q{TAB}", "-q "),
@@ -57,6 +57,7 @@ CASES = [
     (f"-r{TAB}", "-r "),
     (f"-r*.c,*.h{TAB}", "-r*.c,*.h"),
     (f"-g{TAB}", "-g "),
+    (f"-j{ALL}", "-j -j- "),
     (f"-U{TAB}", "-U "),
     (f"-0{TAB}", "-0 "),
     (f"--he{TAB}", "--help "),
@@ -71,6 +72,7 @@ CASES = [
     (f"-Osr{TAB}", "-Osrc/"),
     (f"-osrc/{TAB}", "-osrc/x.c "),
     (f"-o~/fx/ma{TAB}", "-o{home}/fx/main.c "),
+    (f"-ssrc/{TAB}", "-ssrc/x.c "),
     (f"foo -- -om{TAB}", "foo -- -om"),
     # Response files, before and after "--".
     (f"@wo{TAB}", "@words.rsp "),

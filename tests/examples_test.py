@@ -164,8 +164,14 @@ def run_block(where, lines, failures):
         env = environment(path, bin_dir)
         prompted = any(line.startswith("$ ") for line in lines)
         if not prompted:
+            # A line that ends in a pipe or a backslash goes on in the next.
+            commands = []
             for line in lines:
-                command = line.strip()
+                if commands and re.search(r"(\||\\|&&)$", commands[-1]):
+                    commands[-1] = commands[-1].rstrip("\\") + " " + line.strip()
+                else:
+                    commands.append(line.strip())
+            for command in commands:
                 if not command or NOT_SHELL.match(command):
                     continue
                 if "tags" in command.split() and not os.path.exists(os.path.join(path, "tags")):

@@ -259,6 +259,13 @@ KOVRA_MESSAGE(msg_output_is_input,
     "出力ファイル %s は入力ファイルです\n",
     "The output file %s is an input file\n")
 
+// -s: what stands at the site's name is no site of this tool's.
+KOVRA_MESSAGE(msg_site_not_replaced,
+    "%s \x82\xCD kovra \x82\xCC\x83T\x83"
+    "C\x83g\x82\xCC\x83t\x83H\x83\x8B\x83_\x82\xC5\x82\xCD\x82\xC8\x82\xA2\x82\xCC\x82\xC5\x92u\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s は kovra のサイトのフォルダではないので置き換えません\n",
+    "%s is no folder of a kovra site: not replaced\n")
+
 // The DOS tool's one message in English, the same in every form.
 KOVRA_MESSAGE(msg_incorrect_option,
     "Incorrect command line option : %s\n",
@@ -308,6 +315,13 @@ KOVRA_MESSAGE(msg_no_file_under,
     "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
     "警告: %s の下にファイルがありません\n",
     "warning: no file under %s\n")
+
+// With -u and -k: a rules file of git's that is there but could not be
+// read (it holds no rules), and the C library's text for why.
+KOVRA_MESSAGE(msg_rules_unread,
+    "\x8Cx\x8D\x90: %s: %s\n",
+    "警告: %s: %s\n",
+    "warning: %s: %s\n")
 
 // With -u, after it, when the patterns are letters alone (-rnw): options
 // written as one.
@@ -360,5 +374,47 @@ KOVRA_MESSAGE(msg_word_list_hint,
     "-f \x82\xCD\x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x83\x8C\x83\x58\x83\x7C\x83\x93\x83\x58\x81\x45\x83\x74\x83\x40\x83\x43\x83\x8B (@FILE) \x82\xF0\x92\x50\x8C\xEA\x82\xCC\x83\x8A\x83\x58\x83\x67\x82\xC9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
     "-f はこれより後ろのレスポンス・ファイル (@FILE) を単語のリストにします。もしかして: %s\n",
     "-f makes the response files after it (@FILE) word lists; did you mean: %s\n")
+
+// -t: a folder, a FIFO, a device: none of it is read, and a FIFO is
+// never opened to wait for a writer.
+KOVRA_MESSAGE(msg_tags_not_a_file,
+    "%s \x82\xCD\x83^\x83O\x83t\x83@\x83""C\x83\x8B\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1: \x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83""C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s はタグファイルとして読めません: 通常のファイルではありません\n",
+    "%s cannot be read as a tags file: it is not a regular file\n")
+
+// -t: a NUL byte among the first 4096 bytes of the tags file.
+KOVRA_MESSAGE(msg_tags_binary,
+    "%s \x82\xCD\x83^\x83O\x83t\x83@\x83""C\x83\x8B\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1: \x83o\x83""C\x83i\x83\x8A\x83t\x83@\x83""C\x83\x8B\x82\xC5\x82\xB7\n",
+    "%s はタグファイルとして読めません: バイナリファイルです\n",
+    "%s cannot be read as a tags file: it is a binary file\n")
+
+// -t, for a line of a tags file (its name and the line's number): no
+// NAME<Tab>FILE<Tab>ADDRESS.
+KOVRA_MESSAGE(msg_tag_not_a_tag,
+    "%s:%ld: \x83^\x83O\x82\xCC\x8Ds\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s:%ld: タグの行ではありません\n",
+    "%s:%ld: not a tag line\n")
+
+KOVRA_MESSAGE(msg_tag_bad_address,
+    "%s:%ld: \x83""A\x83h\x83\x8C\x83X\x82\xAA\x8Ds\x94\xD4\x8D\x86\x82\xC5\x82\xE0\x8C\x9F\x8D\xF5\x83p\x83^\x81[\x83\x93\x82\xC5\x82\xE0\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s:%ld: アドレスが行番号でも検索パターンでもありません\n",
+    "%s:%ld: the address is no line number and no search pattern kovra reads\n")
+
+KOVRA_MESSAGE(msg_tag_never_a_word,
+    "%s:%ld: %s \x82\xCD\x8D\xA1\x82\xCC\x92P\x8C\xEA\x82\xCC\x8BK\x91\xA5\x82\xC5\x82\xCD\x88\xEA\x82\xC2\x82\xCC\x92P\x8C\xEA\x82\xC9\x82\xC8\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s:%ld: %s は今の単語の規則では一つの単語になりません\n",
+    "%s:%ld: %s can never be a word under the word rules in force\n")
+
+// After the scan of FILE: the tag's pattern named none of its lines, or
+// the line it gives is past its end.
+KOVRA_MESSAGE(msg_tag_no_line,
+    "%s:%ld: %s \x82\xCC\x83p\x83^\x81[\x83\x93\x82\xC9\x8D\x87\x82\xA4\x8Ds\x82\xAA %s \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n",
+    "%s:%ld: %s のパターンに合う行が %s にありません\n",
+    "%s:%ld: the pattern of %s matches no line of %s where it is a word\n")
+
+KOVRA_MESSAGE(msg_tag_past_end,
+    "%s:%ld: %s \x82\xCC\x8Ds %ld \x82\xCD %s \x82\xCC\x8FI\x82\xED\x82\xE8 (%ld \x8Ds) \x82\xE6\x82\xE8\x8C\xE3\x82\xC5\x82\xB7\n",
+    "%s:%ld: %s の行 %ld は %s の終わり (%ld 行) より後です\n",
+    "%s:%ld: %s: its line %ld is past the end of %s (%ld lines)\n")
 
 // clang-format on

@@ -106,5 +106,7 @@ extern const char fmt_editor_ref[] = "%s:%ld:%ld:%s\n";
 extern const char fmt_editor_ref_line[] = "%s:%ld:%ld:%s:%s\n";
 extern const char fmt_line[] = "%s\n";
 extern const char fmt_count[] = "%s\t%ld\t%ld\n";
+extern const char fmt_count_definitions[] = "%s\t%ld\t%ld\t%ld\n";
 extern const char fmt_file_word[] = "\t%s\n";
+extern const char fmt_file_word_defined[] = "\t%s*\n";
 extern const char fmt_version[] = "kovra %s\n";

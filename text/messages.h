@@ -65,5 +65,7 @@ extern const char fmt_editor_ref[];  // -g: file, line, column, word
 extern const char fmt_editor_ref_line[];  // -g with -m: ... and the line's text
 extern const char fmt_line[];  // a text, then a newline: -n words, layout 3 names, the usage
 extern const char fmt_count[];  // -c: a word, its places and its files
+extern const char fmt_count_definitions[];  // -c with -t: ... and its definitions
 extern const char fmt_file_word[];  // layouts 3 and 4: a word found in the file
+extern const char fmt_file_word_defined[];  // the same with -t, defined in the file
 extern const char fmt_version[];  // --version: the version number

@@ -7,7 +7,10 @@
 
 namespace {
 
-std::atomic<bool> messages_on_standard_error{false};
+// Where the messages go and in what form, one bit each: standard error
+// (-u, -j), and the Unix form (-u).
+constexpr unsigned on_standard_error = 1, unix_form = 2;
+std::atomic<unsigned> message_streams{0};
 void (*terminal_line_eraser)() = nullptr;
 
 }  // namespace
@@ -39,7 +42,8 @@ TextWriter& message_out()
 {
     if (terminal_line_eraser != nullptr)
         terminal_line_eraser();
-    return messages_on_standard_error.load(std::memory_order_relaxed) ? std_err() : std_out();
+    return message_streams.load(std::memory_order_relaxed) & on_standard_error ? std_err()
+                                                                              : std_out();
 }
 
 void use_unix_streams()
@@ -48,10 +52,20 @@ void use_unix_streams()
     std_err().set_line_end("\n");
     // Messages and progress lines show as they happen.
     std_err().set_line_flush(true);
-    messages_on_standard_error.store(true, std::memory_order_relaxed);
+    message_streams.store(on_standard_error | unix_form, std::memory_order_relaxed);
+}
+
+void keep_standard_output_for_the_report(bool keep)
+{
+    const unsigned streams = message_streams.load(std::memory_order_relaxed);
+    if (streams & unix_form)
+        return;
+    if (keep)
+        std_err().set_line_flush(true);
+    message_streams.store(keep ? on_standard_error : 0, std::memory_order_relaxed);
 }
 
 bool unix_conventions()
 {
-    return messages_on_standard_error.load(std::memory_order_relaxed);
+    return message_streams.load(std::memory_order_relaxed) & unix_form;
 }

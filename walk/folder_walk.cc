@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +80,7 @@ struct Folder {
     std::shared_ptr<const IgnoreLevel> rules_above;
     std::shared_ptr<const IgnoreLevel> rules;
     std::string work_path;  // "" at a work tree's top, else "src/"
+    std::vector<UnreadRules> unread_rules;  // its rules files that could not be read
 
     const char* entry_name(const Entry& e) const { return names.data() + e.offset; }
 };
@@ -185,7 +185,8 @@ int read_folder(const char* open_name, bool follow_link, const NamePatterns& pat
     int error;
     if (git != nullptr) {
         bool top = false;
-        folder.rules = git->level_of(fd, folder.rules_above, folder.work_path, top);
+        folder.unread_rules.clear();
+        folder.rules = git->level_of(fd, folder.rules_above, folder.work_path, top, folder.unread_rules);
         if (top)
             folder.work_path.clear();
     }
@@ -230,9 +231,10 @@ bool has_failed_entry(const Folder& folder)
 class FolderWalker::Walk {
 public:
     Walk(NamePatterns patterns, unsigned workers, file_found_fn found, walk_failed_fn failed,
-        const GitRules* git)
+        const GitRules* git, walk_failed_fn rules_unread)
         : patterns_(std::move(patterns))
         , git_(git)
+        , rules_unread_(std::move(rules_unread))
         , workers_wanted_(workers)
         , found_(std::move(found))
         , failed_(std::move(failed))
@@ -249,12 +251,17 @@ public:
         auto root = std::make_unique<Folder>();
         root->name = name;
         // A named folder is walked whatever the rules say of it.
-        if (git_ != nullptr)
-            root->rules_above = git_->level_above(name, root->work_path);
+        if (git_ != nullptr) {
+            std::vector<UnreadRules> unread;
+            root->rules_above = git_->level_above(name, root->work_path, unread);
+            for (const UnreadRules& u : unread)
+                report_unread_rules(u.name.c_str(), u.error);
+        }
         if (!read_on_this_thread(*root, name, true)) {
             report_failure(name, root->error);
             return;
         }
+        report_unread_rules(*root);
         walk_in_order(std::move(root));
     }
 
@@ -285,13 +292,35 @@ private:
                 found_(name.c_str(), name.size(), true);
             else if (e.kind == Kind::failed)
                 report_failure(name.c_str(), e.error);
-            else if (read_sub_folder(*e.folder))
+            else if (read_sub_folder(*e.folder)) {
+                report_unread_rules(*e.folder);
                 levels.push_back({std::move(e.folder)});
-            else {
+            } else {
                 report_failure(name.c_str(), e.folder->error);
                 e.folder.reset();
             }
         }
+    }
+
+    // The rules files of folder that could not be read, at its turn.
+    void report_unread_rules(const Folder& folder)
+    {
+        std::string name;
+        for (const UnreadRules& u : folder.unread_rules) {
+            if (u.name[0] == '/')
+                name = u.name;
+            else
+                join_name(name, folder.name, u.name.data(), u.name.size());
+            report_unread_rules(name.c_str(), u.error);
+        }
+    }
+
+    void report_unread_rules(const char* name, int error)
+    {
+        if (error == ENOMEM)
+            out_of_memory();
+        if (rules_unread_)
+            rules_unread_(name, error);
     }
 
     // A folder the C library could not find memory for is no failure of
@@ -460,8 +489,7 @@ private:
     {
         std::unique_lock<std::mutex> hold(lock_);
         paused_ = true;
-        while (reading_ > 0)
-            wait_a_little(hold);
+        done_.wait(hold, [&] { return reading_ == 0; });
     }
 
     void resume_workers()
@@ -486,18 +514,13 @@ private:
             start_worker_when_needed();
             return false;
         }
-        while (folder.state == State::reading)
-            wait_a_little(hold);
+        done_.wait(hold, [&] { return folder.state != State::reading; });
         return folder.state == State::read;
-    }
-
-    void wait_a_little(std::unique_lock<std::mutex>& hold)
-    {
-        done_.wait_for(hold, std::chrono::milliseconds(20));
     }
 
     const NamePatterns patterns_;
     const GitRules* const git_;  // -k: git's rules, else null
+    const walk_failed_fn rules_unread_;
     const unsigned workers_wanted_;
     const file_found_fn found_;
     const walk_failed_fn failed_;
@@ -508,7 +531,9 @@ private:
     unsigned folders_read_here_ = 0;  // taken back from the queue
     std::mutex lock_;
     std::condition_variable work_;  // a folder is queued, or the walk ends
-    std::condition_variable done_;  // a worker is through with a folder
+    // A worker is through with a folder: notified under lock_ once its
+    // state and reading_ say so, so that a wait needs no time-out.
+    std::condition_variable done_;
     // Guarded by lock_:
     std::vector<Folder*> queue_;  // taken from the back
     unsigned reading_ = 0;  // workers reading a folder
@@ -517,9 +542,9 @@ private:
 };
 
 FolderWalker::FolderWalker(NamePatterns patterns, unsigned workers, file_found_fn found,
-    walk_failed_fn failed, const GitRules* git)
-    : walk_(std::make_unique<Walk>(
-          std::move(patterns), workers, std::move(found), std::move(failed), git))
+    walk_failed_fn failed, const GitRules* git, walk_failed_fn rules_unread)
+    : walk_(std::make_unique<Walk>(std::move(patterns), workers, std::move(found),
+          std::move(failed), git, std::move(rules_unread)))
 {
 }
 

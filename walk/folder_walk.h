@@ -77,9 +77,12 @@ class GitRules;
 
 class FolderWalker {
 public:
-    // With git, git's ignore rules take out what git would ignore (-k).
+    // With git, git's ignore rules take out what git would ignore (-k);
+    // rules_unread is then called, on the calling thread at the folder's
+    // turn, for each of its rules files that is there but could not be
+    // read (which holds no rules), with its name and errno.
     FolderWalker(NamePatterns patterns, unsigned workers, file_found_fn found,
-        walk_failed_fn failed, const GitRules* git = nullptr);
+        walk_failed_fn failed, const GitRules* git = nullptr, walk_failed_fn rules_unread = nullptr);
     ~FolderWalker();
 
     // Hands on the files name stands for: name itself when it is not a

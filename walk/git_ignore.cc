@@ -1,90 +1,291 @@
 #include "walk/git_ignore.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
-// The class "[...]" at p (just past "["), against c; end is set past "]".
-// A class without "]" matches nothing.
-bool class_matches(std::string_view p, size_t& at, unsigned char c, bool& valid)
+// The members of the POSIX class name ("digit" of "[[:digit:]]") as git
+// takes them: ASCII only, and "space" without the vertical tab and form
+// feed.  False for a name git does not know.
+bool add_named_class(std::string_view name, std::bitset<256>& set)
 {
-    bool negated = at < p.size() && (p[at] == '!' || p[at] == '^');
-    if (negated)
-        at++;
-    bool matched = false;
-    bool first = true;
-    while (at < p.size() && (p[at] != ']' || first)) {
-        first = false;
-        unsigned char lo = static_cast<unsigned char>(p[at]);
-        if (lo == '\\' && at + 1 < p.size())
-            lo = static_cast<unsigned char>(p[++at]);
-        at++;
-        unsigned char hi = lo;
-        if (at + 1 < p.size() && p[at] == '-' && p[at + 1] != ']') {
-            hi = static_cast<unsigned char>(p[at + 1]);
-            if (hi == '\\' && at + 2 < p.size())
-                hi = static_cast<unsigned char>(p[++at + 1]);
-            at += 2;
-        }
-        if (c >= lo && c <= hi)
-            matched = true;
-    }
-    valid = at < p.size();
-    at++;  // past "]"
-    return valid && matched != negated && c != '/';
+    auto add_if = [&](auto member) {
+        for (int c = 0; c < 128; c++)
+            if (member(c))
+                set.set(static_cast<size_t>(c));
+    };
+    auto in = [](int c, int lo, int hi) { return c >= lo && c <= hi; };
+    auto upper = [&](int c) { return in(c, 'A', 'Z'); };
+    auto lower_case = [&](int c) { return in(c, 'a', 'z'); };
+    auto digit = [&](int c) { return in(c, '0', '9'); };
+    auto graph = [&](int c) { return in(c, 0x21, 0x7e); };
+    if (name == "alnum")
+        add_if([&](int c) { return upper(c) || lower_case(c) || digit(c); });
+    else if (name == "alpha")
+        add_if([&](int c) { return upper(c) || lower_case(c); });
+    else if (name == "blank")
+        add_if([](int c) { return c == ' ' || c == '\t'; });
+    else if (name == "cntrl")
+        add_if([&](int c) { return in(c, 0, 0x1f) || c == 0x7f; });
+    else if (name == "digit")
+        add_if(digit);
+    else if (name == "graph")
+        add_if(graph);
+    else if (name == "lower")
+        add_if(lower_case);
+    else if (name == "print")
+        add_if([&](int c) { return graph(c) || c == ' '; });
+    else if (name == "punct")
+        add_if([&](int c) { return graph(c) && !upper(c) && !lower_case(c) && !digit(c); });
+    else if (name == "space")
+        add_if([](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    else if (name == "upper")
+        add_if(upper);
+    else if (name == "xdigit")
+        add_if([&](int c) { return digit(c) || in(c, 'a', 'f') || in(c, 'A', 'F'); });
+    else
+        return false;
+    return true;
 }
 
-bool glob_at(std::string_view p, size_t pi, std::string_view t, size_t ti)
+// The class "[...]" of p whose "[" is at at, read as git's matcher reads
+// it: "!" or "^" first negates; the first member may be "]"; "\" escapes;
+// "a-z" is a range unless "-" comes first, last or after a range or a
+// named class; "[:name:]" is a named class, and "[:" without ":]" before
+// the next "]" a plain "[".  at is left past the closing "]".  False for
+// a class that matches nothing whatever the name: one without its "]",
+// or with a named class git does not know.
+bool read_class(std::string_view p, size_t& at, std::bitset<256>& set, bool& negated)
 {
-    while (pi < p.size()) {
-        char pc = p[pi];
-        if (pc == '*') {
-            size_t stars = pi;
-            while (pi < p.size() && p[pi] == '*')
-                pi++;
-            bool at_name_start = stars == 0 || p[stars - 1] == '/';
-            bool double_star = pi - stars >= 2 && at_name_start;
-            if (double_star && (pi == p.size() || p[pi] == '/')) {
-                if (pi == p.size())
-                    return true;  // "/**" at the end: everything below
-                // "**/": no folders, or any run of whole folders.
-                if (glob_at(p, pi + 1, t, ti))
-                    return true;
-                for (size_t k = ti; k < t.size(); k++)
-                    if (t[k] == '/' && glob_at(p, pi + 1, t, k + 1))
-                        return true;
-                return false;
-            }
-            // Within one name.
-            for (size_t k = ti;; k++) {
-                if (glob_at(p, pi, t, k))
-                    return true;
-                if (k == t.size() || t[k] == '/')
-                    return false;
-            }
-        }
-        if (ti == t.size())
+    size_t k = at + 1;
+    negated = k < p.size() && (p[k] == '!' || p[k] == '^');
+    if (negated)
+        k++;
+    unsigned prev = 0;  // the member before, 0 after a range or a named class
+    for (;;) {
+        if (k >= p.size())
             return false;
-        unsigned char c = static_cast<unsigned char>(t[ti]);
-        if (pc == '?') {
-            if (c == '/')
+        unsigned c = static_cast<unsigned char>(p[k]);
+        if (c == '\\') {
+            if (++k >= p.size())
                 return false;
-            pi++;
-        } else if (pc == '[') {
-            size_t at = pi + 1;
-            bool valid;
-            if (!class_matches(p, at, c, valid))
+            c = static_cast<unsigned char>(p[k]);
+            set.set(c);
+        } else if (c == '-' && prev != 0 && k + 1 < p.size() && p[k + 1] != ']') {
+            unsigned hi = static_cast<unsigned char>(p[++k]);
+            if (hi == '\\') {
+                if (++k >= p.size())
+                    return false;
+                hi = static_cast<unsigned char>(p[k]);
+            }
+            for (unsigned m = prev; m <= hi; m++)
+                set.set(m);
+            c = 0;
+        } else if (c == '[' && k + 1 < p.size() && p[k + 1] == ':') {
+            size_t close = p.find(']', k + 2);
+            if (close == std::string_view::npos)
                 return false;
-            pi = at;
+            if (close >= k + 3 && p[close - 1] == ':') {
+                if (!add_named_class(p.substr(k + 2, close - 1 - (k + 2)), set))
+                    return false;
+                k = close;
+                c = 0;
+            } else {
+                set.set('[');
+            }
         } else {
-            if (pc == '\\' && pi + 1 < p.size())
-                pc = p[++pi];
-            if (static_cast<unsigned char>(pc) != c)
-                return false;
-            pi++;
+            set.set(c);
         }
-        ti++;
+        prev = c;
+        if (++k < p.size() && p[k] == ']')
+            break;
     }
-    return ti == t.size();
+    at = k + 1;
+    return true;
 }
+
+}  // namespace
+
+IgnoreGlob::IgnoreGlob(std::string_view pattern, bool whole_path, bool plain_start_apart)
+{
+    // A .gitignore's pattern of a whole path is matched by git after its
+    // leading bytes without "*", "?", "[" and "\" are compared: a "**"
+    // right after them counts as starting the pattern ("a**/b" is "a"
+    // then "**/b").
+    size_t literal_end = whole_path && plain_start_apart ? pattern.find_first_of("*?[\\") : 0;
+    size_t i = 0;
+    while (i < pattern.size()) {
+        Token t;
+        char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 == pattern.size()) {
+                never_ = true;  // a "\" at the end matches nothing
+                return;
+            }
+            t.byte = static_cast<unsigned char>(pattern[i + 1]);
+            i += 2;
+        } else if (c == '?') {
+            t.op = Op::one_in_name;
+            i++;
+        } else if (c == '[') {
+            std::bitset<256> set;
+            bool negated;
+            if (!read_class(pattern, i, set, negated)) {
+                never_ = true;
+                return;
+            }
+            if (negated)
+                set.flip();
+            set.reset('/');
+            t.op = Op::one_of;
+            t.set = static_cast<uint32_t>(sets_.size());
+            sets_.push_back(set);
+        } else if (c == '*') {
+            size_t stars = i;
+            while (i < pattern.size() && pattern[i] == '*')
+                i++;
+            bool starts = stars == 0 || stars == literal_end || pattern[stars - 1] == '/';
+            bool slash_after = i < pattern.size() && pattern[i] == '/';
+            bool ends = i == pattern.size() || slash_after ||
+                (pattern[i] == '\\' && i + 1 < pattern.size() && pattern[i + 1] == '/');
+            if (i - stars >= 2 && starts && ends) {
+                // "**/" may also match nothing: a fork to the run and past
+                // its "/".
+                if (slash_after)
+                    tokens_.push_back(Token{Op::fork});
+                t.op = Op::any_run;
+            } else {
+                t.op = Op::run_in_name;
+            }
+        } else {
+            t.byte = static_cast<unsigned char>(c);
+            i++;
+        }
+        tokens_.push_back(t);
+    }
+    // Most patterns are a name or "*" and a name's end ("*.o"): those
+    // are compared, not run.
+    size_t bytes_from = !tokens_.empty() && tokens_[0].op == Op::run_in_name ? 1 : 0;
+    if (std::all_of(tokens_.begin() + static_cast<ptrdiff_t>(bytes_from), tokens_.end(),
+            [](const Token& t) { return t.op == Op::byte; })) {
+        shape_ = bytes_from == 0 ? Shape::bytes : Shape::run_then_bytes;
+        for (size_t k = bytes_from; k < tokens_.size(); k++)
+            bytes_.push_back(static_cast<char>(tokens_[k].byte));
+    }
+    // The shortest text that each token on needs.
+    shortest_.assign(tokens_.size() + 1, 0);
+    for (size_t k = tokens_.size(); k-- > 0;) {
+        const Token& t = tokens_[k];
+        if (t.op == Op::fork)
+            shortest_[k] = std::min(shortest_[k + 1], shortest_[k + 3]);
+        else if (t.op == Op::run_in_name || t.op == Op::any_run)
+            shortest_[k] = shortest_[k + 1];
+        else
+            shortest_[k] = shortest_[k + 1] + 1;
+    }
+}
+
+namespace {
+
+// The states of a match under way, kept by each thread for the next.
+struct MatchStates {
+    std::vector<uint32_t> now, next;
+    std::vector<uint32_t> seen;  // the round a state was last added in
+    uint32_t round = 0;
+};
+
+thread_local MatchStates match_states;
+
+}  // namespace
+
+bool IgnoreGlob::match(std::string_view text) const
+{
+    if (never_ || shortest_[0] > text.size())
+        return false;
+    if (shape_ == Shape::bytes)
+        return text == bytes_;
+    if (shape_ == Shape::run_then_bytes)
+        return text.ends_with(bytes_) &&
+            text.substr(0, text.size() - bytes_.size()).find('/') == std::string_view::npos;
+    const uint32_t accept = static_cast<uint32_t>(tokens_.size());
+    MatchStates& m = match_states;
+    if (m.seen.size() <= accept)
+        m.seen.assign(accept + 1, 0);
+    // Adds state s and what it reaches matching nothing, but for a state
+    // that needs more text than the left bytes.
+    size_t left = text.size();
+    auto add = [&](std::vector<uint32_t>& to, uint32_t s) {
+        if (m.seen[s] == m.round || shortest_[s] > left)
+            return;
+        m.seen[s] = m.round;
+        to.push_back(s);
+    };
+    // Closes the states of to under the moves that match nothing (from
+    // the back of to, as states are added).
+    auto close = [&](std::vector<uint32_t>& to) {
+        for (size_t k = 0; k < to.size(); k++) {
+            uint32_t s = to[k];
+            if (s == accept)
+                continue;
+            const Token& t = tokens_[s];
+            if (t.op == Op::run_in_name || t.op == Op::any_run || t.op == Op::fork)
+                add(to, s + 1);
+            if (t.op == Op::fork)
+                add(to, s + 3);
+        }
+    };
+    auto next_round = [&] {
+        if (++m.round == 0) {
+            std::fill(m.seen.begin(), m.seen.end(), 0);
+            m.round = 1;
+        }
+    };
+    next_round();
+    m.now.clear();
+    add(m.now, 0);
+    close(m.now);
+    for (unsigned char c : text) {
+        if (m.now.empty())
+            return false;
+        left--;
+        next_round();
+        m.next.clear();
+        for (uint32_t s : m.now) {
+            if (s == accept)
+                continue;
+            const Token& t = tokens_[s];
+            switch (t.op) {
+            case Op::byte:
+                if (c == t.byte)
+                    add(m.next, s + 1);
+                break;
+            case Op::one_in_name:
+                if (c != '/')
+                    add(m.next, s + 1);
+                break;
+            case Op::one_of:
+                if (sets_[t.set].test(c))
+                    add(m.next, s + 1);
+                break;
+            case Op::run_in_name:
+                if (c != '/')
+                    add(m.next, s);
+                break;
+            case Op::any_run:
+                add(m.next, s);
+                break;
+            case Op::fork:
+                break;
+            }
+        }
+        close(m.next);
+        std::swap(m.now, m.next);
+    }
+    return m.seen[accept] == m.round;
+}
+
+namespace {
 
 // The last name of path.
 std::string_view last_name(std::string_view path)
@@ -97,28 +298,31 @@ std::string_view last_name(std::string_view path)
 
 bool ignore_glob_match(std::string_view pattern, std::string_view text)
 {
-    return glob_at(pattern, 0, text, 0);
+    return IgnoreGlob(pattern, true).match(text);
 }
 
 IgnoreList::IgnoreList(std::string_view text, std::string base)
     : base_(std::move(base))
 {
+    // git skips a UTF-8 byte-order mark at the start of the file.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     while (!text.empty()) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        Pattern p;
-        if (parse_line(line, p))
-            patterns_.push_back(std::move(p));
+        add_line(line);
     }
 }
 
-bool IgnoreList::parse_line(std::string_view line, Pattern& p)
+void IgnoreList::add_line(std::string_view line)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
     if (line.empty() || line[0] == '#')
-        return false;
+        return;
+    if (line.back() == '\r')
+        line.remove_suffix(1);
+    // git reads the line as a C string: a NUL ends it.
+    line = line.substr(0, line.find('\0'));
     // Trailing blanks go, but for one escaped by a backslash.
     size_t end = line.size();
     while (end > 0 && line[end - 1] == ' ') {
@@ -130,21 +334,21 @@ bool IgnoreList::parse_line(std::string_view line, Pattern& p)
         end--;
     }
     line = line.substr(0, end);
+    bool negated = false, folder_only = false;
     if (!line.empty() && line[0] == '!') {
-        p.negated = true;
+        negated = true;
         line.remove_prefix(1);
     }
     if (!line.empty() && line.back() == '/') {
-        p.folder_only = true;
+        folder_only = true;
         line.remove_suffix(1);
     }
     if (line.empty())
-        return false;
-    p.anchored = line.find('/') != std::string_view::npos;
+        return;
+    bool anchored = line.find('/') != std::string_view::npos;
     if (line[0] == '/')
         line.remove_prefix(1);
-    p.glob = line;
-    return true;
+    patterns_.push_back(Pattern{IgnoreGlob(line, anchored), negated, folder_only, anchored});
 }
 
 IgnoreList::Decision IgnoreList::decide(std::string_view path, bool is_folder) const
@@ -155,9 +359,7 @@ IgnoreList::Decision IgnoreList::decide(std::string_view path, bool is_folder) c
     for (auto p = patterns_.rbegin(); p != patterns_.rend(); ++p) {
         if (p->folder_only && !is_folder)
             continue;
-        bool match = p->anchored ? ignore_glob_match(p->glob, below)
-                                 : ignore_glob_match(p->glob, last_name(below));
-        if (match)
+        if (p->glob.match(p->anchored ? below : last_name(below)))
             return p->negated ? kept : ignored;
     }
     return none;
@@ -174,82 +376,199 @@ bool is_ignored(const IgnoreLevel* level, std::string_view path, bool is_folder)
 
 namespace {
 
-std::string lower(std::string_view s)
+char lower_byte(char c)
 {
-    std::string l(s);
-    for (char& c : l)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return l;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string_view trimmed(std::string_view s)
+bool is_config_blank(char c)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// A config value: quotes removed, "\" escapes taken, a comment from an
-// unquoted "#" or ";" on dropped.
-std::string config_value(std::string_view raw)
+bool is_name_byte(char c)
 {
-    std::string value;
-    bool quoted = false;
-    size_t kept = 0;  // value's length up to its last byte that is no blank outside quotes
-    for (size_t i = 0; i < raw.size(); i++) {
-        char c = raw[i];
-        if (c == '"') {
-            quoted = !quoted;
-            kept = value.size();
-            continue;
-        }
-        if (!quoted && (c == '#' || c == ';'))
-            break;
-        if (c == '\\' && i + 1 < raw.size()) {
-            char e = raw[++i];
-            value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-            kept = value.size();
-            continue;
-        }
-        value += c;
-        if (quoted || (c != ' ' && c != '\t' && c != '\r'))
-            kept = value.size();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Reads git's config syntax from a text, one entry after another.
+class ConfigReader {
+public:
+    ConfigReader(std::string_view text, const std::function<void(const ConfigEntry&)>& visit)
+        : text_(text)
+        , visit_(visit)
+    {
     }
-    value.resize(kept);
-    return std::string(trimmed(value));
-}
+
+    void read()
+    {
+        // git skips a UTF-8 byte-order mark here too.
+        if (text_.starts_with("\xEF\xBB\xBF"))
+            at_ = 3;
+        while (at_ < text_.size()) {
+            char c = text_[at_];
+            if (c == '\n' || is_config_blank(c)) {
+                at_++;
+            } else if (c == '#' || c == ';') {
+                skip_line();
+            } else if (c == '[') {
+                if (!read_section())
+                    return;  // git stops at a broken line
+            } else if (is_name_byte(c) && c != '-' && !(c >= '0' && c <= '9')) {
+                if (!read_entry())
+                    return;
+            } else {
+                return;
+            }
+        }
+    }
+
+private:
+    void skip_line()
+    {
+        size_t nl = text_.find('\n', at_);
+        at_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    }
+
+    // "[section]", "[section "subsection"]" or "[section.subsection]".
+    bool read_section()
+    {
+        at_++;
+        entry_.section.clear();
+        entry_.subsection.clear();
+        while (at_ < text_.size() && (is_name_byte(text_[at_]) || text_[at_] == '.'))
+            entry_.section += lower_byte(text_[at_++]);
+        if (at_ < text_.size() && text_[at_] == ']') {
+            at_++;
+            size_t dot = entry_.section.find('.');
+            if (dot != std::string::npos) {
+                entry_.subsection = entry_.section.substr(dot + 1);
+                entry_.section.resize(dot);
+            }
+            return !entry_.section.empty();
+        }
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        if (at_ >= text_.size() || text_[at_] != '"' || entry_.section.empty())
+            return false;
+        at_++;
+        for (;;) {
+            if (at_ >= text_.size() || text_[at_] == '\n')
+                return false;
+            char c = text_[at_++];
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                if (at_ >= text_.size() || text_[at_] == '\n')
+                    return false;
+                c = text_[at_++];
+            }
+            entry_.subsection += c;
+        }
+        if (at_ >= text_.size() || text_[at_] != ']')
+            return false;
+        at_++;
+        return true;
+    }
+
+    // "key = value" or "key" alone.
+    bool read_entry()
+    {
+        entry_.key.clear();
+        while (at_ < text_.size() && is_name_byte(text_[at_]))
+            entry_.key += lower_byte(text_[at_++]);
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        entry_.has_value = at_ < text_.size() && text_[at_] == '=';
+        entry_.value.clear();
+        if (!entry_.has_value) {
+            if (at_ < text_.size() && text_[at_] != '\n' && text_[at_] != '#' && text_[at_] != ';')
+                return false;
+            skip_line();
+        } else {
+            at_++;
+            if (!read_value())
+                return false;
+        }
+        if (!entry_.section.empty())
+            visit_(entry_);
+        return true;
+    }
+
+    // A value: blanks at its ends dropped but inside quotes, a comment
+    // from an unquoted "#" or ";", "\" escapes and a "\" before the line
+    // end going on to the next line.
+    bool read_value()
+    {
+        std::string& value = entry_.value;
+        bool quoted = false;
+        size_t kept = 0;  // value's length up to its last byte that is no blank outside quotes
+        while (at_ < text_.size() && is_config_blank(text_[at_]))
+            at_++;
+        for (;;) {
+            if (at_ >= text_.size())
+                break;
+            char c = text_[at_++];
+            if (c == '\n') {
+                if (quoted)
+                    return false;
+                break;
+            }
+            if (!quoted && (c == '#' || c == ';')) {
+                skip_line();
+                break;
+            }
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (c == '\\') {
+                if (at_ >= text_.size())
+                    return false;
+                char e = text_[at_++];
+                if (e == '\n')
+                    continue;
+                if (e == 'n')
+                    value += '\n';
+                else if (e == 't')
+                    value += '\t';
+                else if (e == 'b')
+                    value += '\b';
+                else if (e == '\\' || e == '"')
+                    value += e;
+                else
+                    return false;
+                kept = value.size();
+                continue;
+            }
+            value += c;
+            if (quoted || !is_config_blank(c))
+                kept = value.size();
+        }
+        value.resize(kept);
+        return true;
+    }
+
+    std::string_view text_;
+    const std::function<void(const ConfigEntry&)>& visit_;
+    size_t at_ = 0;
+    ConfigEntry entry_;
+};
 
 }  // namespace
 
-std::string excludes_file_of_config(std::string_view text)
+void for_each_config_entry(
+    std::string_view text, const std::function<void(const ConfigEntry&)>& visit)
 {
-    std::string found;
-    bool in_core = false;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            size_t close = line.find(']');
-            std::string_view section = trimmed(line.substr(1, close - 1));
-            in_core = lower(section) == "core";
-            if (close == std::string_view::npos)
-                continue;
-            line = trimmed(line.substr(close + 1));
-            if (line.empty())
-                continue;
-        }
-        if (!in_core)
-            continue;
-        size_t eq = line.find('=');
-        if (lower(trimmed(line.substr(0, eq))) != "excludesfile" || eq == std::string_view::npos)
-            continue;
-        found = config_value(trimmed(line.substr(eq + 1)));
-    }
+    ConfigReader(text, visit).read();
+}
+
+std::optional<std::string> excludes_file_of_config(std::string_view text)
+{
+    std::optional<std::string> found;
+    for_each_config_entry(text, [&](const ConfigEntry& e) {
+        if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value)
+            found = e.value;
+    });
     return found;
 }

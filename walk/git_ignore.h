@@ -13,10 +13,53 @@
 // deepest up, and the first that decides wins.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A pattern of git's, made ready to match.  Matching takes time linear
+// in the pattern's length times the text's, whatever the pattern (a
+// .gitignore is someone else's): the text is read once, with the set of
+// places in the pattern that its bytes so far can have reached.
+class IgnoreGlob {
+public:
+    // whole_path: the pattern is matched against a whole path below its
+    // list's folder ("*" and "?" never match "/", "**" as a name of its
+    // own matches any folders); else against a last name.  Without
+    // plain_start_apart a "**" glued to the bytes before it is a "*"
+    // wherever it stands, as when git matches a config's gitdir pattern.
+    IgnoreGlob(std::string_view pattern, bool whole_path, bool plain_start_apart = true);
+
+    bool match(std::string_view text) const;
+
+private:
+    enum class Op : uint8_t {
+        byte,  // that byte
+        one_in_name,  // "?": a byte but "/"
+        one_of,  // "[...]": a byte of sets_[set] ("/" never)
+        run_in_name,  // "*": bytes but "/"
+        any_run,  // "**": any bytes
+        fork,  // before the any_run of "**/": on to it, or past its "/"
+    };
+    struct Token {
+        Op op = Op::byte;
+        unsigned char byte = 0;
+        uint32_t set = 0;
+    };
+    std::vector<Token> tokens_;
+    std::vector<std::bitset<256>> sets_;
+    std::vector<size_t> shortest_;  // the shortest text each token on needs
+    bool never_ = false;  // the pattern matches nothing
+    // bytes: the pattern is bytes_; run_then_bytes: "*" and bytes_.
+    enum class Shape : uint8_t { general, bytes, run_then_bytes };
+    Shape shape_ = Shape::general;
+    std::string bytes_;
+};
 
 // Whether pattern matches text as git's pathname matching does ("*" and
 // "?" never match "/", "**" between slashes matches any folders).
@@ -37,12 +80,12 @@ public:
 
 private:
     struct Pattern {
-        std::string glob;
+        IgnoreGlob glob;
         bool negated = false;
         bool folder_only = false;
         bool anchored = false;  // matched against the whole path below base
     };
-    static bool parse_line(std::string_view line, Pattern& pattern);
+    void add_line(std::string_view line);
 
     std::vector<Pattern> patterns_;
     std::string base_;
@@ -61,7 +104,19 @@ struct IgnoreLevel {
 // rules of level.
 bool is_ignored(const IgnoreLevel* level, std::string_view path, bool is_folder);
 
-// The last value of core.excludesFile in the text of a git config file
-// ("[core]" in any case, "excludesFile" in any case, quotes and comments
-// as git reads them); empty when none.
-std::string excludes_file_of_config(std::string_view text);
+// An entry of a git config file: section and key in lower case, the
+// subsection as written ("[includeIf "gitdir:~/src/"]"), the value with
+// quotes, escapes and comments read as git reads them.
+struct ConfigEntry {
+    std::string section, subsection, key, value;
+    bool has_value = false;  // false for a key without "="
+};
+
+// Hands every entry of a config file's text to visit, in order, up to a
+// line git would refuse.
+void for_each_config_entry(
+    std::string_view text, const std::function<void(const ConfigEntry&)>& visit);
+
+// The last value of core.excludesFile in a config file's text (an empty
+// one too); none when it sets none.
+std::optional<std::string> excludes_file_of_config(std::string_view text);

@@ -1,8 +1,10 @@
 #include "walk/git_rules.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,106 +14,329 @@ namespace {
 // A rules file larger than this is taken as holding none.
 constexpr off_t largest_rules_file = 16 << 20;
 
+// How deep config files may include one another, as git allows.
+constexpr int deepest_include = 10;
+
 // The bytes of the regular file name, relative to the folder open as at
-// (AT_FDCWD: the current folder); empty when it cannot be read.
-std::string read_file_at(int at, const std::string& name)
+// (AT_FDCWD: the current folder, or a name from "/"); empty when it is not
+// there or is no regular file.  A file that is there but cannot be read
+// sets error (else 0).  no_link: a link is not followed (error ELOOP).
+std::string read_file_at(int at, const std::string& name, int& error, bool no_link = false)
 {
+    error = 0;
     if (name.empty())
         return {};
-    int fd = openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (no_link ? O_NOFOLLOW : 0);
+    int fd = openat(at, name.c_str(), flags);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            error = errno;
         return {};
+    }
     struct stat st;
     std::string bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largest_rules_file) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        ssize_t got = pread(fd, bytes.data(), bytes.size(), 0);
-        bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISREG(st.st_mode)) {
+        if (st.st_size > largest_rules_file) {
+            error = EFBIG;
+        } else {
+            bytes.resize(static_cast<size_t>(st.st_size));
+            size_t got = 0;
+            while (got < bytes.size()) {
+                ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    error = errno;
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            bytes.resize(error != 0 ? 0 : got);
+        }
     }
     close(fd);
     return bytes;
 }
 
-// A .gitignore is read only when it is no link, as git reads it.
-std::string read_gitignore_at(int at)
+std::string read_file_at(int at, const std::string& name)
 {
-    struct stat st;
-    if (fstatat(at, ".gitignore", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    int error;
+    return read_file_at(at, name, error);
+}
+
+// A rules file: its bytes, or none, with unread told of a failure.
+std::string read_rules_at(int at, const std::string& name, std::vector<UnreadRules>& unread,
+    bool no_link = false)
+{
+    int error;
+    std::string bytes = read_file_at(at, name, error, no_link);
+    if (error != 0)
+        unread.push_back({name, error});
+    return bytes;
+}
+
+const char* environment(const char* name)
+{
+    const char* value = getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// "~/" and "~user/" at the start of name as git takes them; empty when
+// there is no such home folder.
+std::string expanded(const std::string& name, const std::string& home)
+{
+    if (name.empty() || name[0] != '~')
+        return name;
+    size_t slash = name.find('/');
+    std::string user = name.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::string rest = slash == std::string::npos ? "" : name.substr(slash);
+    if (user.empty())
+        return home.empty() ? std::string() : home + rest;
+    const passwd* pw = getpwnam(user.c_str());
+    return pw != nullptr && pw->pw_dir != nullptr ? pw->pw_dir + rest : std::string();
+}
+
+// The folder at and name stand for, from "/"; empty when unknown.
+std::string absolute_name(int at, const std::string& name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    if (at == AT_FDCWD) {
+        char cwd[PATH_MAX];
+        return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name : std::string();
+    }
+    char link[PATH_MAX];
+    std::string fd_name = "/proc/self/fd/" + std::to_string(at);
+    ssize_t n = readlink(fd_name.c_str(), link, sizeof link - 1);
+    if (n <= 0)
         return {};
-    return read_file_at(at, ".gitignore");
+    return std::string(link, static_cast<size_t>(n)) + (name.empty() ? "" : "/" + name);
 }
 
-std::string home_path(const char* rest)
+std::string real_name(const std::string& name)
 {
-    const char* home = getenv("HOME");
-    return home != nullptr && *home != '\0' ? std::string(home) + rest : std::string();
+    char* real = realpath(name.c_str(), nullptr);
+    if (real == nullptr)
+        return {};
+    std::string r = real;
+    free(real);
+    return r;
 }
 
-std::string config_home()
+std::string lower_ascii(std::string s)
 {
-    const char* xdg = getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg != '\0')
-        return xdg;
-    return home_path("/.config");
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
-// "~/" at the start is the home folder, as git takes it.
-std::string expanded(const std::string& name)
+// A repository as a config file is read for: where its git folder is,
+// from "/", and its branch; found when first asked.
+class RepositorySeen {
+public:
+    RepositorySeen(int top_folder, const std::string& git_folder, const std::string& home_folder)
+        : top(top_folder)
+        , gitdir(git_folder)
+        , home(home_folder)
+    {
+    }
+
+    const int top;
+    const std::string& gitdir;  // relative to top, or from "/"
+    const std::string& home;
+
+    const std::string& absolute()
+    {
+        if (!absolute_known_) {
+            absolute_ = absolute_name(gitdir[0] == '/' ? AT_FDCWD : top, gitdir);
+            absolute_known_ = true;
+        }
+        return absolute_;
+    }
+
+    // The branch HEAD is on ("main" of "ref: refs/heads/main"), else "".
+    const std::string& branch()
+    {
+        if (!branch_known_) {
+            std::string head = read_file_at(gitdir[0] == '/' ? AT_FDCWD : top, gitdir + "/HEAD");
+            head.erase(head.find_last_not_of("\r\n") + 1);
+            if (head.starts_with("ref: refs/heads/"))
+                branch_ = head.substr(16);
+            branch_known_ = true;
+        }
+        return branch_;
+    }
+
+private:
+    std::string absolute_, branch_;
+    bool absolute_known_ = false, branch_known_ = false;
+};
+
+// Whether the condition of "[includeIf "CONDITION"]" holds, for a config
+// file named config (relative to at).
+bool condition_holds(const std::string& condition, int at, const std::string& config,
+    RepositorySeen& repo)
 {
-    if (name.starts_with("~/"))
-        return home_path(name.c_str() + 1);
-    return name;
+    bool fold = condition.starts_with("gitdir/i:");
+    if (condition.starts_with("gitdir:") || fold) {
+        std::string pattern = expanded(condition.substr(condition.find(':') + 1), repo.home);
+        size_t plain = 0;  // bytes of pattern that are compared, not matched
+        if (pattern.starts_with("./")) {
+            std::string from = real_name(absolute_name(config[0] == '/' ? AT_FDCWD : at, config));
+            if (from.empty())
+                return false;
+            from.erase(from.rfind('/') + 1);
+            pattern = from + pattern.substr(2);
+            plain = from.size();
+        } else if (pattern.empty() || pattern[0] != '/') {
+            pattern = "**/" + pattern;
+        }
+        if (pattern.ends_with("/"))
+            pattern += "**";
+        if (fold)
+            pattern = lower_ascii(pattern);
+        IgnoreGlob glob(std::string_view(pattern).substr(plain), true, false);
+        for (std::string gitdir : {repo.absolute(), real_name(repo.absolute())}) {
+            if (gitdir.empty())
+                continue;
+            if (fold)
+                gitdir = lower_ascii(gitdir);
+            if (gitdir.size() >= plain && gitdir.compare(0, plain, pattern, 0, plain) == 0 &&
+                glob.match(std::string_view(gitdir).substr(plain)))
+                return true;
+        }
+        return false;
+    }
+    if (condition.starts_with("onbranch:")) {
+        std::string pattern = condition.substr(9);
+        if (pattern.ends_with("/"))
+            pattern += "**";
+        return !repo.branch().empty() && IgnoreGlob(pattern, true, false).match(repo.branch());
+    }
+    return false;
 }
 
-// The repository of the work tree whose top is open as top: ".git", or
-// the folder a ".git" file names ("gitdir: PATH"); relative to top when
-// it is relative.  The common folder of a linked work tree holds its
-// info/exclude and config.
-std::string repository_of(int top)
+// Reads the config file name (relative to at) for core.excludesFile into
+// value, following its includes where they stand.
+void read_config(int at, const std::string& name, RepositorySeen& repo,
+    std::optional<std::string>& value, int depth = 0)
 {
-    std::string gitdir = ".git";
+    if (name.empty() || depth > deepest_include)
+        return;
+    if (name[0] == '/')
+        at = AT_FDCWD;
+    std::string text = read_file_at(at, name);
+    for_each_config_entry(text, [&](const ConfigEntry& e) {
+        if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value) {
+            value = e.value;
+            return;
+        }
+        if (e.key != "path" || !e.has_value || e.value.empty())
+            return;
+        bool include = e.section == "include" && e.subsection.empty();
+        if (!include && e.section == "includeif")
+            include = condition_holds(e.subsection, at, name, repo);
+        if (!include)
+            return;
+        // A relative name is taken from the including file's folder.
+        std::string included = expanded(e.value, repo.home);
+        if (!included.empty() && included[0] != '/') {
+            size_t slash = name.rfind('/');
+            if (slash != std::string::npos)
+                included = name.substr(0, slash + 1) + included;
+        }
+        read_config(at, included, repo, value, depth + 1);
+    });
+}
+
+// The git folder of the work tree whose top is open as top (relative to
+// it, or from "/"), and its common folder, which holds config and
+// info/exclude (another for a linked work tree); false when .git is
+// neither a folder nor a file naming one.
+bool repository_of(int top, std::string& gitdir, std::string& common)
+{
     struct stat st;
-    if (fstatat(top, ".git", &st, 0) == 0 && S_ISREG(st.st_mode)) {
+    if (fstatat(top, ".git", &st, 0) != 0)
+        return false;
+    gitdir = ".git";
+    if (S_ISREG(st.st_mode)) {
         std::string link = read_file_at(top, ".git");
-        if (!link.starts_with("gitdir:"))
-            return {};
-        size_t end = link.find_first_of("\r\n");
-        gitdir = link.substr(7, end == std::string::npos ? std::string::npos : end - 7);
-        while (!gitdir.empty() && gitdir.front() == ' ')
-            gitdir.erase(0, 1);
+        if (!link.starts_with("gitdir: "))
+            return false;
+        link.erase(0, 8);
+        link.erase(std::min(link.find('\n'), link.size()));
+        link.erase(link.find_last_not_of("\r") + 1);
+        if (link.empty())
+            return false;
+        gitdir = link;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return false;
     }
-    std::string common = read_file_at(top, gitdir + "/commondir");
-    if (!common.empty()) {
-        common.erase(common.find_last_not_of("\r\n") + 1);
-        return common.front() == '/' ? common : gitdir + "/" + common;
-    }
-    return gitdir;
+    const int at = gitdir[0] == '/' ? AT_FDCWD : top;
+    std::string named = read_file_at(at, gitdir + "/commondir");
+    named.erase(named.find_last_not_of("\r\n") + 1);
+    if (named.empty())
+        common = gitdir;
+    else
+        common = named[0] == '/' ? named : gitdir + "/" + named;
+    return true;
 }
 
 }  // namespace
 
 GitRules::GitRules()
 {
-    // The later config wins, as git reads them.
-    for (const std::string& config : {config_home() + "/git/config", home_path("/.gitconfig")}) {
-        std::string value = excludes_file_of_config(read_file_at(AT_FDCWD, config));
-        if (!value.empty())
-            user_excludes_ = expanded(value);
+    if (const char* home = environment("HOME"))
+        home_ = home;
+    if (const char* xdg = environment("XDG_CONFIG_HOME"))
+        config_home_ = xdg;
+    else if (!home_.empty())
+        config_home_ = home_ + "/.config";
+    if (getenv("GIT_CONFIG_NOSYSTEM") == nullptr) {
+        const char* system = environment("GIT_CONFIG_SYSTEM");
+        user_configs_.push_back(system != nullptr ? system : "/etc/gitconfig");
     }
-    if (user_excludes_.empty() && !config_home().empty())
-        user_excludes_ = config_home() + "/git/ignore";
+    if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
+        user_configs_.push_back(global);
+    } else {
+        if (!config_home_.empty())
+            user_configs_.push_back(config_home_ + "/git/config");
+        if (!home_.empty())
+            user_configs_.push_back(home_ + "/.gitconfig");
+    }
+}
+
+bool GitRules::is_top(int fd)
+{
+    struct stat st;
+    return fstatat(fd, ".git", &st, 0) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
+}
+
+std::string GitRules::excludes_file(
+    int top, const std::string& repository, const std::string& common) const
+{
+    RepositorySeen repo(top, repository, home_);
+    std::optional<std::string> value;
+    for (const std::string& config : user_configs_)
+        read_config(AT_FDCWD, config, repo, value);
+    read_config(top, common + "/config", repo, value);
+    if (!value)
+        return config_home_.empty() ? std::string() : config_home_ + "/git/ignore";
+    return expanded(*value, home_);
 }
 
 std::shared_ptr<const IgnoreLevel> GitRules::level_of(int fd,
-    const std::shared_ptr<const IgnoreLevel>& parent, const std::string& path, bool& top) const
+    const std::shared_ptr<const IgnoreLevel>& parent, const std::string& path, bool& top,
+    std::vector<UnreadRules>& unread) const
 {
-    struct stat st;
-    top = fstatat(fd, ".git", &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
+    top = is_top(fd);
     if (!top) {
         if (parent == nullptr)
             return nullptr;
-        std::string own = read_gitignore_at(fd);
+        std::string own = read_rules_at(fd, ".gitignore", unread, true);
         if (own.empty())
             return parent;
         auto level = std::make_shared<IgnoreLevel>();
@@ -120,51 +345,61 @@ std::shared_ptr<const IgnoreLevel> GitRules::level_of(int fd,
         return level;
     }
     auto level = std::make_shared<IgnoreLevel>();
-    level->lists.emplace_back(read_gitignore_at(fd), "");
-    std::string repository = repository_of(fd);
-    if (!repository.empty()) {
-        const int at = repository.front() == '/' ? AT_FDCWD : fd;
-        level->lists.emplace_back(read_file_at(at, repository + "/info/exclude"), "");
-        std::string own = excludes_file_of_config(read_file_at(at, repository + "/config"));
-        std::string excludes = own.empty() ? user_excludes_ : expanded(own);
-        level->lists.emplace_back(read_file_at(AT_FDCWD, excludes), "");
+    level->lists.emplace_back(read_rules_at(fd, ".gitignore", unread, true), "");
+    std::string repository, common;
+    if (repository_of(fd, repository, common)) {
+        level->lists.emplace_back(read_rules_at(fd, common + "/info/exclude", unread), "");
+        level->lists.emplace_back(
+            read_rules_at(fd, excludes_file(fd, repository, common), unread), "");
     }
     return level;
 }
 
 std::shared_ptr<const IgnoreLevel> GitRules::level_above(
-    const char* folder, std::string& path) const
+    const char* folder, std::string& path, std::vector<UnreadRules>& unread) const
 {
     path.clear();
-    char* real = realpath(folder, nullptr);
-    if (real == nullptr)
+    std::string absolute = real_name(folder);
+    if (absolute.empty())
         return nullptr;
-    std::string absolute = real;
-    free(real);
-    // The folders above, nearest first, up to the top of a work tree.
-    std::vector<std::string> above;
+    // The folders above, nearest first, up to the top of a work tree; each
+    // is held open, so that it is the same folder asked and read.
+    std::vector<std::pair<std::string, int>> above;
+    auto close_all = [&] {
+        for (auto& [name, fd] : above)
+            close(fd);
+    };
     std::string at = absolute;
     bool found = false;
     while (!found && at.size() > 1) {
         at.erase(std::max<size_t>(at.rfind('/'), 1));
-        above.push_back(at);
-        struct stat st;
-        found = lstat((at + "/.git").c_str(), &st) == 0;
+        int fd = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            close_all();
+            return nullptr;
+        }
+        above.emplace_back(at, fd);
+        found = is_top(fd);
     }
-    if (!found)
+    if (!found) {
+        close_all();
         return nullptr;
+    }
     std::shared_ptr<const IgnoreLevel> level;
     std::string place;  // of the folder at hand in the work tree
     for (auto f = above.rbegin(); f != above.rend(); ++f) {
         if (f != above.rbegin())
-            place += f->substr(f->rfind('/') + 1) + "/";
-        int fd = open(f->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
+            place += f->first.substr(f->first.rfind('/') + 1) + "/";
         bool top;
-        level = level_of(fd, level, place, top);
-        close(fd);
+        std::vector<UnreadRules> here;
+        level = level_of(f->second, level, place, top, here);
+        for (UnreadRules& u : here) {
+            if (u.name[0] != '/')
+                u.name = (f->first == "/" ? "" : f->first) + "/" + u.name;
+            unread.push_back(std::move(u));
+        }
     }
+    close_all();
     path = place + absolute.substr(absolute.rfind('/') + 1) + "/";
     return level;
 }

@@ -1,0 +1,108 @@
+// Reading the tags files of -t: each in one pass, line by line, keeping
+// of every tag whose file is an input what the definitions need (its
+// word, its line or pattern, where it stands in the tags file) and no
+// more: a pattern in a few words, a name once however many tags have it.
+//
+// A tag's file is taken as vim takes it: a relative name is relative to
+// the tags file's folder.  It is matched to the inputs by name, as the
+// user or the walk gave them, both made plain first (no "./" parts, no
+// repeated "/"); a tag for a file that is not an input is passed over.
+// No file but the tags file is opened.
+//
+// Every problem is one message, and the reading goes on: a tags file
+// that cannot be opened or read, that is no regular file (a FIFO is never
+// opened to wait) or that is binary gives no tags; a line that is no tag,
+// an address that is no line number and no pattern kovra reads, or a name
+// that can never be a word under the run's word rules is passed over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tags/definitions.h"
+#include "tags/tag_pattern.h"
+
+class WordTable;
+
+// name without "." parts and repeated or trailing "/": "./a//b/./c" is
+// "a/b/c"; ".." stays.  An absolute name keeps its "/".
+std::string plain_path(std::string_view name);
+
+// The name a tag's file stands for, read from the tags file tags_name:
+// file itself when it is absolute or the tags file has no folder in its
+// name, else the file in that folder; made plain.
+std::string tag_file_path(std::string_view tags_name, std::string_view file);
+
+// The inputs by their plain names: a name given twice has both indexes.
+class InputNames {
+public:
+    void add(std::string_view name, uint32_t index);
+    std::span<const uint32_t> find(const std::string& plain) const;
+
+private:
+    std::unordered_map<std::string, std::vector<uint32_t>> by_name_;
+};
+
+// A tag of an input, before the search words are in the word table.
+struct PendingTag {
+    uint32_t name;  // its number among TagSet::names
+    uint32_t tags_file;
+    uint64_t line;  // 0 when the pattern names it
+    uint64_t tag_line;
+    PatternKey pattern;
+};
+
+// What the tags files give.
+struct TagSet {
+    // The names of the tags, each once (with -i, once in any case), in the
+    // order met; lasting memory.
+    std::vector<std::string_view> names;
+    // The names of the tags files read, by number.
+    std::vector<std::string> tags_files;
+    // The tags of each input, by the file's index.
+    std::vector<std::vector<PendingTag>> by_file;
+    // A problem was reported.
+    bool failed = false;
+};
+
+class TagsReader {
+public:
+    // For the inputs, by index (files of them), named in inputs.
+    TagsReader(const InputNames& inputs, size_t files);
+
+    // Reads the tags file named name (unix_text: "\n" ends its lines; a
+    // CR before it is dropped either way).
+    void read(const std::string& name);
+
+    // Reads text as the tags file named name, as read() reads a file once
+    // it is open (for tests).
+    void read_text(const std::string& name, std::string_view text);
+
+    TagSet take() { return std::move(set_); }
+
+private:
+    void start_file(const std::string& name);
+    void read_line(std::string_view line, uint64_t number);
+    uint32_t name_number(std::string_view name);
+
+    const InputNames& inputs_;
+    TagSet set_;
+    uint32_t current_ = 0;  // the tags file being read
+    std::unordered_map<std::string_view, uint32_t> name_numbers_;  // with -i, folded; lasting memory
+    // The inputs of the latest tag's file, looked up again only when the
+    // file changes from one tag to the next (a tags file written unsorted
+    // holds a file's tags together).
+    std::string last_file_;
+    std::span<const uint32_t> last_inputs_;
+    bool last_valid_ = false;
+};
+
+// The definitions of tags, once every search word is in table: each
+// tag's entry is its name's (none when its name is no search word).  The
+// tags are given up as they are taken.
+Definitions resolve_tags(TagSet& tags, const WordTable& table);
