@@ -11,9 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "index/vocabulary.h"
 #include "index/word_index.h"
-#include "index/word_table.h"
 #include "base/allocator_arenas.h"
 #include "files/descriptors.h"
 #include "text/fatal.h"
@@ -38,6 +36,7 @@
 #include "driver/run_options.h"
 #include "settings/overwrite_guard.h"
 #include "settings/file_table.h"
+#include "tags/tags_reader.h"
 #include "words/word_rules.h"
 
 namespace {
@@ -132,6 +131,7 @@ struct RunPlan {
     const RunOptions& options;
     Conventions conventions;
     ReportForm form;
+    WordRules rules;  // -i, -e, -w
     unsigned workers;  // scanning threads besides the main one
 };
 
@@ -140,6 +140,7 @@ RunPlan plan_of(const RunOptions& run, unsigned workers)
     return {.options = run,
         .conventions = conventions_of(run),
         .form = report_form(run),
+        .rules = make_word_rules(run.fold_case, run.encoding, run.extra_word_chars.c_str()),
         .workers = workers};
 }
 
@@ -165,16 +166,20 @@ Progress progress_wanted(const RunPlan& plan)
 }
 
 // How the scan shows its progress, and the one line while it is drawn.
-Progress progress_shown = Progress::lines;
-ProgressLine* progress_line = nullptr;
+struct ProgressShown {
+    Progress progress;
+    ProgressLine* line;
 
-void show_progress(const FileEntry* f)
-{
-    if (progress_shown == Progress::lines)
-        message(fmt_progress, {f->name});
-    else if (progress_line != nullptr)
-        progress_line->at_file(f);
-}
+    // At a file's turn (BeforeFile).
+    static void at_file(void* context, const FileEntry* f)
+    {
+        const auto* shown = static_cast<const ProgressShown*>(context);
+        if (shown->progress == Progress::lines)
+            message(fmt_progress, {f->name});
+        else if (shown->line != nullptr)
+            shown->line->at_file(f);
+    }
+};
 
 // A report written over one of the inputs would destroy it: refuse that
 // before scanning.  Layout 4 does not use the -o name.
@@ -243,44 +248,82 @@ bool some_file_failed(const FileTable& file_table)
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
 }
 
-// A failure the run went on after wins; then, as the conventions say.
-int run_status(const RunPlan& plan, const FileTable& file_table)
+// A failure the run went on after wins (a file's, a tags file's); then, as
+// the conventions say.
+int run_status(
+    const RunPlan& plan, const FileTable& file_table, const WordIndex& index, bool tags_failed)
 {
-    if (some_file_failed(file_table))
+    if (some_file_failed(file_table) || tags_failed)
         return failure_status();
-    return !plan.conventions.status_tells_found || some_word_found() ? 0 : 1;
+    return !plan.conventions.status_tells_found || index.some_word_found() ? 0 : 1;
 }
 
-void scan_files(const RunPlan& plan, FileTable& file_table)
+// With -t, once the file table is whole: the tags of its files, from
+// every tags file named.
+std::optional<TagSet> read_tags(const RunPlan& plan, const FileTable& file_table)
 {
-    // The index is the one place that says whether lines are kept: the
-    // scanners and the report ask it.
-    fix_cell_layout(cell_layout_of(plan));
-    progress_shown = progress_wanted(plan);
+    const RunOptions& run = plan.options;
+    if (run.tags_files.empty())
+        return std::nullopt;
+    InputNames inputs;
+    for (const FileEntry* f : file_table)
+        inputs.add(std::string_view(f->name, f->name_len), f->index);
+    TagsReader reader(inputs, file_table.size(), plan.rules);
+    for (const std::string& name : run.tags_files)
+        reader.read(name);
+    return reader.take();
+}
+
+// With no search word named, the tags' names are the search words, each
+// once.
+void take_tag_names_as_words(const TagSet& tags, WordIndex& index)
+{
+    bool named = false;
+    index.for_each_entry([&](const WordEntry*) { named = true; });
+    if (named)
+        return;
+    for (std::string_view name : tags.names)
+        index.add_search_word(name.data());
+}
+
+void scan_files(
+    const RunPlan& plan, FileTable& file_table, WordIndex& index, std::optional<TagSet>& tags)
+{
+    // What every occurrence keeps, for the cells written, the scanners and
+    // the report.
+    index.fix_cell_layout(cell_layout_of(plan));
+    ProgressShown progress{progress_wanted(plan), nullptr};
     std::optional<ProgressLine> line;
-    if (progress_shown == Progress::one_line) {
+    if (progress.progress == Progress::one_line) {
         std_err().flush();
-        progress_line = &line.emplace(STDERR_FILENO, file_table);
+        progress.line = &line.emplace(STDERR_FILENO, file_table);
     }
     // With -a the table holds the stop list, and the index the words the
     // scan finds.
-    WordTable table;
-    table.build();
+    const WordTable& table = index.build_table(plan.rules);
     if (plan.options.all_words)
-        begin_vocabulary();
-    const std::vector<FileOutcome> outcomes = scan_file_list(table,
+        index.begin_vocabulary(plan.rules.fold_case);
+    std::optional<Definitions> definitions;
+    if (tags)
+        definitions.emplace(resolve_tags(*tags, plan.options.all_words ? nullptr : &table));
+    const WordSearch search{.table = table,
+        .rules = plan.rules,
+        .index = index,
+        .cells = index.cell_layout(),
+        .all_words = plan.options.all_words,
+        .definitions = definitions ? &*definitions : nullptr};
+    const std::vector<FileOutcome> outcomes = scan_file_list(search,
         {.files = file_table,
             .workers = plan.workers,
             .text = plan.conventions.text,
-            .before_file = show_progress});
+            .before_file = {ProgressShown::at_file, &progress}});
     // The report and the run's status read them from the file table.
     for (size_t i = 0; i < outcomes.size(); i++) {
         file_table[i]->skipped = outcomes[i].skipped;
         file_table[i]->failed = outcomes[i].failed;
     }
-    progress_line = nullptr;
     if (plan.options.all_words)
-        finish_vocabulary();
+        index.finish_vocabulary();
 }
 
 ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
@@ -302,6 +345,7 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
         .words_not_found = form == ReportForm::words_not_found,
+        .definitions = !run.tags_files.empty(),
         .json = run.json_lines};
 }
 
@@ -324,7 +368,7 @@ void refuse_site_over_anything_else(const RunPlan& plan)
 
 // The site is built in a new folder beside its name and put in its place
 // once whole.
-void write_site_folder(const RunPlan& plan, const FileTable& file_table)
+void write_site_folder(const RunPlan& plan, const FileTable& file_table, const WordIndex& index)
 {
     const std::string& name = plan.options.site_folder;
     FolderReplacement target(name, holds_a_site);
@@ -334,7 +378,8 @@ void write_site_folder(const RunPlan& plan, const FileTable& file_table)
         fatal_exit(failure_status());
     }
     write_site(folder, name,
-        {.files = file_table,
+        {.index = index,
+            .files = file_table,
             .text = plan.conventions.text,
             .charset = plan.options.encoding == TextEncoding::sjis ? PageCharset::shift_jis
                                                                    : PageCharset::utf8,
@@ -348,13 +393,14 @@ void write_site_folder(const RunPlan& plan, const FileTable& file_table)
     }
 }
 
-void write_report(const RunPlan& plan, const FileTable& file_table, OverwriteGuard& guard)
+void write_report(const RunPlan& plan, const FileTable& file_table, const WordIndex& index,
+    OverwriteGuard& guard)
 {
     if (plan.form == ReportForm::site) {
-        write_site_folder(plan, file_table);
+        write_site_folder(plan, file_table, index);
         return;
     }
-    const ReportPrinter printer(report_style(plan, file_table));
+    const ReportPrinter printer(index, report_style(plan, file_table));
     if (plan.form == ReportForm::file_per_file) {
         write_report_files(printer, guard);
         return;
@@ -429,14 +475,13 @@ int kovra_main(int argc, char** argv)
     }
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
-    create_word_index();
+    WordIndex index;
     // A response file and the config file are inputs of the run too: no
     // report goes over them.
-    RoutedNames routed = route_arguments(config, argc, argv);
+    RoutedNames routed = route_arguments(config, argc, argv, index);
     const RunOptions& run = routed.options;
     FileTable& file_table = routed.files;
     const RunPlan plan = plan_of(run, threads - 1);
-    word_rules = make_word_rules(run.fold_case, run.encoding, run.extra_word_chars.c_str());
     // An empty command line asks for the usage; after a -u of the config
     // file, as the usage error it is.
     if (argc < 2)
@@ -447,24 +492,34 @@ int kovra_main(int argc, char** argv)
             hint_files_among_words(routed, run.walk);
         fatal_exit(failure_status());
     }
-    // A run without a search word could find nothing (-a needs none).
-    if (plan.conventions.explains && routed.search_words == 0 && !run.all_words) {
-        message(msg_no_search_word);
-        fatal_exit(failure_status());
-    }
     if (plan.conventions.explains) {
-        warn_words_never_found();
-        hint_values_after_blanks(routed.arguments);
+        warn_words_never_found(index, plan.rules);
+        hint_values_after_blanks(routed.arguments, plan.rules);
     }
     if (run.walk)
         walk_named_folders(plan, file_table, routed.arguments);
-    OverwriteGuard guard(file_table, routed.response_files, plan.workers);
+    std::optional<TagSet> tags = read_tags(plan, file_table);
+    const bool tags_failed = tags && tags->failed;
+    // With -a every word is a search word already.
+    if (tags && !run.all_words)
+        take_tag_names_as_words(*tags, index);
+    // A run without a search word could find nothing (-a needs none, and
+    // the tags files may give them).
+    if (plan.conventions.explains && routed.search_words == 0 && !run.all_words &&
+        !(tags && !tags->names.empty())) {
+        message(msg_no_search_word);
+        fatal_exit(failure_status());
+    }
+    // The tags files are inputs of the run as well.
+    std::vector<std::string> other_inputs = routed.response_files;
+    if (tags)
+        other_inputs.insert(other_inputs.end(), tags->tags_files.begin(), tags->tags_files.end());
+    OverwriteGuard guard(file_table, other_inputs, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
     refuse_site_over_anything_else(plan);
-    scan_files(plan, file_table);
-    write_report(plan, file_table, guard);
-    const int status = run_status(plan, file_table);
-    destroy_word_index();
+    scan_files(plan, file_table, index, tags);
+    write_report(plan, file_table, index, guard);
+    const int status = run_status(plan, file_table, index, tags_failed);
     std_err().flush();
     std_out().close();
     return status;

@@ -199,10 +199,10 @@ void hint_files_among_words(const RoutedNames& routed, bool walk)
         message(msg_did_you_mean, {command.text()});
 }
 
-void warn_words_never_found()
+void warn_words_never_found(const WordIndex& index, const WordRules& rules)
 {
-    for_each_entry([](const WordEntry* e) {
-        if (!is_findable(e->word, e->word_len))
+    index.for_each_entry([&](const WordEntry* e) {
+        if (!rules.is_findable(e->word, e->word_len))
             message(msg_never_found, {std::string_view(e->word, e->word_len)});
     });
 }
@@ -221,7 +221,8 @@ void hint_walk_patterns(const std::vector<RoutedArgument>& arguments, std::strin
         message(msg_patterns_hint, {patterns, patterns, with_letters_apart(arguments).text()});
 }
 
-void hint_values_after_blanks(const std::vector<RoutedArgument>& arguments)
+void hint_values_after_blanks(
+    const std::vector<RoutedArgument>& arguments, const WordRules& rules)
 {
     CommandLine command;
     const char* first = nullptr;  // the first option fixed
@@ -233,7 +234,7 @@ void hint_values_after_blanks(const std::vector<RoutedArgument>& arguments)
         if (a.kind == NameKind::option && next != nullptr &&
             next->kind == NameKind::search_word) {
             const char* value = next->text;
-            const bool findable = is_findable(value, strlen(value));
+            const bool findable = rules.is_findable(value, strlen(value));
             if (letter == 'f' && without_value(a.text) && names_an_input(value, false))
                 fixed = std::string("@") + value;
             else if (!without_value(a.text))

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/name_routing.h"
+#include "index/word_index.h"
+#include "words/word_rules.h"
 
 // A name as the shell reads it back: as it is when it holds only bytes
 // that need no quoting, else in single quotes.
@@ -20,8 +22,8 @@ std::string shell_quoted(std::string_view name);
 // letters glued to it (-rnw) in the options that answer it.
 void hint_files_among_words(const RoutedNames& routed, bool walk);
 
-// A warning for every search word the word rules can never find.
-void warn_words_never_found();
+// A warning for every search word of index that rules can never find.
+void warn_words_never_found(const WordIndex& index, const WordRules& rules);
 
 // -r found no file under the folder named folder: a warning naming both.
 void warn_walk_found_nothing(const char* folder, std::string_view patterns);
@@ -33,7 +35,9 @@ void hint_walk_patterns(const std::vector<RoutedArgument>& arguments, std::strin
 // An option given without its value, the value as the next name of the
 // command line (-o out.txt, -x 3, '-r' '*.c', -f words): the command line
 // with the two glued, when the name is no search word one could mean.
-void hint_values_after_blanks(const std::vector<RoutedArgument>& arguments);
+// The word rules tell a value from a search word one could mean.
+void hint_values_after_blanks(
+    const std::vector<RoutedArgument>& arguments, const WordRules& rules);
 
 // The option argv[at] was rejected: when it is -e without a value and an
 // encoding's name follows, the command line with the two glued.

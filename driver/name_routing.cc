@@ -3,7 +3,6 @@
 #include "driver/hints.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
-#include "index/word_index.h"
 #include "text/fatal.h"
 #include "text/format.h"
 #include "text/messages.h"
@@ -12,8 +11,9 @@ namespace {
 
 class NameRouter {
 public:
-    explicit NameRouter(RoutedNames& routed)
+    NameRouter(RoutedNames& routed, WordIndex& index)
         : routed_(routed)
+        , index_(index)
     {
     }
 
@@ -26,7 +26,7 @@ public:
         else if (kind == NameKind::option)
             take_option(name, place);
         else if (kind == NameKind::search_word) {
-            add_search_word(name);
+            index_.add_search_word(name, routed_.options.unix_conventions);
             routed_.search_words++;
         }
         return kind;
@@ -72,10 +72,11 @@ private:
         // The search words given so far follow -i and -i- at once: words
         // that fold to one given before them leave the index there.
         if (run.fold_case != folded)
-            set_fold_case(run.fold_case);
+            index_.set_fold_case(run.fold_case, run.unix_conventions);
     }
 
     RoutedNames& routed_;
+    WordIndex& index_;
     NameGrammar grammar_;
 };
 
@@ -88,10 +89,11 @@ struct CommandLinePlace {
 
 }  // namespace
 
-RoutedNames route_arguments(const std::optional<ConfigFile>& config, int argc, char** argv)
+RoutedNames route_arguments(
+    const std::optional<ConfigFile>& config, int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
-    NameRouter router(routed);
+    NameRouter router(routed, index);
     if (config) {
         // Its -u holds for the whole run, its own messages too.
         routed.options.unix_conventions = holds_unix_conventions(*config);

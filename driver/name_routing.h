@@ -11,6 +11,7 @@
 #include "driver/config_file.h"
 #include "driver/name_grammar.h"
 #include "driver/run_options.h"
+#include "index/word_index.h"
 #include "settings/file_table.h"
 
 // One argument of the command line as routing took it, for the hints,
@@ -29,7 +30,7 @@ struct RoutedArgument {
 // What the command line gave: the options, the file names, and the names
 // of the response files read, in order, the config file first (they are
 // inputs of the run too); and every argument as routed.  The search words
-// went to the index.
+// go to the index.
 struct RoutedNames {
     RunOptions options;
     FileTable files;
@@ -46,7 +47,8 @@ struct RoutedNames {
 // came before it; a word list after -f, among the search words), whose
 // names are routed as if they stood there; "--" and "++" switch between
 // file names and search words; while names are words, one beginning with
-// "-" is an option, which acts on the options routed so far.  A name of
-// the config file that is no option ends the run with a message naming
-// the file and the line.
-RoutedNames route_arguments(const std::optional<ConfigFile>& config, int argc, char** argv);
+// "-" is an option, which acts on the options routed so far; any other is
+// a search word of index.  A name of the config file that is no option
+// ends the run with a message naming the file and the line.
+RoutedNames route_arguments(
+    const std::optional<ConfigFile>& config, int argc, char** argv, WordIndex& index);

@@ -1,31 +1,50 @@
 // With -a the index's words are every identifier the scan finds, not the
 // words named: those are a stop list, left out.  The merge of the scan
 // adds a word when it first meets it, in file order; the report walks
-// the words in word order, as ever, through for_each_entry.
+// the words in word order, as ever, through the index's for_each_entry.
 //
 // Threads: only the thread that merges the scan adds words.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "index/word_index.h"
+#include "index/word_entry.h"
 
-// Sets the named words aside as the stop list (they stay in a tree of
-// their own, so that a word table built on them stays valid) and starts
-// the index empty, its words to come from the scan.  Called once, before
-// the first occurrence.
-void begin_vocabulary();
+class Vocabulary {
+public:
+    // While fold_case, every spelling of a word finds one entry, spelled
+    // as the first that came (the first place in file order).
+    explicit Vocabulary(bool fold_case);
 
-// The entry of the len bytes at word, hash being their word_hash_rest
-// (the scanner's): found, or added when this is the first time.  While
-// the run's rules fold case, every spelling of a word finds one entry,
-// spelled as the first that came (the first place in file order).
-WordEntry* vocabulary_word(const char* word, size_t len, uint64_t hash);
+    // The entry of the len bytes at word, hash being their word_hash_rest
+    // (the scanner's): found, or added when this is the first time.
+    WordEntry* word(const char* word, size_t len, uint64_t hash);
 
-// Puts the words added into word order; called once the scan is done,
-// before the index is walked.
-void finish_vocabulary();
+    // Puts the words added into word order; called once the scan is done,
+    // before the entries are walked.
+    void finish();
+
+    // The entries, in the order added until finish sorts them.
+    const std::vector<WordEntry*>& entries() const { return entries_; }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        WordEntry* entry;  // null for an empty slot
+    };
+
+    bool same_word(const WordEntry* e, const char* word, size_t len) const;
+    void grow_slots();
+
+    const bool fold_case_;
+    // An open-addressing table of the words added, by hash, at most half
+    // full; emptied by finish.
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    std::vector<WordEntry*> entries_;
+};
 
 // A word's hash for the vocabulary and the scanner's per-file words: its
 // first 8 bytes (as head), its last 8 and its length, and every 8 bytes

@@ -1,5 +1,8 @@
 // The word index: the search words, in word order, each with the places
-// where it was found.  One AvlTree of WordEntry records.
+// where it was found.  One object, which the driver makes before the
+// command line is read and hands down: the tree of WordEntry records, the
+// word table the scanners look words up in, the vocabulary of -a and the
+// cell layout of the references.
 //
 // Threads: the index and every WordEntry belong to the thread that runs the
 // command line, the merge of the scans and the report.  Scanning threads
@@ -7,276 +10,134 @@
 // and never touch the tree.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
+#include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "index/avl/avl.h"
+#include "index/vocabulary.h"
+#include "index/word_entry.h"
+#include "index/word_table.h"
 #include "words/word_rules.h"
 
-// The copy of a line that a reference shows with -m: the line without its
-// newline.  It may hold NUL bytes.  Lasting memory; shared by every
-// reference on the same line.
-struct LineText {
-    size_t size;
-    char bytes[];
-};
+class WordIndex {
+public:
+    // The empty index.
+    WordIndex();
+    // Releases the entries of the tree and its nodes; words and
+    // references stay (lasting memory).
+    ~WordIndex();
+    WordIndex(const WordIndex&) = delete;
+    WordIndex& operator=(const WordIndex&) = delete;
 
-// A block of reference cells.  A word's cells, read in order, hold for
-// each file it was found in a file cell (file_cell_flag | the file's index
-// in the file table), then one cell per occurrence with the line number,
-// each followed by a cell with its LineText pointer when the index keeps
-// lines, and then by a cell with its column when it keeps columns.  A
-// file's occurrences are never interleaved with another's, since files are
-// recorded one after the other.  An occurrence's cells never straddle two
-// blocks, and every block knows the file cell in effect where it begins,
-// so that each block can be read by itself.
-struct RefBlock {
-    RefBlock* next;
-    uint64_t start_file;  // the file cell in effect before cells[0]
-    uint32_t used;
-    uint32_t size;
-    uint64_t cells[];
-};
+    // Adds name as a search word; a word already held (while case is
+    // folded, in any spelling) gets a warning on standard output and is
+    // otherwise left as it is.  unix_form: the warning in the form of -u.
+    void add_search_word(const char* name, bool unix_form = false);
 
-constexpr uint64_t file_cell_flag = uint64_t{1} << 63;
+    // Case folding of the search words on or off (-i, -i-), from here on.
+    // Turning it on makes the search words held that fold to the same as
+    // one given before them duplicates: each gets the duplicate warning,
+    // in the order given, and leaves the index.  Words dropped so stay
+    // dropped when it is turned off.
+    void set_fold_case(bool fold, bool unix_form = false);
 
-// With -t, a line cell's mark of a place that is a definition of its word
-// (a tags file names it there).  Line numbers stay below it; the
-// readers of the cells (for_each_reference_in) hand the line without it.
-constexpr uint64_t definition_flag = uint64_t{1} << 62;
+    // The word table of the findable search words under rules (folded when
+    // they fold case); built once, when every search word is in the index.
+    const WordTable& build_table(const WordRules& rules);
+    const WordTable& table() const { return *table_; }
 
-// One distinct search word.
-struct WordEntry {
-    const char* word;  // the word as the user wrote it; owned by the entry
-    size_t word_len;
-    RefBlock* first_block;  // null while the word has not been found
-    RefBlock* last_block;
-    uint64_t ref_count;
-    // The files it was found in (a file's index is 32 bits).
-    uint32_t file_count;
-    // With -t: how many of its places are definitions (counted also where
-    // no cells are kept, as with -c); at most one a line and word.  Beside
-    // file_count, so that an entry stays seven words.
-    uint32_t definition_count;
-    uint64_t last_file;  // file cell of the latest occurrence; 0 for none
-};
-
-extern AvlTree* word_index;
-
-// Makes the empty index; called once before any word is added.
-void create_word_index();
-// Releases the index's entries and nodes; words and references stay.
-void destroy_word_index();
-
-// The index's cell layout: what every occurrence's cells hold beside its
-// line number, the one place that says so, for the cells written, the
-// cells read, the scanner and the report.  Fixed once, before the first
-// occurrence is recorded (a run without -m or -g has no cell for them);
-// destroy_word_index returns it to the default.
-struct CellLayout {
-    bool line_texts = false;  // -m: a pointer to the line's shared copy
-    bool columns = false;  // -g: the column
-    bool places = true;  // false with -c, -n, -l: the places are only counted
-};
-
-void fix_cell_layout(CellLayout layout);
-namespace word_index_detail {
-extern CellLayout cell_layout;
-}
-inline const CellLayout& cell_layout()
-{
-    return word_index_detail::cell_layout;
-}
-
-// With -a (vocabulary.h): the entries the scan added, in the order added
-// until finish_vocabulary sorts them; the tree then holds no word.
-extern bool vocabulary_collected;
-extern std::vector<WordEntry*> vocabulary_entries;
-inline bool collects_vocabulary()
-{
-    return vocabulary_collected;
-}
-// For vocabulary.cc: the named words go to a tree of their own, kept
-// until the index is destroyed; the entries are added and sorted.
-void set_aside_named_words();
-void add_vocabulary_entry(WordEntry* entry);
-void sort_vocabulary_entries();
-
-// Calls visit(entry) with every WordEntry of the index, in word order.
-// visit may look words up but must not add any.
-template <typename F> void for_each_entry(F visit)
-{
-    if (collects_vocabulary()) {
-        for (WordEntry* entry : vocabulary_entries)
-            visit(entry);
-        return;
+    // With -a: the named words stay as the table's stop list, and the
+    // index's words are to come from the scan, spelled as the first
+    // spelling met when fold_case.  Called once, after build_table and
+    // before the first occurrence.
+    void begin_vocabulary(bool fold_case);
+    bool collects_vocabulary() const { return vocabulary_.has_value(); }
+    // The entry of the len bytes at word, hash being their word_hash_rest
+    // (the scanner's): found, or added the first time.
+    WordEntry* vocabulary_word(const char* word, size_t len, uint64_t hash)
+    {
+        return vocabulary_->word(word, len, hash);
     }
-    avl_walk(
-        word_index,
-        [](void* record, void* context) {
-            (*static_cast<F*>(context))(static_cast<WordEntry*>(record));
-        },
-        &visit);
-}
+    // Puts the words added into word order; once the scan is done, before
+    // the index is walked.
+    void finish_vocabulary() { vocabulary_->finish(); }
 
-// Whether some search word has a reference.
-bool some_word_found();
+    // Fixed once, before the first occurrence is recorded.
+    void fix_cell_layout(CellLayout layout);
+    const CellLayout& cell_layout() const { return layout_; }
 
-// Adds name as a search word; a word already held (while case is folded,
-// in any spelling) gets a warning on standard output and is otherwise left
-// as it is.
-void add_search_word(const char* name);
-
-// Case folding of the search words on or off (-i, -i-), from here on; the
-// word table and the vocabulary fold as the run's word rules say.  Turning it on makes the
-// search words held that fold to the same as one given before them
-// duplicates: each gets the duplicate warning, in the order given, and
-// leaves the index.  Words dropped so stay dropped when it is turned off.
-void set_fold_case(bool fold);
-
-// Gives entry a new last block with room for more cells.
-void grow_references(WordEntry* entry);
-
-// The most cells one occurrence takes: a file cell, its line, its text,
-// its column.
-constexpr uint32_t max_occurrence_cells = 4;
-
-inline void add_reference_cell(WordEntry* entry, uint64_t cell)
-{
-    RefBlock* b = entry->last_block;
-    b->cells[b->used++] = cell;
-}
-
-// Records an occurrence at line of the file with index file, with its
-// line's text when the index keeps lines and its column (from 1) when it
-// keeps columns (each is ignored otherwise).  A line with definition_flag
-// set is a definition of the word there.  Occurrences of one word must
-// come in file order.
-inline void append_reference(
-    WordEntry* entry, uint32_t file, uint64_t line, const LineText* text, uint64_t column = 0)
-{
-    uint64_t file_cell = file_cell_flag | file;
-    assert(entry->last_file <= file_cell && "occurrences of one word come in file order");
-    assert((text != nullptr || !cell_layout().line_texts) && "a kept line comes with every occurrence");
-    assert((column != 0 || !cell_layout().columns) && "a kept column comes with every occurrence");
-    entry->ref_count++;
-    entry->definition_count += (line & definition_flag) != 0;
-    if (entry->last_file != file_cell)
-        entry->file_count++;
-    if (!cell_layout().places) {
-        entry->last_file = file_cell;
-        return;
+    // Records an occurrence, as append_reference does, in the index's
+    // cell layout.
+    void append_reference(WordEntry* entry, uint32_t file, uint64_t line, const LineText* text,
+        uint64_t column = 0) const
+    {
+        ::append_reference(layout_, entry, file, line, text, column);
     }
-    RefBlock* b = entry->last_block;
-    if (b == nullptr || b->size - b->used < max_occurrence_cells)
-        grow_references(entry);
-    if (entry->last_file != file_cell) {
-        entry->last_file = file_cell;
-        add_reference_cell(entry, file_cell);
-    }
-    add_reference_cell(entry, line);
-    if (cell_layout().line_texts)
-        add_reference_cell(entry, reinterpret_cast<uintptr_t>(text));
-    if (cell_layout().columns)
-        add_reference_cell(entry, column);
-}
 
-// Calls found(file, line, text, column) for every occurrence held in the
-// blocks from first up to (not including) end, in order; text is null
-// unless the index keeps lines, column 0 unless it keeps columns.  A found
-// that takes a fifth argument is also told whether the place is a
-// definition (-t): found(file, line, text, column, definition).
-template <typename F>
-void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found)
-{
-    const bool texts = cell_layout().line_texts;
-    const bool columns = cell_layout().columns;
-    for (const RefBlock* b = first; b != end; b = b->next) {
-        auto file = static_cast<uint32_t>(b->start_file & ~file_cell_flag);
-        for (uint32_t i = 0; i < b->used; i++) {
-            uint64_t cell = b->cells[i];
-            if (cell & file_cell_flag) {
-                file = static_cast<uint32_t>(cell & ~file_cell_flag);
-                continue;
-            }
-            const LineText* text = nullptr;
-            if (texts)
-                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
-            uint64_t column = columns ? b->cells[++i] : 0;
-            const uint64_t line = cell & ~definition_flag;
-            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
-                found(file, line, text, column, (cell & definition_flag) != 0);
-            else
-                found(file, line, text, column);
+    // Calls visit(entry) with every WordEntry of the index, in word order.
+    // visit may look words up but must not add any.
+    template <typename F> void for_each_entry(F visit) const
+    {
+        if (vocabulary_) {
+            for (WordEntry* entry : vocabulary_->entries())
+                visit(entry);
+            return;
         }
+        avl_walk(
+            tree_,
+            [](void* record, void* context) {
+                (*static_cast<F*>(context))(static_cast<WordEntry*>(record));
+            },
+            &visit);
     }
-}
 
-// Calls found(file, line, text, column) for every occurrence of entry, in
-// order (and with a fifth argument, whether it is a definition).
-template <typename F> void for_each_reference(const WordEntry* entry, F found)
-{
-    for_each_reference_in(entry->first_block, nullptr, found);
-}
+    // Calls found(file, line, text, column) for every occurrence of entry,
+    // or of the blocks from first up to (not including) end, in order.
+    template <typename F> void for_each_reference(const WordEntry* entry, F found) const
+    {
+        ::for_each_reference(layout_, entry, found);
+    }
+    template <typename F>
+    void for_each_reference_in(const RefBlock* first, const RefBlock* end, F found) const
+    {
+        ::for_each_reference_in(layout_, first, end, found);
+    }
+    // The same for one file's run of entry's occurrences (FileRun), and
+    // every such run of entry, as for_each_file_run gives them.
+    template <typename F> void for_each_reference_of_run(FileRun run, F found) const
+    {
+        ::for_each_reference_of_run(layout_, run, found);
+    }
+    template <typename F> void for_each_file_run(const WordEntry* entry, F found) const
+    {
+        ::for_each_file_run(layout_, entry, found);
+    }
 
-// Where one file's occurrences of a word begin: the block and the index
-// of the file cell that opens them.  A file's occurrences of a word are
-// never interleaved with another's, so they are the occurrences that
-// follow up to the next file cell.
-struct FileRun {
-    const RefBlock* block;
-    uint32_t cell;
+    // Whether some search word has a reference.
+    bool some_word_found() const;
+
+    // The entry of the search word that is exactly the len bytes at word,
+    // from the tree, or null (for tests: the scanner finds words with the
+    // table).
+    WordEntry* find_search_word(const char* word, size_t len) const;
+
+private:
+    bool no_reference_recorded() const;
+
+    AvlTree* tree_;
+    // The entries in the order their words were given.
+    std::vector<WordEntry*> given_order_;
+    // Whether search words are taken with ASCII case folded (-i so far).
+    bool folding_ = false;
+    // While case is folded: the folded form of every word held.
+    std::unordered_set<std::string> folded_words_;
+    // Made by build_table, when the scan is near.
+    std::optional<WordTable> table_;
+    CellLayout layout_;
+    // With -a: the words the scan found.
+    std::optional<Vocabulary> vocabulary_;
 };
-
-// Calls found(file, run, places) for every file entry was found in, in
-// order, with the number of its occurrences there.
-template <typename F> void for_each_file_run(const WordEntry* entry, F found)
-{
-    const uint32_t per_occurrence =
-        1 + (cell_layout().line_texts ? 1 : 0) + (cell_layout().columns ? 1 : 0);
-    uint32_t file = 0;
-    FileRun run{nullptr, 0};
-    uint64_t places = 0;
-    for (const RefBlock* b = entry->first_block; b != nullptr; b = b->next) {
-        for (uint32_t i = 0; i < b->used;) {
-            if (b->cells[i] & file_cell_flag) {
-                if (run.block != nullptr)
-                    found(file, run, places);
-                file = static_cast<uint32_t>(b->cells[i] & ~file_cell_flag);
-                run = {b, i};
-                places = 0;
-                i++;
-                continue;
-            }
-            places++;
-            i += per_occurrence;
-        }
-    }
-    if (run.block != nullptr)
-        found(file, run, places);
-}
-
-// Calls found(file, line, text, column) for every occurrence of one
-// file's run, in order, as for_each_reference_in does.
-template <typename F> void for_each_reference_of_run(FileRun run, F found)
-{
-    const bool texts = cell_layout().line_texts;
-    const bool columns = cell_layout().columns;
-    const auto file = static_cast<uint32_t>(run.block->cells[run.cell] & ~file_cell_flag);
-    uint32_t i = run.cell + 1;
-    for (const RefBlock* b = run.block; b != nullptr; b = b->next, i = 0) {
-        for (; i < b->used; i++) {
-            uint64_t cell = b->cells[i];
-            if (cell & file_cell_flag)
-                return;
-            const LineText* text = nullptr;
-            if (texts)
-                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
-            uint64_t column = columns ? b->cells[++i] : 0;
-            found(file, cell, text, column);
-        }
-    }
-}

@@ -2,6 +2,7 @@
 #include "index/word_index_for_tests.h"
 #include "words/word_rules.h"
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,17 +13,20 @@ namespace {
 
 class WordIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override { create_word_index(); }
-    void TearDown() override
-    {
-        destroy_word_index();  // the cell layout goes back to the default too
-    }
+    // A new empty index in place of the one before.
+    void renew_index() { index_ = std::make_unique<WordIndex>(); }
+    void add_search_word(const char* w) { index_->add_search_word(w); }
+    void set_fold_case(bool fold) { index_->set_fold_case(fold); }
+    WordEntry* find_word(const char* w, size_t len) { return ::find_word(*index_, w, len); }
     std::vector<std::string> words()
     {
         std::vector<std::string> walked;
-        for_each_entry([&](const WordEntry* e) { walked.emplace_back(e->word, e->word_len); });
+        index_->for_each_entry(
+            [&](const WordEntry* e) { walked.emplace_back(e->word, e->word_len); });
         return walked;
     }
+
+    std::unique_ptr<WordIndex> index_ = std::make_unique<WordIndex>();
 };
 
 TEST_F(WordIndexTest, OrdersByUnsignedBytesWithPrefixesFirst)
@@ -42,7 +46,7 @@ TEST(Findable, OnlyWordsTheScannerCanCut)
         {"\xE9t\xE9", false}, {"tab\t", false}, {std::string("nul\0", 4), false},
         {"$x", false}, {std::string(300, 'w'), true}};
     for (const auto& [word, findable] : cases)
-        EXPECT_EQ(is_findable(word.data(), word.size()), findable) << word;
+        EXPECT_EQ(WordRules{}.is_findable(word.data(), word.size()), findable) << word;
 }
 
 TEST_F(WordIndexTest, FindsWholeWordsOnly)
@@ -72,9 +76,8 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
         const bool keep = kept & 1, columns = kept & 2;
         SCOPED_TRACE(std::string(keep ? "lines kept" : "no lines") +
             (columns ? ", columns kept" : ", no columns"));
-        destroy_word_index();
-        create_word_index();
-        fix_cell_layout({.line_texts = keep, .columns = columns});
+        renew_index();
+        index_->fix_cell_layout({.line_texts = keep, .columns = columns});
         add_search_word("foo");
         add_search_word("bar");
         WordEntry* foo = find_word("foo", 3);
@@ -88,16 +91,16 @@ TEST_F(WordIndexTest, ReferencesComeBackInOrderAcrossBlocksAndFiles)
             uint64_t line = i % 5 == 0 ? (uint64_t{1} << 40) + i : i;
             const LineText* text = keep ? &texts[i % 3] : nullptr;
             const uint64_t column = columns ? (i % 7 == 0 ? uint64_t{1} << 33 : i % 50 + 1) : 0;
-            append_reference(foo, file, line, text, column);
+            index_->append_reference(foo, file, line, text, column);
             foo_refs.emplace_back(file, line, text, column);
             if (i % 3 == 0) {
-                append_reference(bar, file, line, text, column);
+                index_->append_reference(bar, file, line, text, column);
                 bar_refs.emplace_back(file, line, text, column);
             }
         }
-        auto refs_of = [](const WordEntry* e) {
+        auto refs_of = [&](const WordEntry* e) {
             std::vector<Ref> refs;
-            for_each_reference(
+            index_->for_each_reference(
                 e, [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column) {
                     refs.emplace_back(file, line, text, column);
                 });

@@ -19,15 +19,10 @@ constexpr int shape_first_max = 128;
 
 }  // namespace
 
-void WordTable::build()
+void WordTable::build(const std::vector<WordEntry*>& entries, bool fold_case)
 {
     // Built once, then only read, by any number of threads.
     assert(mask_ == 0 && "a word table is built once");
-    std::vector<WordEntry*> entries;
-    for_each_entry([&](WordEntry* entry) {
-        if (is_findable(entry->word, entry->word_len))
-            entries.push_back(entry);
-    });
     // At most half full, so that a miss ends after a few slots.
     size_t size = std::bit_ceil(entries.size() * 2 + 2);
     slots_.assign(size, Slot{{0, 0}, 0, nullptr});
@@ -37,7 +32,7 @@ void WordTable::build()
     filter_.assign(filter_bits / 64, 0);
     filter_mask_ = filter_bits - 1;
     std::fill(std::begin(shapes_), std::end(shapes_), 0);
-    fold_ = word_rules.fold_case;
+    fold_ = fold_case;
     for (WordEntry* entry : entries)
         fold_ ? insert<true>(entry) : insert<false>(entry);
     int shapes = 0;

@@ -18,15 +18,15 @@
 #include <cstring>
 #include <vector>
 
-#include "index/word_index.h"
+#include "index/word_entry.h"
 #include "words/word_rules.h"
 
 class WordTable {
 public:
-    // Holds every findable word of the index (see is_findable), folded
-    // when the run's rules fold case; called once, when every search word
-    // is in the index.
-    void build();
+    // Holds the entries of words (findable words, each once), folded when
+    // fold_case: every spelling that differs only in ASCII case finds the
+    // same entry.  Called once (WordIndex::build_table).
+    void build(const std::vector<WordEntry*>& words, bool fold_case);
 
     // The entry whose word is exactly the len bytes at word, or null; a run
     // that begins with a digit is never found.  Reads no byte outside the
@@ -63,7 +63,7 @@ public:
     }
 
     // Whether every spelling that differs only in ASCII case finds the
-    // same entry (the run's rule when the table was built).
+    // same entry (as the table was built).
     bool folds() const { return fold_; }
 
     // Whether some word of the table begins with c.

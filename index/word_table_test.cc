@@ -13,8 +13,16 @@ namespace {
 
 class WordTableTest : public ::testing::Test {
 protected:
-    void SetUp() override { create_word_index(); }
-    void TearDown() override { destroy_word_index(); }
+    // A new empty index in place of the one before.
+    void renew_index() { index_ = std::make_unique<WordIndex>(); }
+    void add_search_word(const char* w) { index_->add_search_word(w); }
+    void set_fold_case(bool fold) { index_->set_fold_case(fold); }
+    WordEntry* find_word(const char* w, size_t len) { return ::find_word(*index_, w, len); }
+    template <typename F> void for_each_entry(F visit) { index_->for_each_entry(visit); }
+    const WordTable& build_table() { return index_->build_table(rules_); }
+
+    WordRules rules_;
+    std::unique_ptr<WordIndex> index_ = std::make_unique<WordIndex>();
 };
 
 // Looks w up from a heap copy of exactly its size, so that the address
@@ -46,12 +54,10 @@ TEST_F(WordTableTest, FindsExactlyWhatTheTreeFinds)
     // 16 bytes a slot holds, up to 40 the longer words.
     const size_t max_lens[] = {6, 20, 40};
     for (int words : {40, 3000}) {
-        destroy_word_index();
-        create_word_index();
+        renew_index();
         for (int i = 0; i < words; i++)
             add_search_word(random_word(rng, max_lens[i % 3]).c_str());
-        WordTable table;
-        table.build();
+        const WordTable& table = build_table();
         size_t found = 0;
         for (int i = 0; i < 200000; i++) {
             std::string w = random_word(rng, max_lens[i % 3]);
@@ -80,12 +86,10 @@ TEST_F(WordTableTest, TellsApartWordsOneByteApart)
             const char bytes[] = {'Q', '_', '7', '\xE9'};
             for (size_t i = 0; i < 4; i++)
                 words[i + 1][at] = bytes[i];
-            destroy_word_index();
-            create_word_index();
+            renew_index();
             add_search_word(words[0].c_str());
             add_search_word(words[1 + at % 2].c_str());
-            WordTable table;
-            table.build();
+            const WordTable& table = build_table();
             for (const std::string& w : words) {
                 WordEntry* expected = find_word(w.data(), w.size());
                 ASSERT_EQ(find_exactly(table, w), expected) << w;
@@ -98,8 +102,7 @@ TEST_F(WordTableTest, NeverFindsWordsThatBeginWithADigit)
 {
     for (const char* w : {"1st", "0x1F", "9", "x1"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     for (const char* w : {"1st", "0x1F", "9"})
         EXPECT_EQ(table.find(w, strlen(w)), nullptr) << w;
     EXPECT_NE(table.find("x1", 2), nullptr);
@@ -113,8 +116,7 @@ TEST_F(WordTableTest, FindsAWordInATextWhateverFollowsIt)
     const std::string run = "abcdefghijklmnopqrstu";
     for (size_t len = 1; len <= run.size(); len += 2)
         add_search_word(run.substr(0, len).c_str());
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     for (const char* after : {"", "vwxyz0123", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF", " \n\t.,;:"}) {
         for (size_t len = 1; len <= run.size(); len++) {
             std::string text = run.substr(0, len) + after + std::string(WordTable::read_past, '\0');
@@ -131,7 +133,7 @@ TEST_F(WordTableTest, WorksEmpty)
 {
     WordTable table;
     EXPECT_EQ(table.find("a", 1), nullptr);
-    table.build();
+    table.build({}, false);
     EXPECT_EQ(table.find("a", 1), nullptr);
     EXPECT_EQ(table.find("a", 0), nullptr);
 }
@@ -147,8 +149,7 @@ TEST_F(WordTableTest, TellsApartWordsThatDifferOnlyInTheMiddle)
         if (i % 2 == 0)
             add_search_word(w.c_str());
     }
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     for (size_t i = 0; i < words.size(); i++) {
         WordEntry* e = find_exactly(table, words[i]);
         ASSERT_EQ(e != nullptr, i % 2 == 0) << words[i];
@@ -185,34 +186,31 @@ TEST_F(WordTableTest, FoldedFindsEverySpellingAndNoOtherWord)
     };
     const size_t max_lens[] = {4, 20, 40};
     for (int words : {30, 2000}) {
-        destroy_word_index();
-        create_word_index();
-        set_extra_word_chars("@`[{");
-        word_rules.fold_case = true;
+        renew_index();
+        rules_ = make_word_rules(true, TextEncoding::ascii, "@`[{");
         set_fold_case(true);
         std::map<std::string, WordEntry*> by_fold;
         for (int i = 0; i < words; i++)
             add_search_word(random_spelling(max_lens[i % 3]).c_str());
         for_each_entry([&](WordEntry* e) {
-            if (is_findable(e->word, e->word_len))
+            if (rules_.is_findable(e->word, e->word_len))
                 by_fold[folded(std::string(e->word, e->word_len))] = e;
         });
-        WordTable table;
-        table.build();
+        const WordTable& table = build_table();
         ASSERT_TRUE(table.folds());
         size_t found = 0;
         for (int i = 0; i < 200000; i++) {
             std::string w = random_spelling(max_lens[i % 3]);
             auto it = by_fold.find(folded(w));
             WordEntry* expected = it == by_fold.end() ? nullptr : it->second;
-            if (!is_findable(w.data(), w.size()))
+            if (!rules_.is_findable(w.data(), w.size()))
                 expected = nullptr;
             ASSERT_EQ(find_exactly(table, w), expected) << w;
             found += expected != nullptr;
         }
         EXPECT_GT(found, 100u) << words;
         set_fold_case(false);
-        reset_word_rules();
+        rules_ = {};
     }
 }
 

@@ -21,8 +21,8 @@
 std::vector<WordList> ReportPrinter::words_by_file() const
 {
     std::vector<WordList> lists(style_.files.size());
-    for_each_entry([&](const WordEntry* entry) {
-        for_each_reference(
+    index_.for_each_entry([&](const WordEntry* entry) {
+        index_.for_each_reference(
             entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
                 WordList& list = lists[file];
                 if (list.empty() || list.back().entry != entry)

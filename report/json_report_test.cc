@@ -1,5 +1,6 @@
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/lasting_memory.h"
 #include "index/word_index.h"
 #include "index/word_index_for_tests.h"
+#include "report/json_text.h"
 #include "report/report_printer.h"
 #include "settings/file_entry.h"
 #include "text/capture_for_tests.h"
@@ -63,15 +65,22 @@ protected:
             append_reference(find_word(p.word, strlen(p.word)), p.file, p.line,
                 keep_lines ? line_text(p.text) : nullptr, p.column);
     }
-    void TearDown() override
+    void create_word_index() { index_ = std::make_unique<WordIndex>(); }
+    void fix_cell_layout(CellLayout cells) { index_->fix_cell_layout(cells); }
+    void add_search_word(const char* word) { index_->add_search_word(word); }
+    WordEntry* find_word(const char* word, size_t len) { return ::find_word(*index_, word, len); }
+    void append_reference(
+        WordEntry* entry, uint32_t file, uint64_t line, const LineText* text, uint64_t column)
     {
-        if (word_index != nullptr)
-            destroy_word_index();
+        index_->append_reference(entry, file, line, text, column);
     }
+    template <typename F> void for_each_entry(F visit) { index_->for_each_entry(visit); }
+
+    std::unique_ptr<WordIndex> index_;
 
     std::string word_order(const ReportStyle& style)
     {
-        const ReportPrinter printer(style);
+        const ReportPrinter printer(*index_, style);
         return captured([&](TextWriter& w) { printer.print_word_order(w, 0); });
     }
 
@@ -147,13 +156,13 @@ TEST_F(JsonReport, KeptLinesAreTheTextOfThePlaces)
 TEST_F(JsonReport, FileOrderGivesTheWordsThenThePlacesByFileThenWord)
 {
     make_index(false);
-    const ReportPrinter printer({.files = files, .layout = 3, .json = true});
+    const ReportPrinter printer(*index_, {.files = files, .layout = 3, .json = true});
     EXPECT_EQ(captured([&](TextWriter& w) { printer.print_file_order(w); }),
         word_absent + word_b + word_main + word_xy + b_1 + main_1 + main_2 + b_2 + main_3 + xy_1);
-    const ReportPrinter quiet({.files = files, .layout = 3, .quiet = true, .json = true});
+    const ReportPrinter quiet(*index_, {.files = files, .layout = 3, .quiet = true, .json = true});
     EXPECT_EQ(captured([&](TextWriter& w) { quiet.print_file_order(w); }),
         word_b + word_main + word_xy + b_1 + main_1 + main_2 + b_2 + main_3 + xy_1);
-    const ReportPrinter names({.files = files, .layout = 3, .names_only = true, .json = true});
+    const ReportPrinter names(*index_, {.files = files, .layout = 3, .names_only = true, .json = true});
     EXPECT_EQ(
         captured([&](TextWriter& w) { names.print_file_order(w); }), word_b + word_main + word_xy);
 }
@@ -162,7 +171,7 @@ TEST_F(JsonReport, AFilesReportCountsItsOwnPlaces)
 {
     make_index(false);
     for (bool names_only : {false, true}) {
-        const ReportPrinter printer(
+        const ReportPrinter printer(*index_,
             {.files = files, .layout = 4, .names_only = names_only, .json = true});
         const std::vector<std::vector<WordRun>> runs = printer.runs_by_file();
         ASSERT_EQ(runs.size(), 3u);
@@ -183,6 +192,84 @@ TEST_F(JsonReport, AFilesReportCountsItsOwnPlaces)
             EXPECT_EQ(report(0), b_here + b_1 + main_here + main_1 + main_2);
             EXPECT_EQ(report(1), b_here + b_2 + main_there + main_3);
             EXPECT_EQ(report(2), word_xy + xy_1);
+        }
+    }
+}
+
+// With -t: the word records count the definitions, a definition's place
+// says so, in every order, and -l lists the words found only where they
+// are defined.
+TEST_F(JsonReport, DefinitionsAreCountedAndMarked)
+{
+    create_word_index();
+    fix_cell_layout({.columns = true});
+    for (const char* word : {"both", "defined", "used"})
+        add_search_word(word);
+    append_reference(find_word("both", 4), 0, 1 | definition_flag, nullptr, 5);
+    append_reference(find_word("both", 4), 1, 9, nullptr, 2);
+    append_reference(find_word("defined", 7), 1, 3 | definition_flag, nullptr, 1);
+    append_reference(find_word("used", 4), 0, 2, nullptr, 3);
+    const std::string both = R"({"type":"word","word":"both","places":2,"files":2,"definitions":1})"
+                             "\n";
+    const std::string both_1 =
+        R"({"type":"place","word":"both","file":"a.c","line":1,"column":5,"definition":true})"
+        "\n";
+    const std::string both_2 =
+        R"({"type":"place","word":"both","file":"new\nline \"q\".c","line":9,"column":2})"
+        "\n";
+    const std::string defined =
+        R"({"type":"word","word":"defined","places":1,"files":1,"definitions":1})"
+        "\n";
+    const std::string defined_1 =
+        R"({"type":"place","word":"defined","file":"new\nline \"q\".c","line":3,"column":1,"definition":true})"
+        "\n";
+    const std::string used = R"({"type":"word","word":"used","places":1,"files":1,"definitions":0})"
+                             "\n";
+    const std::string used_1 = R"({"type":"place","word":"used","file":"a.c","line":2,"column":3})"
+                               "\n";
+    EXPECT_EQ(word_order({.files = files, .definitions = true, .json = true}),
+        both + both_1 + both_2 + defined + defined_1 + used + used_1);
+    EXPECT_EQ(
+        word_order({.files = files, .words_not_found = true, .definitions = true, .json = true}),
+        defined);
+    const ReportPrinter by_file(*index_, {.files = files, .layout = 3, .definitions = true, .json = true});
+    EXPECT_EQ(captured([&](TextWriter& w) { by_file.print_file_order(w); }),
+        both + defined + used + both_1 + used_1 + both_2 + defined_1);
+    const ReportPrinter per_file(*index_, {.files = files, .layout = 4, .definitions = true, .json = true});
+    const std::vector<std::vector<WordRun>> runs = per_file.runs_by_file();
+    EXPECT_EQ(captured([&](TextWriter& w) { per_file.print_json_file_report(w, runs[1]); }),
+        R"({"type":"word","word":"both","places":1,"files":1,"definitions":0})"
+        "\n" +
+            both_2 + defined + defined_1);
+}
+
+// A line far longer than the writer's buffer is written in pieces, which
+// cut no character and no group of base64: the record is the one a large
+// buffer takes whole.
+TEST_F(JsonReport, ALongLineIsItsRecordInPieces)
+{
+    std::string utf8, bytes;
+    for (int i = 0; i < 30000; i++)
+        utf8 += i % 7 == 0 ? "\x01" : i % 3 == 0 ? "\xe8\xa1\xa8" : "\xc3\xa9";
+    bytes = utf8 + "\xff";
+    for (const std::string& text : {utf8, bytes, std::string(100001, '"')}) {
+        create_word_index();
+        fix_cell_layout({.line_texts = true, .columns = true});
+        add_search_word("w");
+        append_reference(find_word("w", 1), 0, 1, line_text(text), 1);
+        const ReportPrinter printer(*index_, {.files = files, .json = true});
+        std::string json_text;
+        append_json_value(json_text, text);
+        const std::string record =
+            R"({"type":"word","word":"w","places":1,"files":1})"
+            "\n"
+            R"({"type":"place","word":"w","file":"a.c","line":1,"column":1,"text":)" +
+            json_text + "}\n";
+        for (size_t buffer : {size_t{4096}, size_t{8192} + 5, size_t{1} << 22}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " bytes, buffer " + std::to_string(buffer));
+            const std::string got =
+                captured([&](TextWriter& w) { printer.print_entry(w, find_word("w", 1)); }, buffer);
+            EXPECT_TRUE(got == record) << got.size() << " bytes against " << record.size();
         }
     }
 }
@@ -212,7 +299,7 @@ TEST_F(JsonReport, RunsByFileHoldEveryPlaceOnce)
             append_reference(w, file, line, nullptr, line + 1);
         expected_places += count;
     }
-    const ReportPrinter printer({.files = many, .layout = 4, .json = true});
+    const ReportPrinter printer(*index_, {.files = many, .layout = 4, .json = true});
     const std::vector<std::vector<WordRun>> runs = printer.runs_by_file();
     uint64_t seen = 0;
     for (uint32_t file = 0; file < many.size(); file++) {
@@ -222,7 +309,7 @@ TEST_F(JsonReport, RunsByFileHoldEveryPlaceOnce)
             continue;
         EXPECT_EQ(runs[file][0].places, count);
         uint64_t next_line = 1;
-        for_each_reference_of_run(
+        index_->for_each_reference_of_run(
             runs[file][0].run, [&](uint32_t f, uint64_t line, const LineText*, uint64_t column) {
                 EXPECT_EQ(f, file);
                 EXPECT_EQ(line, next_line);
@@ -245,8 +332,6 @@ TEST_F(JsonReport, TheRecordsCutInPartsEqualTheEntriesWrittenWhole)
     const LineText* short_line = line_text("int big; big++;\x01");
     const LineText* wide_line = line_text(std::string(20000, '\n'));
     for (bool keep : {false, true}) {
-        if (word_index != nullptr)
-            destroy_word_index();
         create_word_index();
         fix_cell_layout({.line_texts = keep, .columns = true});
         for (const char* word : {"absent", "big", "wide", "z"})
@@ -261,7 +346,7 @@ TEST_F(JsonReport, TheRecordsCutInPartsEqualTheEntriesWrittenWhole)
         append_reference(find_word("z", 1), 2, 7, short_line, 3);
         std::vector<const WordEntry*> entries;
         for_each_entry([&](const WordEntry* e) { entries.push_back(e); });
-        const ReportPrinter printer({.files = three, .json = true});
+        const ReportPrinter printer(*index_, {.files = three, .json = true});
         const std::string whole = captured([&](TextWriter& w) {
             for (const WordEntry* e : entries)
                 printer.print_entry(w, e);

@@ -1,6 +1,7 @@
 #include "report/json_text.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -86,13 +87,12 @@ char* put_escape(char* p, unsigned code)
     return p + 5;
 }
 
-// Puts the JSON string of bytes at p and returns its end, or null when
-// the bytes are no well-formed UTF-8 (having written some of it).
-char* put_json_string(char* p, std::string_view bytes)
+// Puts the escaped bytes at p and returns their end, or null when the
+// bytes are no well-formed UTF-8 (having written some of them).
+char* put_string_body(char* p, std::string_view bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
-    *p++ = '"';
     size_t i = 0;
     while (i < n) {
         // The plain run first, in one copy.
@@ -121,6 +121,16 @@ char* put_json_string(char* p, std::string_view bytes)
         }
         i += length;
     }
+    return p;
+}
+
+// The JSON string of bytes at p, or null as above.
+char* put_json_string(char* p, std::string_view bytes)
+{
+    *p++ = '"';
+    p = put_string_body(p, bytes);
+    if (p == nullptr)
+        return nullptr;
     *p++ = '"';
     return p;
 }
@@ -169,6 +179,13 @@ char* put_base64(char* p, std::string_view bytes)
         p += 4;
     }
     return p;
+}
+
+char* put_escaped_utf8(char* p, std::string_view bytes)
+{
+    char* end = put_string_body(p, bytes);
+    assert(end != nullptr && "the escaped bytes are UTF-8");
+    return end;
 }
 
 char* put_json_value(char* p, std::string_view bytes)

@@ -27,6 +27,12 @@ constexpr size_t json_value_room(size_t n)
 // bytes) and returns its end.
 char* put_json_value(char* p, std::string_view bytes);
 
+// Puts the escaped form of bytes at p (six bytes for each at most) and
+// returns its end: the inside of a JSON string, without its quotes.  For
+// bytes that is_utf8 and that end where a character ends, so that a long
+// text can be put a piece at a time.
+char* put_escaped_utf8(char* p, std::string_view bytes);
+
 // The same, appended to a string.
 void append_json_value(std::string& to, std::string_view bytes);
 

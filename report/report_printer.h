@@ -16,6 +16,7 @@
 #include "settings/file_entry.h"
 
 class TextWriter;
+class WordIndex;
 struct ReportPiece;
 
 // What the report looks like, chosen once from the options.
@@ -68,12 +69,14 @@ struct WordRun {
     const WordEntry* entry;
     FileRun run;
     uint64_t places;
+    uint64_t definitions;  // of the places, those that are definitions (-t)
 };
 
 class ReportPrinter {
 public:
-    // Shows the kept lines when the index keeps them (-m).
-    explicit ReportPrinter(const ReportStyle& style);
+    // The report of index; shows the kept lines when the index keeps them
+    // (-m).
+    ReportPrinter(const WordIndex& index, const ReportStyle& style);
 
     const ReportStyle& style() const { return style_; }
 
@@ -124,16 +127,20 @@ private:
     template <typename Walk>
     void print_place_records(TextWriter& w, const WordEntry* entry, Walk walk) const;
     void print_json_file_order(TextWriter& w) const;
+    // A word record with these counts.
+    void write_json_word(TextWriter& w, const WordEntry* entry, uint64_t places, uint64_t files,
+        uint64_t definitions) const;
     // The prefixes of -j: every file's part of a place record.
     void make_json_prefixes();
     // Whether the records of a word are left out, and whether its places are.
-    bool json_leaves_out(uint64_t places) const;
+    bool json_leaves_out(const WordEntry* entry) const;
     bool json_shows_places() const;
     void append_padded_name(std::string& to, const FileEntry* f, size_t width) const;
     // What file's reference lines begin with; with -j, its part of a place
     // record: from ,"file" to "line":.
     std::string_view prefix_of(uint32_t file) const;
 
+    const WordIndex& index_;
     const ReportStyle style_;
     const bool keep_lines_;  // the index's
     // For every file, what its reference lines begin with, in the bytes the

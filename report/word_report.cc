@@ -33,9 +33,10 @@ struct ReportPiece {
     bool head;
 };
 
-ReportPrinter::ReportPrinter(const ReportStyle& style)
-    : style_(style)
-    , keep_lines_(cell_layout().line_texts)
+ReportPrinter::ReportPrinter(const WordIndex& index, const ReportStyle& style)
+    : index_(index)
+    , style_(style)
+    , keep_lines_(index.cell_layout().line_texts)
 {
     if (style.json) {
         make_json_prefixes();
@@ -191,35 +192,36 @@ struct LineRooms {
 };
 
 // The most bytes the reference lines of a block can take: from the count
-// of its cells, and with kept lines from their sizes too.
-size_t block_bytes(const WordEntry* entry, const RefBlock* b, LineRooms rooms, bool keep_lines)
+// of its cells, and with kept lines from their sizes too (index's).
+size_t block_bytes(const WordIndex& index, const WordEntry* entry, const RefBlock* b,
+    LineRooms rooms, bool keep_lines)
 {
     if (!keep_lines)
         return b->used * rooms.reference(entry, 0);
     size_t bytes = 0;
-    for_each_reference_in(b, b->next,
+    index.for_each_reference_in(b, b->next,
         [&](uint32_t, uint64_t, const LineText* text, uint64_t) {
             bytes += rooms.reference(entry, text_of(text).size());
         });
     return bytes;
 }
 
-// The report cut into parts of about part_bytes each, in report order; a
-// large entry is cut between its blocks, and a block larger than
+// The report of index cut into parts of about part_bytes each, in report
+// order; a large entry is cut between its blocks, and a block larger than
 // part_bytes_at_most is a direct part of its own.
-std::vector<Chunk> report_chunks(
-    size_t part_bytes, size_t part_bytes_at_most, LineRooms rooms, bool keep_lines)
+std::vector<Chunk> report_chunks(const WordIndex& index, size_t part_bytes,
+    size_t part_bytes_at_most, LineRooms rooms, bool keep_lines)
 {
     std::vector<Chunk> chunks(1);
     auto close_chunk = [&] {
         if (!chunks.back().pieces.empty())
             chunks.emplace_back();
     };
-    for_each_entry([&](const WordEntry* e) {
+    index.for_each_entry([&](const WordEntry* e) {
         ReportPiece piece{e, e->first_block, e->first_block, true};
         size_t bytes = rooms.head(e);
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
-            size_t in_block = block_bytes(e, b, rooms, keep_lines);
+            size_t in_block = block_bytes(index, e, b, rooms, keep_lines);
             if (in_block > part_bytes_at_most) {
                 // The pieces before it, then the block alone, written directly.
                 if (piece.head || piece.first != b) {
@@ -336,7 +338,7 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
     if (piece.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(piece.first, piece.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -355,7 +357,7 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(piece.first, piece.end,
         [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             write_line(w, prefix.size() + word.size() + 1 + LineEnd::room, [&](char* at) {
@@ -369,7 +371,7 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(piece.first, piece.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -392,7 +394,7 @@ void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) 
 {
     std::string_view word(piece.entry->word, piece.entry->word_len);
     const LineEnd end(style_.line_end);
-    for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(piece.first, piece.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -473,7 +475,7 @@ void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
     // Names and counts are a line per word: no part is worth a thread.
     if (style_.names_only || style_.counts || style_.words_not_found || workers == 0 ||
         !print_in_parts(w, workers))
-        for_each_entry([&](const WordEntry* e) { print_entry(w, e); });
+        index_.for_each_entry([&](const WordEntry* e) { print_entry(w, e); });
 }
 
 size_t ReportPrinter::longest_prefix() const
@@ -499,7 +501,7 @@ bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
             print_piece(to, piece);
     };
     bool made = unless_out_of_memory([&] {
-        chunks = report_chunks(bytes_per_part, part_bytes_at_most,
+        chunks = report_chunks(index_, bytes_per_part, part_bytes_at_most,
             {.prefix = longest_prefix(), .json = style_.json}, keep_lines_);
         for (const Chunk& chunk : chunks)
             bytes += chunk.bytes;

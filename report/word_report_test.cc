@@ -68,15 +68,15 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
         {first + 2, 123456, line_text(std::string("nul\0byte", 8)), 1099511627783},
         {first + 3, 98765432101, line_text("z"), 1}};
     for (bool keep : {false, true}) {
-        create_word_index();
-        fix_cell_layout({.line_texts = keep, .columns = true});
-        add_search_word("main");
-        WordEntry* entry = find_word("main", 4);
+        WordIndex index;
+        index.fix_cell_layout({.line_texts = keep, .columns = true});
+        index.add_search_word("main");
+        WordEntry* entry = find_word(index, "main", 4);
         for (const Ref& r : refs)
-            append_reference(entry, r.file, r.line, r.text, r.column);
+            index.append_reference(entry, r.file, r.line, r.text, r.column);
         for (int16_t layout : {0, 1, 2, 7}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : ""));
-            const ReportPrinter printer(
+            const ReportPrinter printer(index,
                 {.files = files, .layout = layout, .name_width = width});
             std::string got = captured([&](TextWriter& w) { printer.print_entry(w, entry); });
             std::string want = captured([&](TextWriter& w) {
@@ -100,13 +100,12 @@ TEST(WordReport, HandWrittenLinesEqualTheFormats)
             EXPECT_EQ(got, want);
             // Another line end ends the same lines, and stands for a name's
             // newline there; the word line is the writer's.
-            const ReportPrinter lf(
+            const ReportPrinter lf(index,
                 {.files = files, .layout = layout, .name_width = width, .line_end = "\n"});
             std::string head = layout == 0 ? "; main\r\n" : "";
             EXPECT_EQ(captured([&](TextWriter& w) { lf.print_entry(w, entry); }),
                 head + with_lf(want.substr(head.size())));
         }
-        destroy_word_index();
     }
 }
 
@@ -120,12 +119,12 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
         {first + 1, 99999, line_text(""), 1},
         {first + 2, 98765432101, line_text(std::string("nul\0main", 8)), 1099511627783}};
     for (bool keep : {false, true}) {
-        create_word_index();
-        fix_cell_layout({.line_texts = keep, .columns = true});
-        add_search_word("main");
-        WordEntry* entry = find_word("main", 4);
+        WordIndex index;
+        index.fix_cell_layout({.line_texts = keep, .columns = true});
+        index.add_search_word("main");
+        WordEntry* entry = find_word(index, "main", 4);
         for (const Ref& r : refs)
-            append_reference(entry, r.file, r.line, r.text, r.column);
+            index.append_reference(entry, r.file, r.line, r.text, r.column);
         std::string want = captured([&](TextWriter& w) {
             for (const Ref& r : refs) {
                 const char* file = files[r.file]->name;
@@ -140,7 +139,7 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
             for (std::string_view end : {"\r\n", "\n"}) {
                 SCOPED_TRACE("layout " + std::to_string(layout) + (keep ? " -m" : "") +
                     (end == "\n" ? " LF" : ""));
-                const ReportPrinter printer({.files = files,
+                const ReportPrinter printer(index, {.files = files,
                     .layout = layout,
                     .quiet = true,
                     .name_width = 20,
@@ -150,7 +149,6 @@ TEST(WordReport, HandWrittenEditorLinesEqualTheFormats)
                     end == "\n" ? with_lf(want) : want);
             }
         }
-        destroy_word_index();
     }
 }
 
@@ -164,29 +162,29 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
     const LineText* short_line = line_text("int big; big++;");
     const LineText* wide_line = line_text(std::string(20000, 'w'));
     for (bool keep : {false, true}) {
-        create_word_index();
-        fix_cell_layout({.line_texts = keep});
+        WordIndex index;
+        index.fix_cell_layout({.line_texts = keep});
         for (const char* word : {"absent", "big", "wide", "z"})
-            add_search_word(word);
+            index.add_search_word(word);
         // big: 150,000 references over three files, cut within the entry;
         // wide: with -m, blocks of megabytes.
-        WordEntry* big = find_word("big", 3);
+        WordEntry* big = find_word(index, "big", 3);
         for (uint64_t line = 1; line <= 150000; line++)
-            append_reference(
+            index.append_reference(
                 big, first + static_cast<uint32_t>(line * 3 / 150001), line, short_line);
-        WordEntry* wide = find_word("wide", 4);
+        WordEntry* wide = find_word(index, "wide", 4);
         for (uint64_t line = 1; line <= 600; line++)
-            append_reference(wide, first + 1, line, wide_line);
-        append_reference(find_word("z", 1), first + 2, 7, short_line);
+            index.append_reference(wide, first + 1, line, wide_line);
+        index.append_reference(find_word(index, "z", 1), first + 2, 7, short_line);
         std::vector<const WordEntry*> entries;
-        for_each_entry([&](const WordEntry* e) { entries.push_back(e); });
+        index.for_each_entry([&](const WordEntry* e) { entries.push_back(e); });
         struct Options {
             int16_t layout;
             bool quiet, names_only;
         };
         for (Options o : {Options{0, false, false}, Options{1, false, false},
                  Options{2, false, false}, Options{0, true, false}, Options{1, false, true}}) {
-            const ReportPrinter printer({.files = files,
+            const ReportPrinter printer(index, {.files = files,
                 .layout = o.layout,
                 .quiet = o.quiet,
                 .names_only = o.names_only,
@@ -204,7 +202,6 @@ TEST(WordReport, TheReportCutInPartsEqualsTheEntriesWrittenWhole)
                 EXPECT_TRUE(cut == whole) << cut.size() << " bytes against " << whole.size();
             }
         }
-        destroy_word_index();
     }
 }
 
@@ -221,14 +218,14 @@ TEST(WordReport, DefinitionsAreMarkedInEveryLayout)
 {
     const std::vector<FileEntry*> files = input_files({"a.c", "b.c"});
     for (bool keep : {false, true}) {
-        create_word_index();
-        fix_cell_layout({.line_texts = keep, .columns = true});
-        add_search_word("main");
-        WordEntry* entry = find_word("main", 4);
+        WordIndex index;
+        index.fix_cell_layout({.line_texts = keep, .columns = true});
+        index.add_search_word("main");
+        WordEntry* entry = find_word(index, "main", 4);
         const LineText* text = line_text("int main");
-        append_reference(entry, 0, 3 | definition_flag, text, 5);
-        append_reference(entry, 0, 3, text, 9);
-        append_reference(entry, 1, 12, text, 1);
+        index.append_reference(entry, 0, 3 | definition_flag, text, 5);
+        index.append_reference(entry, 0, 3, text, 9);
+        index.append_reference(entry, 1, 12, text, 1);
         EXPECT_EQ(entry->definition_count, 1u);
         struct LayoutCase {
             int16_t layout;
@@ -252,7 +249,7 @@ TEST(WordReport, DefinitionsAreMarkedInEveryLayout)
         for (const LayoutCase& c : cases) {
             SCOPED_TRACE("layout " + std::to_string(c.layout) + (c.editor_lines ? " -g" : "") +
                 (c.counts ? " -c" : "") + (keep ? " -m" : ""));
-            const ReportPrinter printer({.files = files,
+            const ReportPrinter printer(index, {.files = files,
                 .layout = c.layout,
                 .editor_lines = c.editor_lines,
                 .counts = c.counts,
@@ -260,22 +257,20 @@ TEST(WordReport, DefinitionsAreMarkedInEveryLayout)
             EXPECT_EQ(captured([&](TextWriter& w) { printer.print_entry(w, entry); }),
                 keep ? c.with_lines : c.plain);
         }
-        const ReportPrinter by_file({.files = files, .layout = 3, .definitions = true});
+        const ReportPrinter by_file(index, {.files = files, .layout = 3, .definitions = true});
         EXPECT_EQ(captured([&](TextWriter& w) { by_file.print_file_order(w); }),
             "a.c\r\n\tmain*\r\nb.c\r\n\tmain\r\n");
         // -l with -t: a word is listed when all its places are definitions.
-        const ReportPrinter unused({.files = files, .words_not_found = true, .definitions = true});
+        const ReportPrinter unused(index, {.files = files, .words_not_found = true, .definitions = true});
         EXPECT_EQ(captured([&](TextWriter& w) { unused.print_entry(w, entry); }), "");
-        destroy_word_index();
     }
-    create_word_index();
-    add_search_word("only_defined");
-    add_search_word("nowhere");
-    WordEntry* defined = find_word("only_defined", 12);
-    append_reference(defined, 0, 7 | definition_flag, nullptr);
-    const ReportPrinter unused({.files = files, .words_not_found = true, .definitions = true});
+    WordIndex index;
+    index.add_search_word("only_defined");
+    index.add_search_word("nowhere");
+    WordEntry* defined = find_word(index, "only_defined", 12);
+    index.append_reference(defined, 0, 7 | definition_flag, nullptr);
+    const ReportPrinter unused(index, {.files = files, .words_not_found = true, .definitions = true});
     EXPECT_EQ(captured([&](TextWriter& w) { unused.print_word_order(w, 0); }), "only_defined\r\n");
-    destroy_word_index();
 }
 
 }  // namespace

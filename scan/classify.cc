@@ -1,6 +1,5 @@
 #include "scan/classify.h"
 
-#include "scan/words.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,18 +16,22 @@ WordBytes word_bytes_of(const WordRules& rules)
     }
     bytes.extra_count = rules.extra_count;
     bytes.encoding = rules.encoding;
+    bytes.classes = rules.classes;
     return bytes;
 }
 
 void classify_blocks_portable(
-    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes*, const WordBytes*)
+    const char* text, size_t blocks, BlockMasks* masks, const FirstBytes*, const WordBytes* bytes)
 {
+    static constexpr std::array<unsigned char, 256> ascii = ascii_word_classes();
+    const std::array<unsigned char, 256>& classes = bytes != nullptr ? bytes->classes : ascii;
     uint64_t before = 0;
     for (size_t b = 0; b < blocks; b++, text += 64) {
         uint64_t word = 0;
         uint64_t newline = 0;
         for (unsigned i = 0; i < 64; i++) {
-            word |= static_cast<uint64_t>(class_of(text[i]) & WORD_CHAR) << i;
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            word |= static_cast<uint64_t>(classes[c] & WORD_CHAR) << i;
             newline |= static_cast<uint64_t>(text[i] == '\n') << i;
         }
         masks[b] = {word, newline, before, ~uint64_t{0}};

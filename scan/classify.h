@@ -44,6 +44,9 @@ struct WordBytes {
     char extra_list[33] = {};
     unsigned extra_count = 0;
     TextEncoding encoding = TextEncoding::ascii;
+    // The class of every byte (WordRules::classes), for the portable form
+    // and the encodings.
+    std::array<unsigned char, 256> classes = ascii_word_classes();
 };
 
 // The classifiers' form of the rules.
@@ -54,8 +57,7 @@ using classify_fn = void (*)(const char* text, size_t blocks, BlockMasks* masks,
 
 // Each fills masks[0..blocks) from the blocks * 64 bytes at text, the
 // extra word characters of bytes counted as word characters (none for a
-// null bytes; the portable form reads the run's class table, class_of,
-// which must agree with bytes).  Only the AVX2 form tests the bytes
+// null bytes; the portable form reads their class table).  Only the AVX2 form tests the bytes
 // against first (SSE2 has no byte lookup); the others, or a null first,
 // set every bit of the first masks.  The encoding is not theirs to apply:
 // for_each_block does.
@@ -84,7 +86,7 @@ struct EncodingState {
     bool in_character = false;  // Shift_JIS: the last byte seen was a lead byte
 };
 void apply_encoding(const char* text, size_t size, size_t base, size_t blocks,
-    BlockMasks* masks, TextEncoding encoding, EncodingState& state);
+    BlockMasks* masks, const WordBytes& rules, EncodingState& state);
 
 // Text is classified this many blocks at a time, so that the masks stay in
 // the first-level cache.
@@ -115,7 +117,7 @@ template <typename F>
         size_t blocks = (bytes + 63) / 64;
         classify(text + base, blocks, masks, first, rules);
         if (rules != nullptr && rules->encoding != TextEncoding::ascii)
-            apply_encoding(text, size, base, blocks, masks, rules->encoding, encoding_state);
+            apply_encoding(text, size, base, blocks, masks, *rules, encoding_state);
         BlockMasks& last = masks[blocks - 1];
         if (bytes % 64 != 0) {
             uint64_t in_text = (uint64_t{1} << bytes % 64) - 1;

@@ -159,8 +159,7 @@ TEST(Classify, ExtraWordCharactersInEveryForm)
         text += static_cast<char>(i % 256);
     const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~";
     for (const std::string& chars : {std::string("$"), std::string("-@?a9"), punctuation}) {
-        set_extra_word_chars(chars.c_str());
-        WordBytes bytes = word_bytes_of(word_rules);
+        WordBytes bytes = word_bytes_of(make_word_rules(false, TextEncoding::ascii, chars.c_str()));
         FirstBytes first = test_first_bytes();
         std::vector<BlockMasks> got(text.size() / 64);
         for (const ClassifyForm& form : classify_forms) {
@@ -183,7 +182,6 @@ TEST(Classify, ExtraWordCharactersInEveryForm)
             }
         }
     }
-    reset_word_rules();
 }
 
 }  // namespace

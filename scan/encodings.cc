@@ -44,7 +44,8 @@ uint64_t sjis_second_bytes(const char* block, size_t n, bool& in_character)
 // The word mask of the block at text + at, of its n bytes (n <= 64), by
 // the characters of the text that cover them: a character begun in the
 // block before counts for the bytes it has in this one.
-uint64_t utf8_word_mask(const char* text, size_t size, size_t at, size_t n)
+uint64_t utf8_word_mask(
+    const WordBytes& rules, const char* text, size_t size, size_t at, size_t n)
 {
     size_t p = at;
     // A character that began up to 3 bytes before the block.
@@ -62,7 +63,7 @@ uint64_t utf8_word_mask(const char* text, size_t size, size_t at, size_t n)
         size_t len = 1;
         bool in_word;
         if (static_cast<unsigned char>(text[p]) < 0x80) {
-            in_word = class_of(text[p]) & WORD_CHAR;
+            in_word = rules.classes[static_cast<unsigned char>(text[p])] & WORD_CHAR;
         } else {
             size_t w = utf8_word_char(text + p, size - p);
             in_word = w != 0;
@@ -87,8 +88,9 @@ uint64_t utf8_word_mask(const char* text, size_t size, size_t at, size_t n)
 }  // namespace
 
 void apply_encoding(const char* text, size_t size, size_t base, size_t blocks,
-    BlockMasks* masks, TextEncoding encoding, EncodingState& state)
+    BlockMasks* masks, const WordBytes& rules, EncodingState& state)
 {
+    const TextEncoding encoding = rules.encoding;
     for (size_t b = 0; b < blocks; b++) {
         size_t at = base + 64 * b;
         size_t n = size - at < 64 ? size - at : 64;
@@ -97,7 +99,7 @@ void apply_encoding(const char* text, size_t size, size_t base, size_t blocks,
             if (state.in_character || has_high_byte(block))
                 masks[b].word &= ~sjis_second_bytes(block, n, state.in_character);
         } else if (encoding == TextEncoding::utf8 && has_high_byte(block)) {
-            masks[b].word = utf8_word_mask(text, size, at, n);
+            masks[b].word = utf8_word_mask(rules, text, size, at, n);
             masks[b].first = ~uint64_t{0};
         }
     }

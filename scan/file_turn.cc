@@ -51,8 +51,7 @@ FileOutcome pass_over_failed(
 
 // Opening without waiting keeps a FIFO that took a walked file's place
 // from blocking the run: its first read fails instead.
-FileOutcome scan_walked_file(
-    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+FileOutcome scan_walked_file(FileScanner& scanner, FileEntry* f, const BeforeFile& before_file)
 {
     if (f->source == FileSource::walk_failure)
         return pass_over_failed(f, f->walk_error, msg_cannot_open, {f->name});
@@ -80,8 +79,7 @@ FileOutcome scan_walked_file(
 
 }  // namespace
 
-FileOutcome scan_at_turn(
-    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f))
+FileOutcome scan_at_turn(FileScanner& scanner, FileEntry* f, const BeforeFile& before_file)
 {
     if (f->source != FileSource::named)
         return scan_walked_file(scanner, f, before_file);

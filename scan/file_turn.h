@@ -44,7 +44,16 @@ struct FileOutcome {
 // At its turn: the walked file that a worker found binary is passed over.
 constexpr FileOutcome passed_over_binary{.skipped = true};
 
+// Called by the merging thread when it comes to a file, before the file's
+// occurrences are recorded (and before it is scanned, when it is scanned
+// at its turn): a function and the context it is handed.
+struct BeforeFile {
+    void (*call)(void* context, const FileEntry* file);
+    void* context;
+
+    void operator()(const FileEntry* f) const { call(context, f); }
+};
+
 // Scans f at its turn on the merging thread and records what it finds,
 // after before_file(f) (its progress line), by the rules above.
-FileOutcome scan_at_turn(
-    FileScanner& scanner, FileEntry* f, void (*before_file)(const FileEntry* f));
+FileOutcome scan_at_turn(FileScanner& scanner, FileEntry* f, const BeforeFile& before_file);

@@ -30,11 +30,11 @@ void FileWords::grow()
     }
 }
 
-void FileWords::resolve()
+void FileWords::resolve(WordIndex& index)
 {
     for (size_t n = entries_.size(); n < words_.size(); n++) {
         const Word& w = words_[n];
-        entries_.push_back(vocabulary_word(bytes_.data() + w.at, w.len, w.hash));
+        entries_.push_back(index.vocabulary_word(bytes_.data() + w.at, w.len, w.hash));
     }
 }
 
@@ -64,10 +64,12 @@ void FileWords::clear_slots()
 
 FileWords FileWords::take()
 {
-    clear_slots();
     FileWords taken;
-    taken.bytes_.swap(bytes_);
-    taken.words_.swap(words_);
-    taken.entries_.swap(entries_);
+    taken.bytes_.reserve(bytes_.size());
+    taken.bytes_.append(bytes_);
+    taken.words_.reserve(words_.size());
+    taken.words_.assign(words_.begin(), words_.end());
+    taken.entries_.reserve(words_.size());
+    clear();
     return taken;
 }

@@ -257,12 +257,13 @@ size_t in_pages(size_t size)
 
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.  Nothing of a file goes to lasting memory or to the
-// heap (but with -a the file's words): what the merge does not take is
+// heap (but with -a the file's words, which under a limit on the address
+// space are pages of their own too): what the merge does not take is
 // given back whole.
 class FileWorker {
 public:
-    FileWorker(const WordTable& table, TextMode text, ChunkPool& pool, size_t share)
-        : scanner_(table,
+    FileWorker(const WordSearch& search, TextMode text, ChunkPool& pool, size_t share)
+        : scanner_(search,
               {.read_buffer = worker_buffer_size,
                   .buffer = buffer_.bytes(),
                   .text = text,
@@ -299,7 +300,7 @@ public:
             r.binary = r.done = start == AheadStart::binary;
             return 0;
         }
-        scanner_.start(fd);
+        scanner_.start(fd, f->index);
         result_ = &r;
         words_ = words;
         last_ = nullptr;
@@ -327,6 +328,8 @@ public:
                 throw;
             }
             bytes_ += (*words)->bytes();
+            // Words that came after the last chunk may take it past the share.
+            r.done = bytes_ <= share_;
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
@@ -342,9 +345,11 @@ private:
         give_back(pool_, r, words_);
     }
 
-    void check_share()
+    // Before the file's result takes adding bytes more: the result, its
+    // words with it, never holds more than the share.
+    void check_share(size_t adding)
     {
-        if (bytes_ + scanner_.words().bytes() > share_)
+        if (bytes_ + scanner_.words().bytes() + adding > share_)
             throw OutgrownShare{};
     }
 
@@ -353,16 +358,21 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        for (size_t k = 0; k < count; k++) {
-            OccurrenceChunk*& last = self->last_;
+        OccurrenceChunk*& last = self->last_;
+        while (count > 0) {
             if (last == nullptr || last->used == chunk_occurrences) {
-                self->check_share();
+                self->check_share(chunk_bytes);
                 OccurrenceChunk* c = self->pool_.take(self->spares_);
                 (last == nullptr ? r.first : last->next) = c;
                 last = c;
                 self->bytes_ += chunk_bytes;
             }
-            last->items[last->used++] = items[k];
+            // As many as the chunk has room for, at once.
+            const size_t n = std::min(count, chunk_occurrences - last->used);
+            memcpy(last->items + last->used, items, n * sizeof(Occurrence));
+            last->used += n;
+            items += n;
+            count -= n;
         }
     }
 
@@ -372,11 +382,11 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        self->check_share();
         const size_t need = (sizeof(LineText) + size + alignof(LineText) - 1) /
             alignof(LineText) * alignof(LineText);
         if (need > OccurrenceChunk::text_room) {
             const size_t mapped = in_pages(sizeof(LongLineCopy) + size);
+            self->check_share(mapped);
             auto* copy = static_cast<LongLineCopy*>(must_map_pages(mapped));
             copy->mapped = mapped;
             copy->next = r.long_lines;
@@ -385,6 +395,7 @@ private:
             return &copy->text;
         }
         if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
+            self->check_share(chunk_bytes);
             OccurrenceChunk* c = self->pool_.take(self->spares_);
             c->next = r.texts;
             r.texts = c;
@@ -438,11 +449,11 @@ const LineText* lasting_copy(
 // their last blocks, spread over the index, are fetched ahead of their
 // turn.  Every chunk goes back to the pool once it is recorded, and the
 // line copies once the file is.
-void record_chunks(
-    ChunkPool& pool, FileResult& r, std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
+void record_chunks(WordIndex& index, ChunkPool& pool, FileResult& r,
+    std::unique_ptr<FileWords>* words, uint32_t file, bool keep_lines)
 {
     if (words != nullptr)
-        (*words)->resolve();  // the file's words first, in the order the file has them
+        (*words)->resolve(index);  // the file's words first, in the order the file has them
     constexpr size_t entry_ahead = 16, block_ahead = 8;
     const LineText* copied_from = nullptr;
     const LineText* copy = nullptr;
@@ -450,7 +461,7 @@ void record_chunks(
         const Occurrence* items = c->items;
         for (size_t k = 0; k < c->used; k++) {
             if (words != nullptr) {
-                append_reference((*words)->entry(items[k].word), file, items[k].line,
+                index.append_reference((*words)->entry(items[k].word), file, items[k].line,
                     lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
                 continue;
             }
@@ -461,7 +472,7 @@ void record_chunks(
                 if (b != nullptr)
                     __builtin_prefetch(&b->cells[b->used], 1);
             }
-            append_reference(items[k].entry, file, items[k].line,
+            index.append_reference(items[k].entry, file, items[k].line,
                 lasting_copy(keep_lines, items[k].text, copied_from, copy), items[k].column);
         }
         r.first = c->next;
@@ -471,22 +482,32 @@ void record_chunks(
     give_back(pool, r, words);
 }
 
-void scan_on_this_thread(
-    const WordTable& table, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
+// At f's turn, once it was scanned: the problems of the tags in it.
+void tell_tag_problems(const WordSearch& search, const FileEntry* f, FileOutcome& outcome)
 {
-    FileScanner scanner(table, {.text = plan.text});
-    for (size_t i = 0; i < plan.files.size(); i++)
+    if (search.definitions != nullptr && !outcome.skipped &&
+        search.definitions->report_problems(f->index, f->name))
+        outcome.failed = true;
+}
+
+void scan_on_this_thread(
+    const WordSearch& search, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
+{
+    FileScanner scanner(search, {.text = plan.text});
+    for (size_t i = 0; i < plan.files.size(); i++) {
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
+        tell_tag_problems(search, plan.files[i], outcomes[i]);
+    }
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
 // could be started.
-bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan& plan,
+bool scan_with_workers(const WordSearch& search, unsigned workers, const ScanPlan& plan,
     std::vector<FileOutcome>& outcomes)
 {
     const std::vector<FileEntry*>& files = plan.files;
     const TextMode text = plan.text;
-    const bool keep_lines = cell_layout().line_texts;
+    const bool keep_lines = search.cells.line_texts;
     // Half the budget for the files in progress, a share each; a file that
     // needs more is handed back.  Under a limit on the address space a
     // share is small: the file being merged when memory runs out holds it
@@ -503,7 +524,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
     // What one thread would not allocate must not end the run.
     bool made = unless_out_of_memory([&] {
         results.resize(files.size());
-        if (collects_vocabulary())
+        if (search.all_words)
             words.resize(files.size());
         tasks.count = files.size();
         tasks.workers = workers;
@@ -512,7 +533,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
         const size_t most = result_bytes_at_most(share);
         tasks.bytes_at_most = [most](size_t) { return most; };
         tasks.make_producer = [&]() -> produce_fn {
-            auto worker = std::make_shared<FileWorker>(table, text, pool, share);
+            auto worker = std::make_shared<FileWorker>(search, text, pool, share);
             return [&files, &results, worker, words_of](size_t i) {
                 return worker->scan(files[i], results[i], words_of(i));
             };
@@ -529,12 +550,13 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
                 outcomes[i] = passed_over_binary;
             } else if (results[i].done) {
                 plan.before_file(f);
-                record_chunks(pool, results[i], words_of(i), f->index, keep_lines);
+                record_chunks(search.index, pool, results[i], words_of(i), f->index, keep_lines);
             } else {
                 if (!own)
-                    own = std::make_unique<FileScanner>(table, ScanMethod{.text = text});
+                    own = std::make_unique<FileScanner>(search, ScanMethod{.text = text});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
+            tell_tag_problems(search, f, outcomes[i]);
             give_back(pool, results[i], words_of(i));
         };
     });
@@ -543,7 +565,7 @@ bool scan_with_workers(const WordTable& table, unsigned workers, const ScanPlan&
 
 }  // namespace
 
-std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& plan)
+std::vector<FileOutcome> scan_file_list(const WordSearch& search, const ScanPlan& plan)
 {
     std::vector<FileOutcome> outcomes(plan.files.size());
     // More threads than files, or than descriptors to spare, cannot help.
@@ -551,7 +573,7 @@ std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& 
     if (workers >= plan.files.size())
         workers = plan.files.size() > 0 ? static_cast<unsigned>(plan.files.size() - 1) : 0;
     workers = std::min(workers, workers_for_descriptors());
-    if (workers == 0 || !scan_with_workers(table, workers, plan, outcomes))
-        scan_on_this_thread(table, plan, outcomes);
+    if (workers == 0 || !scan_with_workers(search, workers, plan, outcomes))
+        scan_on_this_thread(search, plan, outcomes);
     return outcomes;
 }

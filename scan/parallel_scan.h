@@ -16,26 +16,23 @@
 
 #include <vector>
 
-#include "index/word_table.h"
 #include "scan/file_turn.h"
+#include "scan/scanner.h"
 #include "settings/file_entry.h"
+#include "tags/definitions.h"
 #include "text/textio.h"
-
-// Called by the merging thread when it comes to a file, before the file's
-// occurrences are recorded (and before it is scanned, when it is scanned
-// at its turn).
-using before_file_fn = void (*)(const FileEntry* file);
 
 // What the driver hands the scan: all it reads of the run's settings.
 struct ScanPlan {
     const std::vector<FileEntry*>& files;  // the inputs, by index
     unsigned workers = 0;  // threads besides the calling one; 0: it scans alone
     TextMode text = TextMode::dos;  // how the files are read
-    before_file_fn before_file = nullptr;  // the progress line
+    BeforeFile before_file;  // the progress line
 };
 
-// Scans every file of the plan and records what it finds, on the plan's
-// worker threads besides the calling one.  Ends the run on the first
+// Scans every file of the plan for what search looks for and records what
+// it finds into its index, on the plan's worker threads besides the
+// calling one.  Ends the run on the first
 // failure in list order that ends it; returns what became of each file,
 // by index.
-std::vector<FileOutcome> scan_file_list(const WordTable& table, const ScanPlan& plan);
+std::vector<FileOutcome> scan_file_list(const WordSearch& search, const ScanPlan& plan);

@@ -8,31 +8,34 @@
 #include "base/lasting_memory.h"
 #include "text/messages.h"
 #include "scan/classify.h"
-#include "scan/words.h"
 
-FileScanner::FileScanner(const WordTable& table, ScanMethod method)
-    : table_(table)
+FileScanner::FileScanner(const WordSearch& search, ScanMethod method)
+    : search_(search)
+    , table_(search.table)
+    , rules_(search.rules)
     , classify_(method.classify)
     , bit_instructions_(takes_bit_instructions(method.classify))
-    , word_bytes_(word_bytes_of(word_rules))
-    , keep_lines_(cell_layout().line_texts)
-    , keep_columns_(cell_layout().columns)
-    , all_words_(collects_vocabulary())
+    , word_bytes_(word_bytes_of(search.rules))
+    , keep_lines_(search.cells.line_texts)
+    , keep_columns_(search.cells.columns)
+    , all_words_(search.all_words)
     , copies_(method.copies)
     , own_batch_(method.batch != nullptr ? nullptr : std::make_unique_for_overwrite<Occurrence[]>(batch_room))
     , batch_(method.batch != nullptr ? method.batch : own_batch_.get())
     , reader_(method.buffer != nullptr
               ? TextReader(-1, method.buffer, method.read_buffer, method.text)
               : TextReader(-1, method.read_buffer, method.text))
+    , definitions_(search.definitions)
 {
     for (int c = 0; c < 0x80; c++) {
-        bool word_start = (class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
-        if (all_words_ ? word_start : table.may_begin(static_cast<unsigned char>(c)))
+        bool word_start =
+            (rules_.class_of(static_cast<char>(c)) & (WORD_CHAR | DIGIT)) == WORD_CHAR;
+        if (all_words_ ? word_start : table_.may_begin(static_cast<unsigned char>(c)))
             first_bytes_.add(static_cast<unsigned char>(c));
     }
 }
 
-void FileScanner::start(int fd)
+void FileScanner::start(int fd, uint32_t file)
 {
     reader_.reset(fd);
     lines_ = 0;
@@ -40,6 +43,11 @@ void FileScanner::start(int fd)
     line_copy_ = nullptr;
     begun_line_ = 0;
     words_.clear();
+    file_definitions_ = definitions_ != nullptr && fd >= 0 ? definitions_->of(file) : nullptr;
+    matched_line_ = 0;
+    word_keys_.clear();
+    if (file_definitions_ != nullptr)
+        file_definitions_->begin_scan();
 }
 
 TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
@@ -73,15 +81,15 @@ void FileScanner::hand_on_when_full(const OccurrenceSink& sink)
 #endif
 
 // The length of the run at start that goes on for more than 64 bytes.
-static size_t long_run(const char* text, size_t size, size_t start)
+static size_t long_run(const WordRules& rules, const char* text, size_t size, size_t start)
 {
     size_t end = start + 64;
-    const bool utf8 = word_rules.encoding == TextEncoding::utf8;
+    const bool utf8 = rules.encoding == TextEncoding::utf8;
     // Byte 64 of the run may be inside a character: its rest belongs to it.
     while (utf8 && end < size && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         end++;
     while (end < size) {
-        if (class_of(text[end]) & WORD_CHAR) {
+        if (rules.class_of(text[end]) & WORD_CHAR) {
             end++;
         } else if (size_t len = utf8 ? utf8_word_char(text + end, size - end) : 0) {
             end += len;
@@ -97,11 +105,12 @@ namespace {
 // What the block loop does with a run, by the kind of scan: a Runs type
 // says whether a run may be a word at all (begins) and what it is (take:
 // false when it is none, else its payload, which entry and word turn into
-// what found_at records).
+// what found_at records), under the word rules it holds.
 
 // Search words: a run is one when the table holds it.
 template <bool Fold> struct SearchWordRuns {
     const WordTable& table;
+    const WordRules& rules;
 
     static bool begins(const char*, size_t) { return true; }
     bool take(const char* run, size_t len, uint64_t& payload) const
@@ -118,9 +127,10 @@ template <bool Fold> struct SearchWordRuns {
 template <bool Fold> struct AllWordRuns {
     const WordTable& stop_list;
     FileWords& words;
+    const WordRules& rules;
 
     // The classifier forms that do not test first bytes let digits through.
-    static bool begins(const char* run, size_t avail) { return begins_word(run, avail); }
+    bool begins(const char* run, size_t avail) const { return rules.begins_word(run, avail); }
     bool take(const char* run, size_t len, uint64_t& payload) const
     {
         if (stop_list.template lookup<Fold>(run, len) != nullptr)
@@ -179,7 +189,7 @@ template <typename Runs, typename Found, typename Done> struct BlockRuns {
             uint64_t after = (gaps >> i) | (next_gaps << (~i & 63));
             size_t len = __builtin_expect(after != 0, 1)
                 ? static_cast<unsigned>(__builtin_ctzll(after))
-                : long_run(text, size, at + i);
+                : long_run(runs.rules, text, size, at + i);
             uint64_t payload;
             if (runs.take(block + i, len, payload))
                 hits[hit_count++] = {payload, i, len};
@@ -259,17 +269,19 @@ TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
     TextLine piece;
     TextReader::Result result = reader_.next_block(piece);
+    if (result == TextReader::END && file_definitions_ != nullptr)
+        file_definitions_->end_scan(lines_);
     if (result != TextReader::LINE)
         return result;
     batch_used_ = 0;
     if (all_words_ && table_.folds())
-        scan_runs(piece.data, piece.size, sink, AllWordRuns<true>{table_, words_});
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<true>{table_, words_, rules_});
     else if (all_words_)
-        scan_runs(piece.data, piece.size, sink, AllWordRuns<false>{table_, words_});
+        scan_runs(piece.data, piece.size, sink, AllWordRuns<false>{table_, words_, rules_});
     else if (table_.folds())
-        scan_runs(piece.data, piece.size, sink, SearchWordRuns<true>{table_});
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<true>{table_, rules_});
     else
-        scan_runs(piece.data, piece.size, sink, SearchWordRuns<false>{table_});
+        scan_runs(piece.data, piece.size, sink, SearchWordRuns<false>{table_, rules_});
     if (batch_used_ > 0)
         sink.take(sink.context, batch_, batch_used_);
     batch_used_ = 0;
@@ -282,6 +294,10 @@ void FileScanner::found_at(WordEntry* entry, uint32_t word, const char* text, si
     size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
+    if (file_definitions_ != nullptr &&
+        file_definitions_->defines(all_words_ ? key_of_word(word, text + start, len) : key_of(entry),
+            line, [&] { return line_at(text, size, start, line); }))
+        line |= definition_flag;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
     Occurrence& o = batch_[batch_used_++];
@@ -326,17 +342,48 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words)
+// With -a and -t: the key of the file's word number word, the len bytes
+// at bytes, looked up once per word and file.
+WordKey FileScanner::key_of_word(uint32_t word, const char* bytes, size_t len)
 {
-    if (collects_vocabulary()) {
-        words.resolve();
+    constexpr WordKey unknown = ~WordKey{0};
+    if (word >= word_keys_.size())
+        word_keys_.resize(word + 1, unknown);
+    if (word_keys_[word] == unknown)
+        word_keys_[word] = definitions_->key_of_name(bytes, len);
+    return word_keys_[word];
+}
+
+// The bytes of the line holding the byte at start, without its newline
+// (nor a CR before it: vim reads such a file's lines without it), looked
+// for once per line.
+std::string_view FileScanner::line_at(const char* text, size_t size, size_t start, uint64_t line)
+{
+    if (matched_line_ != line) {
+        auto* first = static_cast<const char*>(memrchr(text, '\n', start));
+        size_t from = first == nullptr ? 0 : first + 1 - text;
+        auto* last = static_cast<const char*>(memchr(text + start, '\n', size - start));
+        size_t to = last == nullptr ? size : last - text;
+        if (to > from && text[to - 1] == '\r')
+            to--;
+        matched_text_ = std::string_view(text + from, to - from);
+        matched_line_ = line;
+    }
+    return matched_text_;
+}
+
+void record_occurrences(
+    WordIndex& index, const Occurrence* items, size_t count, uint32_t file, FileWords& words)
+{
+    if (index.collects_vocabulary()) {
+        words.resolve(index);
         for (size_t k = 0; k < count; k++)
-            append_reference(
+            index.append_reference(
                 words.entry(items[k].word), file, items[k].line, items[k].text, items[k].column);
         return;
     }
     for (size_t k = 0; k < count; k++)
-        append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
+        index.append_reference(items[k].entry, file, items[k].line, items[k].text, items[k].column);
 }
 
 namespace {
@@ -349,14 +396,15 @@ struct RecordInto {
 void record_batch(void* into, const Occurrence* items, size_t count)
 {
     auto* to = static_cast<RecordInto*>(into);
-    record_occurrences(items, count, to->file, to->scanner->words());
+    record_occurrences(
+        to->scanner->search().index, items, count, to->file, to->scanner->words());
 }
 
 }  // namespace
 
 TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
 {
-    scanner.start(fd);
+    scanner.start(fd, file);
     RecordInto into{&scanner, file};
     const OccurrenceSink sink{record_batch, &into};
     TextReader::Result result;

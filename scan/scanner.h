@@ -17,6 +17,7 @@
 #include "text/textio.h"
 #include "scan/classify.h"
 #include "scan/file_words.h"
+#include "tags/definitions.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
@@ -63,17 +64,36 @@ struct ScanMethod {
     Occurrence* batch = nullptr;
 };
 
+// What the scanners look for and keep, handed down by the driver, and the
+// index the merge records what they found into.
+struct WordSearch {
+    const WordTable& table;  // the search words; with all_words, the stop list
+    const WordRules& rules;  // the run's word rules, the table's too
+    // Where record_occurrences records, on the merging thread alone;
+    // scanners never touch it.
+    WordIndex& index;
+    // What every occurrence keeps (the index's layout): its line's copy,
+    // its column.
+    CellLayout cells;
+    // -a: every word is a search word but those of the table, and the
+    // scanner numbers them in its FileWords.
+    bool all_words = false;
+    // -t: the definitions the tags files name, by file; an occurrence that
+    // is one gets definition_flag in its line.  The scan of a file writes
+    // that file's alone (definitions.h).
+    Definitions* definitions = nullptr;
+};
+
 class FileScanner {
 public:
-    // Copies the lines of what it finds when the index keeps lines, and
-    // gives their columns when it keeps columns.  When the index collects
-    // the vocabulary (-a), every word is a search word but those of the
-    // table, the stop list, and the scanner numbers them in its
-    // FileWords.
-    explicit FileScanner(const WordTable& table, ScanMethod method = {});
+    // Copies the lines of what it finds when search keeps lines, and gives
+    // their columns when it keeps columns.
+    explicit FileScanner(const WordSearch& search, ScanMethod method = {});
 
-    // Starts scanning the open descriptor fd, which the scanner takes over.
-    void start(int fd);
+    // Starts scanning the open descriptor fd, which the scanner takes over,
+    // as the file with index file (for its definitions; none without).
+    static constexpr uint32_t no_file = UINT32_MAX;
+    void start(int fd, uint32_t file = no_file);
 
     // Reads and scans the next piece of the file and hands what it finds
     // to sink.  LINE: a piece was scanned; END: the file is done; ERROR: a
@@ -98,6 +118,9 @@ public:
     // With -a, the file's words so far, which the occurrences number.
     FileWords& words() { return words_; }
 
+    // What it was made for.
+    const WordSearch& search() const { return search_; }
+
 private:
     // The one loop over a piece's runs, with what it does with a run
     // (search words, or with -a every word) as Runs (scanner.cc).
@@ -112,13 +135,17 @@ private:
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
+    std::string_view line_at(const char* text, size_t size, size_t start, uint64_t line);
+    WordKey key_of_word(uint32_t word, const char* bytes, size_t len);
 
+    const WordSearch search_;
     const WordTable& table_;
+    const WordRules& rules_;
     FirstBytes first_bytes_;  // the first bytes of the table's words
     classify_fn classify_;
     const bool bit_instructions_;  // takes_bit_instructions(classify_)
-    const WordBytes word_bytes_;  // the run's rules, when the scanner was made
-    const bool keep_lines_;  // the index's, when the scanner was made
+    const WordBytes word_bytes_;  // the classifiers' form of the rules
+    const bool keep_lines_;  // the search's
     const bool keep_columns_;  // the same
     const bool all_words_;  // the same: every word but the table's (-a)
     FileWords words_;
@@ -136,16 +163,25 @@ private:
     // columns are kept.
     uint64_t begun_line_ = 0;
     size_t line_begin_ = 0;
+    // With -t: the run's definitions, the file's, and the latest line a
+    // pattern was matched against.
+    Definitions* const definitions_;
+    FileDefinitions* file_definitions_ = nullptr;
+    uint64_t matched_line_ = 0;
+    std::string_view matched_text_;
+    std::vector<WordKey> word_keys_;  // with -a, by the file's word numbers
 };
 
 // Appends the count occurrences at items, found in the file with index
-// file, to their words' lists; with -a, words are the file's words that
-// they number, resolved first.
-void record_occurrences(const Occurrence* items, size_t count, uint32_t file, FileWords& words);
+// file, to their words' lists in index; with -a (index collects the
+// vocabulary), words are the file's words that they number, resolved
+// first.
+void record_occurrences(
+    WordIndex& index, const Occurrence* items, size_t count, uint32_t file, FileWords& words);
 
 // Scans the open fd to its end, or to a failed read (ERROR), and records
-// what it finds as the file with index file: a batch of occurrences at a
-// time, however long its lines.
+// what it finds as the file with index file, into the search's index: a
+// batch of occurrences at a time, however long its lines.
 TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file);
 
 // Scans the file named name, the file with index file, on this thread and

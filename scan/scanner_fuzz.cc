@@ -12,7 +12,6 @@
 #include <string>
 
 #include "index/word_index.h"
-#include "index/word_table.h"
 #include "scan/scanner.h"
 
 #include "scan/reference_scan_for_tests.h"
@@ -51,21 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::set<std::string> words = search_words(input.substr(0, nl));
     std::string bytes = input.substr(std::min(nl + 1, input.size()));
 
-    create_word_index();
+    WordIndex index;
     for (const std::string& w : words)
-        add_search_word(w.c_str());
-    WordTable table;
-    table.build();
-    fix_cell_layout({.line_texts = keep});
+        index.add_search_word(w.c_str());
+    const WordRules rules;
+    const WordSearch search{.table = index.build_table(rules),
+        .rules = rules,
+        .index = index,
+        .cells = {.line_texts = keep}};
     ScanResult want = reference_scan(
         bytes, [&](const std::string& w) { return words.count(w) == 1; }, keep, text);
     for (const ClassifyForm& form : classify_forms) {
         if (form.fn == nullptr)
             continue;
-        FileScanner scanner(table, {.classify = form.fn, .read_buffer = buffer_size, .text = text});
+        FileScanner scanner(search, {.classify = form.fn, .read_buffer = buffer_size, .text = text});
         if (scanner_scan(scanner, bytes) != want)
             abort();
     }
-    destroy_word_index();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "scan/scanner.h"
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,17 +19,26 @@ namespace {
 
 class ScannerTest : public ::testing::Test {
 protected:
-    void SetUp() override { create_word_index(); }
-    void TearDown() override
+    void add_search_word(const char* w) { index_.add_search_word(w); }
+    // What the scanners made after it keep.
+    void fix_cell_layout(CellLayout cells) { cells_ = cells; }
+    const WordTable& build_table() { return index_.build_table(rules_); }
+    // What a scanner looks for in the table's words, under the test's
+    // rules and cell layout.
+    WordSearch search(const WordTable& table)
     {
-        destroy_word_index();  // the cell layout goes back to the default too
+        return {.table = table, .rules = rules_, .index = index_, .cells = cells_};
     }
-};
 
-bool in_index(const std::string& word)
-{
-    return find_word(word.data(), word.size()) != nullptr;
-}
+    // Whether word is a search word of the index.
+    const std::function<bool(const std::string&)> in_index = [this](const std::string& word) {
+        return find_word(index_, word.data(), word.size()) != nullptr;
+    };
+
+    WordRules rules_;
+    CellLayout cells_;
+    WordIndex index_;
+};
 
 // Random files (CR LF, Ctrl-Z, NUL, high bytes, lines short and far longer
 // than a read, as Unix text a byte-order mark) give the occurrences a
@@ -46,8 +56,7 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 #endif
     for (const char* w : {"a", "ab", "a_b", "Zb", "_", "bb9", "9a"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     std::mt19937 rng(3);
     const std::string alphabet = std::string("ab_Z9 \n\r\x1A\x80\xFF\t+", 13) + '\0';
     // Half the rounds read DOS text, half Unix text, the long ones too.
@@ -58,7 +67,7 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
         std::vector<std::unique_ptr<FileScanner>> scanners[2];
         for (int t = 0; t < 2; t++)
             for (const NamedScanMethod& m : methods[t])
-                scanners[t].push_back(std::make_unique<FileScanner>(table, m.method));
+                scanners[t].push_back(std::make_unique<FileScanner>(search(table), m.method));
         for (int round = 0; round < rounds; round++) {
             const int t = round / 2 % 2;
             const TextMode text = t == 0 ? TextMode::dos : TextMode::unix_text;
@@ -108,8 +117,7 @@ TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
     };
     for (size_t len : word_lengths)
         add_search_word(run(len).c_str());
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     const std::vector<NamedScanMethod> methods = every_scan_method();
     for (size_t len : word_lengths) {
         for (size_t other : {len - 1, len + 1}) {
@@ -119,7 +127,7 @@ TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
                     std::string(at, '.') + run(len) + " x" + run(len);
                 ScanResult want = reference_scan(bytes, in_index, false);
                 for (const NamedScanMethod& m : methods) {
-                    FileScanner scanner(table, m.method);
+                    FileScanner scanner(search(table), m.method);
                     ASSERT_EQ(scanner_scan(scanner, bytes), want)
                         << len << " " << other << " " << at << ", " << m.name;
                 }
@@ -130,8 +138,7 @@ TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
 
 TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
 {
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     // Lines as DOS text, and as Unix text.
     const std::vector<std::tuple<std::string, uint64_t, uint64_t>> cases = {{"", 0, 0},
         {"\n", 1, 1}, {"a", 1, 1}, {"a\nb", 2, 2}, {"a\nb\n", 2, 2}, {"\r\n\r\n", 2, 2},
@@ -140,7 +147,7 @@ TEST_F(ScannerTest, CountsLinesWithAndWithoutALastNewline)
         {std::string(100000, '\n'), 100000, 100000}};
     for (TextMode text : {TextMode::dos, TextMode::unix_text}) {
         for (const NamedScanMethod& m : every_scan_method(text)) {
-            FileScanner scanner(table, m.method);
+            FileScanner scanner(search(table), m.method);
             for (const auto& [bytes, dos_lines, unix_lines] : cases)
                 EXPECT_EQ(scanner_scan(scanner, bytes).lines,
                     text == TextMode::dos ? dos_lines : unix_lines)
@@ -157,8 +164,7 @@ TEST_F(ScannerTest, UnixTextKeepsCarriageReturnsAsSeparators)
 {
     for (const char* w : {"foo", "ab", "cd"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     fix_cell_layout({.line_texts = true});
     using Found = ScanResult::Found;
     const std::string bom = "\xEF\xBB\xBF";
@@ -173,7 +179,7 @@ TEST_F(ScannerTest, UnixTextKeepsCarriageReturnsAsSeparators)
         {"\xEF" "foo\n", {{"foo", 1, "\xEF" "foo"}}},
     };
     for (const NamedScanMethod& m : every_scan_method(TextMode::unix_text)) {
-        FileScanner scanner(table, m.method);
+        FileScanner scanner(search(table), m.method);
         for (const auto& [bytes, found] : cases) {
             ScanResult got = scanner_scan(scanner, bytes);
             EXPECT_EQ(got.found, found) << bytes.size() << " bytes, " << m.name;
@@ -187,7 +193,8 @@ TEST_F(ScannerTest, UnixTextKeepsCarriageReturnsAsSeparators)
 // dropped; Unix text: after a byte-order mark), from 1.
 using Placed = std::tuple<std::string, uint64_t, uint64_t>;
 
-std::vector<Placed> reference_places(const std::string& bytes, TextMode text)
+std::vector<Placed> reference_places(const std::string& bytes, TextMode text,
+    const std::function<bool(const std::string&)>& in_index)
 {
     std::vector<Placed> places;
     uint64_t line_number = 0;
@@ -227,8 +234,7 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
 {
     for (const char* w : {"a", "ab", "Zb", "_"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     std::vector<std::string> files = {"ab\n\tab a\r\n\r\r a\r\nx ab", "a",
         std::string(300000, ' ') + "Zb " + std::string(70000, '+') + "a\nab\n",
         std::string("a\0ab\x80_\x1A ab", 10), "\xEF\xBB\xBF" "ab a\r\nab\n",
@@ -247,9 +253,9 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
         for (bool keep : {false, true}) {
             fix_cell_layout({.line_texts = keep, .columns = true});
             for (const NamedScanMethod& m : every_scan_method(text)) {
-                FileScanner scanner(table, m.method);
+                FileScanner scanner(search(table), m.method);
                 for (size_t f = 0; f < files.size(); f++)
-                    ASSERT_EQ(scanned_places(scanner, files[f]), reference_places(files[f], text))
+                    ASSERT_EQ(scanned_places(scanner, files[f]), reference_places(files[f], text, in_index))
                         << "file " << f << ", " << m.name << (keep ? ", lines kept" : "");
             }
         }
@@ -260,14 +266,8 @@ TEST_F(ScannerTest, ColumnsAreBytePositionsInTheLinesAsRead)
 
 namespace {
 
-class ScannerRulesTest : public ScannerTest {
-protected:
-    void TearDown() override
-    {
-        ScannerTest::TearDown();
-        reset_word_rules();
-    }
-};
+// With rules of their own, set before the table is built.
+class ScannerRulesTest : public ScannerTest { };
 
 // Extra word characters (-w$-): random text of them, letters, digits and
 // separators, with runs across blocks and buffers, gives what a reading by
@@ -275,11 +275,10 @@ protected:
 // characters may begin a word, digits still may not.
 TEST_F(ScannerRulesTest, ExtraWordCharactersInEveryForm)
 {
-    set_extra_word_chars("$-");
+    rules_ = make_word_rules(false, TextEncoding::ascii, "$-");
     for (const char* w : {"a", "$a", "a-b", "-", "$", "a$", "--a", "9-a", "ab"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     std::mt19937 rng(31);
     const std::string alphabet = "ab$-9 \n.+";
     const std::vector<NamedScanMethod> methods = every_scan_method();
@@ -289,7 +288,7 @@ TEST_F(ScannerRulesTest, ExtraWordCharactersInEveryForm)
             c = alphabet[rng() % alphabet.size()];
         ScanResult want = reference_scan(bytes, in_index, false, TextMode::dos, "$-");
         for (const NamedScanMethod& m : methods) {
-            FileScanner scanner(table, m.method);
+            FileScanner scanner(search(table), m.method);
             ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
         }
     }
@@ -327,7 +326,8 @@ std::vector<std::string> reference_sjis_words(const std::string& line)
     return words;
 }
 
-ScanResult reference_sjis_scan(const std::string& bytes)
+ScanResult reference_sjis_scan(
+    const std::string& bytes, const std::function<bool(const std::string&)>& in_index)
 {
     ScanResult scan;
     for (const std::string& line : reference_lines(bytes)) {
@@ -346,11 +346,10 @@ ScanResult reference_sjis_scan(const std::string& bytes)
 // letters and separators.
 TEST_F(ScannerRulesTest, ShiftJisCharactersSeparateWords)
 {
-    set_text_encoding(TextEncoding::sjis);
+    rules_.encoding = TextEncoding::sjis;
     for (const char* w : {"ABC", "BC", "C", "A", "x", "Ax"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     const std::vector<NamedScanMethod> methods = every_scan_method();
     const std::vector<std::string> around = {"\x83" "ABC", "\x83\x83" "ABC", "\x83\x83\x83" "ABC",
         "\x83\n" "ABC", "\x83\r\n" "ABC", "\x83\r" "ABC", "\xE0" "x", "\xFC" "x", "\x80" "ABC",
@@ -359,9 +358,9 @@ TEST_F(ScannerRulesTest, ShiftJisCharactersSeparateWords)
         for (size_t at : {0, 1, 62, 63, 64, 65, 126, 127, 128, 4095, 4096, 4097}) {
             std::string text = std::string(at, ' ') + bytes + " x\n";
             for (const std::string& t : {text, text.substr(0, text.size() - 3)}) {
-                ScanResult want = reference_sjis_scan(t);
+                ScanResult want = reference_sjis_scan(t, in_index);
                 for (const NamedScanMethod& m : methods) {
-                    FileScanner scanner(table, m.method);
+                    FileScanner scanner(search(table), m.method);
                     ASSERT_EQ(scanner_scan(scanner, t), want) << at << " " << m.name;
                 }
             }
@@ -373,9 +372,9 @@ TEST_F(ScannerRulesTest, ShiftJisCharactersSeparateWords)
         std::string bytes(rng() % 5000, ' ');
         for (char& c : bytes)
             c = alphabet[rng() % alphabet.size()];
-        ScanResult want = reference_sjis_scan(bytes);
+        ScanResult want = reference_sjis_scan(bytes, in_index);
         for (const NamedScanMethod& m : methods) {
-            FileScanner scanner(table, m.method);
+            FileScanner scanner(search(table), m.method);
             ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
         }
     }
@@ -430,15 +429,14 @@ std::vector<std::string> reference_utf8_words(const std::string& line)
 // runs of more than 64 bytes, in every form and read buffer size.
 TEST_F(ScannerRulesTest, Utf8IdentifiersInEveryForm)
 {
-    set_text_encoding(TextEncoding::utf8);
+    rules_.encoding = TextEncoding::utf8;
     const std::vector<std::string> pieces = {"gr\xC3\xBCn", "gr", "ten", "\xCF\x80", "x",
         "\xD9\xA0", "e\xCC\x81", "\xCC\x81", "\xE5\xA4\x89\xE6\x95\xB0", "_", "9", " ", "\n",
         "\xFF", "\xC3", "\x80", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xE2\x80\xBF", "\xC2\xB7"};
     for (const char* w : {"gr\xC3\xBC" "n", "gr", "ten", "ten\xCF\x80", "\xCF\x80", "x",
              "e\xCC\x81", "\xE5\xA4\x89\xE6\x95\xB0", "x\xD9\xA0", "_\xE2\x80\xBF", "\xCC\x81x"})
         add_search_word(w);
-    WordTable table;
-    table.build();
+    const WordTable& table = build_table();
     auto reference = [&](const std::string& bytes) {
         ScanResult scan;
         for (const std::string& line : reference_lines(bytes)) {
@@ -458,7 +456,7 @@ TEST_F(ScannerRulesTest, Utf8IdentifiersInEveryForm)
             bytes += pieces[rng() % (round % 3 == 0 ? 6 : pieces.size())];
         ScanResult want = reference(bytes);
         for (const NamedScanMethod& m : methods) {
-            FileScanner scanner(table, m.method);
+            FileScanner scanner(search(table), m.method);
             ASSERT_EQ(scanner_scan(scanner, bytes), want) << "round " << round << ", " << m.name;
         }
     }

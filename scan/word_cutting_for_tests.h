@@ -1,5 +1,5 @@
 // For tests, fuzzers and the benchmark: a line cut into words with the
-// class table of words.h, 64 bytes at a time.  The scanner no longer cuts
+// class table of the default word rules, 64 bytes at a time.  The scanner no longer cuts
 // this way (it takes the runs from classify's masks); what this gives is
 // the word rule as the class table states it, held against the literal
 // rule in reference_words_for_tests.h.
@@ -9,15 +9,16 @@
 #include <cstdint>
 #include <string_view>
 
-#include "scan/words.h"
+#include "words/word_rules.h"
 
 // Bit i set when byte i of the len (at most 64) bytes at p is a word
 // character.
 inline uint64_t word_char_mask(const char* p, size_t len)
 {
+    static constexpr WordRules rules;
     uint64_t mask = 0;
     for (size_t i = 0; i < len; i++)
-        mask |= static_cast<uint64_t>(class_of(p[i]) & WORD_CHAR) << i;
+        mask |= static_cast<uint64_t>(rules.class_of(p[i]) & WORD_CHAR) << i;
     return mask;
 }
 
@@ -54,7 +55,7 @@ template <typename F> void for_each_run(const char* line, size_t size, F found)
 template <typename F> void for_each_word(const char* line, size_t size, F found)
 {
     for_each_run(line, size, [&](std::string_view run) {
-        if (!(class_of(run[0]) & DIGIT))
+        if (!(WordRules{}.class_of(run[0]) & DIGIT))
             found(run);
     });
 }

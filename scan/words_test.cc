@@ -1,4 +1,4 @@
-#include "scan/words.h"
+#include "words/word_rules.h"
 
 #include "scan/reference_words_for_tests.h"
 #include "scan/word_cutting_for_tests.h"

@@ -31,19 +31,20 @@ struct Place {
 
 constexpr uint32_t definition_bit = uint32_t{1} << 31;
 
-// Calls found(file, line, column, definition) for the places of entry in
-// the order its entry lists them: the definitions first, then the rest,
-// each in file and line order.
-template <typename F> void for_each_place_listed(const WordEntry* entry, F found)
+// Calls found(file, line, column, definition) for the places of entry (of
+// index) in the order its entry lists them: the definitions first, then
+// the rest, each in file and line order.
+template <typename F>
+void for_each_place_listed(const WordIndex& index, const WordEntry* entry, F found)
 {
     if (entry->definition_count == 0) {
-        for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
+        index.for_each_reference(entry, [&](uint32_t file, uint64_t line, const LineText*, uint64_t column) {
             found(file, line, column, false);
         });
         return;
     }
     for (bool definitions : {true, false})
-        for_each_reference(entry,
+        index.for_each_reference(entry,
             [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
                 if (definition == definitions)
                     found(file, line, column, definition);
@@ -243,18 +244,18 @@ private:
 
 void Site::collect()
 {
-    for_each_entry([&](const WordEntry* entry) {
+    style_.index.for_each_entry([&](const WordEntry* entry) {
         if (!style_.quiet || entry->ref_count != 0)
             words_.push_back(entry);
     });
     std::vector<uint64_t> counts(files_.size());
     for (const WordEntry* entry : words_)
-        for_each_reference(
+        style_.index.for_each_reference(
             entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) { counts[file]++; });
     for (size_t f = 0; f < files_.size(); f++)
         files_[f].places.reserve(counts[f]);
     for (uint32_t w = 0; w < words_.size(); w++) {
-        for_each_reference(words_[w],
+        style_.index.for_each_reference(words_[w],
             [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
                 auto col = static_cast<uint32_t>(std::min<uint64_t>(column, definition_bit - 1));
                 files_[file].places.push_back({line, col | (definition ? definition_bit : 0), w});
@@ -389,7 +390,7 @@ void Site::plan_entries()
         bytes += head;
         uint32_t last_file = UINT32_MAX;
         uint64_t n = 0;
-        for_each_place_listed(entry, [&](uint32_t file, uint64_t line, uint64_t column, bool) {
+        for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool) {
             size_t here = entry_bytes(n, file, line, column);
             if (file != last_file)
                 here += 40 + 2 * style_.files[file]->name_len;
@@ -718,7 +719,7 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
         open = nullptr;
     };
     bool in_definitions = false;
-    for_each_place_listed(entry, [&](uint32_t file, uint64_t line, uint64_t column, bool definition) {
+    for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool definition) {
         const uint64_t place = n++;
         if (place < piece.first || place >= piece.end)
             return;

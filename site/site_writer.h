@@ -35,7 +35,10 @@
 #include "site/html.h"
 #include "text/textio.h"
 
+class WordIndex;
+
 struct SiteStyle {
+    const WordIndex& index;  // the words and their places
     const std::vector<FileEntry*>& files;  // the input files, by index, the skipped ones too
     TextMode text = TextMode::dos;  // how the scan read them, and so how their pages do
     PageCharset charset = PageCharset::utf8;

@@ -29,12 +29,10 @@ TEST(TagFiles, PlainPathsAndNamesRelativeToTheTagsFile)
 
 class TagsReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { create_word_index(); }
-    void TearDown() override
-    {
-        destroy_word_index();
-        reset_word_rules();
-    }
+    void add_search_word(const char* word) { index_.add_search_word(word); }
+
+    WordRules rules_;
+    WordIndex index_;
 };
 
 // A tag is kept for every input its file names (a file named twice has
@@ -46,7 +44,7 @@ TEST_F(TagsReaderTest, KeepsTheTagsOfTheInputsAndEveryNameOnce)
     inputs.add("./src/a.c", 0);
     inputs.add("src/b.c", 1);
     inputs.add("src//a.c", 2);
-    TagsReader reader(inputs, 3);
+    TagsReader reader(inputs, 3, rules_);
     reader.read_text("src/tags",
         "!_TAG_FILE_SORTED\t1\t/0=unsorted/\n"
         "alpha\ta.c\t/^int alpha(void)$/;\"\tf\n"
@@ -73,9 +71,9 @@ TEST_F(TagsReaderTest, KeepsTheTagsOfTheInputsAndEveryNameOnce)
 // With -i a name is one name in any case, spelt as met first.
 TEST_F(TagsReaderTest, FoldedNamesAreOneName)
 {
-    word_rules.fold_case = true;
+    rules_.fold_case = true;
     InputNames inputs;
-    TagsReader reader(inputs, 0);
+    TagsReader reader(inputs, 0, rules_);
     reader.read_text("tags", "Foo\ta.c\t1\nfoo\ta.c\t2\nFOO\tb.c\t3\n");
     TagSet set = reader.take();
     ASSERT_EQ(set.names.size(), 1u);
@@ -88,14 +86,16 @@ TEST_F(TagsReaderTest, PassesOverBadLinesAndReadsTheRest)
 {
     InputNames inputs;
     inputs.add("a.c", 0);
-    TagsReader reader(inputs, 1);
+    TagsReader reader(inputs, 1, rules_);
     reader.read_text("tags",
         "good\ta.c\t1\n"
         "no tag here\n"
         "ex\ta.c\t:call X()\n"
         "git-foo\ta.c\t3\n"
         "regex\ta.c\t/^a\\.b$/\n"
-        "also_good\ta.c\t/^x$/\n");
+        "also_good\ta.c\t/^int also_good;$/\n"
+        // A whole line without the name: passed over without a word.
+        "anon\ta.c\t/^struct {$/\n");
     TagSet set = reader.take();
     EXPECT_TRUE(set.failed);
     ASSERT_EQ(set.by_file[0].size(), 2u);
@@ -112,22 +112,21 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
     add_search_word("beta");
     InputNames inputs;
     inputs.add("a.c", 0);
-    TagsReader reader(inputs, 1);
+    TagsReader reader(inputs, 1, rules_);
     reader.read_text("tags",
         "alpha\ta.c\t/^int alpha(int alpha)$/\n"
         "alpha\ta.c\t/^int alpha(int alpha)$/\n"
         "beta\ta.c\t3\n"
         "beta\ta.c\t99\n"
         "gamma\ta.c\t1\n"
-        "beta\ta.c\t/^never$/\n");
+        "beta\ta.c\t/^never beta$/\n");
     TagSet set = reader.take();
-    WordTable table;
-    table.build();
-    Definitions definitions = resolve_tags(set, table);
+    const WordTable& table = index_.build_table(rules_);
+    Definitions definitions = resolve_tags(set, &table);
     FileDefinitions* d = definitions.of(0);
     ASSERT_NE(d, nullptr);
-    WordEntry* alpha = table.find("alpha", 5);
-    WordEntry* beta = table.find("beta", 4);
+    const WordKey alpha = key_of(table.find("alpha", 5));
+    const WordKey beta = key_of(table.find("beta", 4));
     d->begin_scan();
     std::vector<std::string> texts = {"", "alpha beta", "int alpha(int alpha)", "beta beta",
         "int alpha(int alpha)"};

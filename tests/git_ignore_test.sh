@@ -5,7 +5,7 @@
 # (core.excludesFile of ~/.gitconfig and of the repository's config, and
 # $XDG_CONFIG_HOME/git/ignore), from the top of the work tree and from a
 # folder inside it; a nested work tree is walked by its own rules.  The
-# same at one thread and at four.  Skipped where there is no git.
+# same at 1, 2, 4, 8 and 15 threads.  Skipped where there is no git.
 # Usage: git_ignore_test.sh KOVRA
 kovra=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v git >/dev/null 2>&1 || { echo "SKIPPED: no git"; exit 77; }
@@ -35,8 +35,11 @@ listed() {
     git ls-files --cached --others --exclude-standard -- "$1" | LC_ALL=C sort
 }
 compare() {  # what, folder, [option]
-    walked "$2" 1 "${3:--k}" >"$dir/one" && walked "$2" 4 "${3:--k}" >"$dir/four"
-    cmp -s "$dir/one" "$dir/four" || fail "$1: four threads walk otherwise than one"
+    walked "$2" 1 "${3:--k}" >"$dir/one"
+    for threads in 2 4 8 15; do
+        walked "$2" $threads "${3:--k}" >"$dir/more"
+        cmp -s "$dir/one" "$dir/more" || fail "$1: $threads threads walk otherwise than one"
+    done
     LC_ALL=C sort "$dir/one" >"$dir/got"
     listed "$2" >"$dir/want"
     diff "$dir/want" "$dir/got" >/dev/null || { fail "$1"; diff "$dir/want" "$dir/got"; }

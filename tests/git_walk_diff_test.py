@@ -53,8 +53,9 @@ class World:
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def git(self, *args, cwd=None):
-        return subprocess.run(["git"] + list(args), cwd=cwd or self.repo, env=self.env,
+    def git(self, *args, cwd=None, literal=False):
+        env = dict(self.env, GIT_LITERAL_PATHSPECS="1") if literal else self.env
+        return subprocess.run(["git"] + list(args), cwd=cwd or self.repo, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True).stdout
 
     def write(self, path, data):
@@ -79,10 +80,13 @@ class World:
         (an empty walk ends in status 1, as grep's)."""
         first = None
         for threads in THREADS:
-            run = subprocess.run([self.kovra, "-u", "-v-", "-k"] + list(extra) +
-                                 ["-r", "-x3", "w", "--", folder], cwd=cwd,
-                                 env=dict(self.env, KOVRA_THREADS=str(threads)),
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            try:
+                run = subprocess.run([self.kovra, "-u", "-v-", "-k"] + list(extra) +
+                                     ["-r", "-x3", "w", "--", folder], cwd=cwd,
+                                     env=dict(self.env, KOVRA_THREADS=str(threads)),
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            except subprocess.TimeoutExpired:
+                raise Failure("the walk of %s at %d threads hangs" % (folder, threads))
             got = (run.returncode, run.stdout, run.stderr)
             if first is None:
                 first = got
@@ -103,7 +107,8 @@ class World:
     def compare(self, what, cwd=None, folder="."):
         cwd = cwd or self.repo
         want = self.listed(cwd, folder)
-        got = self.walked(cwd, folder)
+        # "./" keeps a folder named "--" or "++" a name.
+        got = self.walked(cwd, folder if folder == "." else "./" + folder)
         if folder != "." and not folder.endswith("/"):
             folder += "/"
         if want != got:
@@ -138,6 +143,20 @@ def rows(kovra):
         files(w, "5x", "Qy", "qy", "a-b", "ab/c", "ax/y/b", "b", "bq/r", ".ab", ".x/y/ab", "xab")
         w.write(".gitignore", b"[[:digit:]]x\n[[:upper:]]y\n/a**/b\n/.**/ab\n/b**/**\n")
         w.compare("named classes and ** glued to a name")
+
+    @case
+    def patterns_that_once_took_hours(w):
+        # Each walk must end in milliseconds; walked() gives up after 120 s.
+        deep = "/".join(["a"] * 100)
+        files(w, "a" * 200, "a" * 199 + "b", deep + "/c", deep + "/b")
+        w.write(".gitignore", b"*a*a*a*a*a*a*a*a*b\n**/a/**/a/**/a/**/a/**/b\n")
+        w.compare("patterns on which a backtracking matcher runs for hours")
+        # git itself does not end on this one: the answer is known.
+        files(w, "long/" + "a" * 200, "long/" + "a" * 100)
+        w.write("long/.gitignore", b"*a" * 500000 + b"\n" + b"*a" * 200 + b"\n")
+        got = w.walked(w.repo, "long")
+        if got != [b"long/.gitignore", b"long/" + b"a" * 100]:
+            raise Failure("a million-byte line of *a: %r" % [g[:20] for g in got])
 
     @case
     def escaped_trailing_blanks(w):
@@ -181,6 +200,20 @@ def rows(kovra):
         w.compare("core.excludesFile of ~/.gitconfig")
         w.git("config", "core.excludesFile", "")
         w.compare("an empty core.excludesFile in the repository's config")
+
+    @case
+    def system_config_and_git_config_nosystem(w):
+        files(w, "a.c", "b.c")
+        w.write(os.path.join(w.root, "system.cfg"),
+                b"[core]\n\texcludesFile = " + w.root.encode() + b"/system.ignore\n")
+        w.write(os.path.join(w.root, "system.ignore"), b"a.c\n")
+        w.write(os.path.join(w.xdg, "git/ignore"), b"b.c\n")
+        w.env["GIT_CONFIG_SYSTEM"] = os.path.join(w.root, "system.cfg")
+        for nosystem in ("1", "0", "false", "yes", ""):
+            w.env["GIT_CONFIG_NOSYSTEM"] = nosystem
+            w.compare("the system's config, GIT_CONFIG_NOSYSTEM=%s" % nosystem)
+        w.env["GIT_CONFIG_GLOBAL"] = os.path.join(w.root, "system.cfg")
+        w.compare("GIT_CONFIG_GLOBAL")
 
     @case
     def relative_excludes_file_from_outside(w):
@@ -227,6 +260,31 @@ def rows(kovra):
         if b"symbolic" in run.stdout + run.stderr or run.returncode != 0:
             raise Failure("without -u the walk says nothing: %r" % (run.stdout + run.stderr,))
 
+    @case
+    def gitignore_without_permission_warns_as_git(w):
+        # Root reads every file: as another user, where that can be had.
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            return
+        files(w, "a.c", "sub/b.c")
+        w.write("sub/.gitignore", b"b.c\n")
+        os.chmod(os.path.join(w.repo, "sub/.gitignore"), 0)
+        for folder, _, names in os.walk(w.root):
+            os.chmod(folder, 0o755)
+        user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        git = subprocess.run(user + ["git", "-c", "safe.directory=*", "ls-files", "--others",
+                                     "--exclude-standard"], cwd=w.repo, env=w.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if git.returncode != 0 or b"sub/b.c" not in git.stdout.split(b"\n"):
+            return  # no such user here
+        for threads in THREADS:
+            run = subprocess.run(user + [w.kovra, "-u", "-v-", "-k", "-r", "-x3", "w", "--", "."],
+                                 cwd=w.repo, env=dict(w.env, KOVRA_THREADS=str(threads)),
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            warning = b"kovra: warning: ./sub/.gitignore: Permission denied\n"
+            if not run.stderr.startswith(warning) or b"./sub/b.c\n" not in run.stdout:
+                raise Failure("a .gitignore without permission at %d threads: %r %r"
+                              % (threads, run.stdout, run.stderr))
+
     failed = 0
     for fn in cases:
         w = World(kovra)
@@ -242,9 +300,10 @@ def rows(kovra):
 
 # The random trees: names and patterns from small alphabets, so that the
 # patterns often match.
-NAME_BYTES = "ab.-_ #![]x1"
-PIECES = ["a", "b", "x", ".", "*", "**", "?", "[ab]", "[!a]", "[[:alpha:]]", "[a-c]", "\\*",
-          "\\#", "#", "!", " ", "\\ ", "-"]
+NAME_BYTES = "ab.-_ #![]x1A\\"
+PIECES = ["a", "b", "x", ".", "*", "**", "?", "[ab]", "[!a]", "[[:alpha:]]", "[[:digit:]]",
+          "[[:upper:]]", "[a-c]", "[]a]", "[a-]", "\\*", "\\#", "\\", "#", "!", " ", "\\ ",
+          "-", "a**", "**b", "/", "**/", "/**"]
 
 
 def random_name(rng):
@@ -306,7 +365,7 @@ def random_tree(w, rng):
     untracked = w.listed(w.repo)
     tracked = [n for n in untracked if rng.random() < 0.3 and not n.endswith(b".gitignore")]
     if tracked:
-        w.git("add", "--", *[t.decode() for t in tracked])
+        w.git("add", "--", *[t.decode() for t in tracked], literal=True)
     return [f[:-1] for f in folders if f]
 
 

@@ -1,6 +1,7 @@
 // Whole-program runs of -j: the report as JSON Lines, its records in
 // every layout and with the options that choose them, names and lines
 // of any bytes, and standard output left to the records.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ TEST(JsonLines, TheOptionsChooseTheRecords)
             with_files({"-j", "-m", "Zeta", "last"}),
             word("Zeta", 1, 1) + place("Zeta", words_c, 4, 10, ft) + word("last", 1, 1) +
                 place("last", tail_c, 2, 1, R"("last foo")")},
+        {"-n before -g", with_files({"-j", "-n", "-g", "Zeta", "nothing"}), word("Zeta", 1, 1)},
+        {"-c in place of layout 4, on standard output",
+            with_files({"-j", "-x4", "-c", "Zeta", "nothing"}), word("Zeta", 1, 1) + nothing, 0,
+            {"words.___", "tail.___"}},
+        {"-m with layout 3", with_files({"-j", "-x3", "-m", "Zeta"}),
+            word("Zeta", 1, 1) + place("Zeta", words_c, 4, 10, ft)},
         {"-j- after -j: the text report", with_files({"-j", "-v-", "-j-", "-c", "foo"}),
             "foo\t5\t2\r\n"},
         {"-u: the same records, and grep's status", with_files({"-u", "-j", "nothing"}), nothing,
@@ -225,6 +232,121 @@ TEST(JsonLines, WithTheWordRulesAndTheWalk)
                         R"("src/b.py")", 1, 1)},
         },
         files);
+}
+
+// With -t: a word record counts its definitions and a definition's place
+// says so, in every layout; -l's words are those found only where they
+// are defined.
+TEST(JsonLines, DefinitionsOfATagsFile)
+{
+    const Files files = {
+        {"src/a.c", "int alpha(int n);\nint alpha(int n)\n{\n\treturn beta(n);\n}\n"},
+        {"src/b.c", "int beta(int n) { return n; }\nstatic int unused(void) { return 0; }\n"},
+        {"src/tags",
+            "alpha\ta.c\t/^int alpha(int n)$/;\"\tf\nbeta\tb.c\t/^int beta(int n) { return n; "
+            "}$/;\"\tf\n"
+            "unused\tb.c\t/^static int unused(void) { return 0; }$/;\"\tf\n"}};
+    const std::string a_c = R"("src/a.c")", b_c = R"("src/b.c")";
+    auto defined = [](std::string record) {
+        return record.insert(record.size() - 2, R"(,"definition":true)");
+    };
+    auto word_t = [](const std::string& w, int places, int files, int definitions) {
+        std::string record = word(w, places, files);
+        return record.insert(record.size() - 2, R"(,"definitions":)" + std::to_string(definitions));
+    };
+    const std::string alpha =
+        word_t("alpha", 2, 1, 1) + place("alpha", a_c, 1, 5) + defined(place("alpha", a_c, 2, 5));
+    const std::string beta =
+        word_t("beta", 2, 2, 1) + place("beta", a_c, 4, 9) + defined(place("beta", b_c, 1, 5));
+    const std::string unused = word_t("unused", 1, 1, 1) + defined(place("unused", b_c, 2, 12));
+    const std::vector<std::string> inputs = {"--", "src/a.c", "src/b.c"};
+    auto args = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {"-j", "-tsrc/tags"});
+        options.insert(options.end(), inputs.begin(), inputs.end());
+        return options;
+    };
+    run_cases(
+        {
+            {"grouped, the tags' names the search words", args({}), alpha + beta + unused},
+            {"-g", args({"-g"}), alpha + beta + unused},
+            {"-c", args({"-c"}),
+                word_t("alpha", 2, 1, 1) + word_t("beta", 2, 2, 1) + word_t("unused", 1, 1, 1)},
+            {"-l: found only where defined", args({"-l"}), word_t("unused", 1, 1, 1)},
+            {"-x3", args({"-x3", "beta", "unused"}),
+                word_t("beta", 2, 2, 1) + word_t("unused", 1, 1, 1) + place("beta", a_c, 4, 9) +
+                    defined(place("beta", b_c, 1, 5)) + defined(place("unused", b_c, 2, 12))},
+        },
+        files);
+    Scratch dir;
+    for (const auto& [name, bytes] : files)
+        dir.write(name, bytes);
+    RunResult r = dir.run(args({"-x4", "beta"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read("src/a.___"), word_t("beta", 1, 1, 0) + place("beta", a_c, 4, 9));
+    EXPECT_BYTES(
+        dir.read("src/b.___"), word_t("beta", 1, 1, 1) + defined(place("beta", b_c, 1, 5)));
+}
+
+// Out of memory at any allocation is the one message and status 1: on
+// standard error once -j was read, standard output then holding part of
+// the records at most.  Otherwise the run gives its records.
+TEST(JsonLines, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#else
+    const std::vector<std::vector<std::string>> runs = {
+        {"-j", "-m", "-x1", "@list.rsp"},
+        {"-j", "-x4", "-m", "main", "int", "--", "a.c", "b.c"},
+        {"-j", "-x3", "-ofile.txt", "-m", "int", "x", "--", "b.c"},
+        // Records enough to be formatted in parts on the workers.
+        {"-j", "-v-", "main", "int", "--", "a.c", "big.c"},
+    };
+    const std::string no_memory = dos("メモリが足りない\n");
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
+        for (const std::vector<std::string>& args : runs) {
+            if (args.back() == "big.c" && std::string(threads) == "KOVRA_THREADS=1")
+                continue;
+            Scratch dir;
+            dir.write("list.rsp", "main int ; words\n-- a.c b.c\n");
+            std::string big;
+            for (int i = 0; i < 12000; i++)
+                big += "int main int main;\n";
+            dir.write("big.c", big);
+            const std::string report = dir.run(args).out;
+            RunSetup setup;
+            setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC,
+                "FAIL_ALLOC_COUNT=" + dir.file("count.txt")};
+            ASSERT_EQ(dir.run(args, setup).status, 0);
+            const int count = std::stoi(dir.read("count.txt"));
+            std::remove(dir.file("count.txt").c_str());
+            int failed = 0;
+            RunResult r;
+            for (int k = 1; k <= count + count / 2 + 5; k++) {
+                SCOPED_TRACE(
+                    args[1] + ", " + threads + ": allocation " + std::to_string(k) + " fails");
+                setup.environment = {
+                    threads, "LD_PRELOAD=" KOVRA_FAIL_ALLOC, "FAIL_ALLOC_AT=" + std::to_string(k)};
+                r = dir.run(args, setup);
+                if (r.status == 1 && r.err.empty()) {
+                    // Before -j was read, as without it.
+                    EXPECT_BYTES(r.out, no_memory);
+                    failed++;
+                } else if (r.status == 1) {
+                    EXPECT_BYTES(r.err, no_memory);
+                    EXPECT_BYTES(r.out, report.substr(0, r.out.size()));
+                    failed++;
+                } else {
+                    EXPECT_EQ(r.status, 0);
+                    EXPECT_BYTES(r.out, report);
+                    EXPECT_BYTES(r.err, "");
+                }
+            }
+            EXPECT_GT(failed, 5) << args[1];
+            EXPECT_EQ(r.status, 0) << args[1];
+        }
+    }
+#endif
 }
 
 }  // namespace

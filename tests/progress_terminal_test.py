@@ -8,7 +8,8 @@ With -u and neither -v nor -v-, one line is drawn on the terminal and
 redrawn in place ("\\r", the text, erase to the end of the line), never
 wider than the terminal, at most about ten times a second, and erased when
 the scan ends: no newline reaches the terminal, and the report on standard
-output is the bytes of a run with -v-, at one thread and at four.  -v still
+output is the bytes of a run with -v-, at one thread and at four; so with
+-j, without -u.  -v still
 writes a line per file; a message during the scan comes on a line of its
 own, after the progress line is erased.
 """
@@ -106,6 +107,14 @@ def main():
             check(b"\n" not in err, "no newline on the terminal" + where)
             check(len(draws) <= 2 + 10 * seconds,
                   "%d drawings in %.2f s%s" % (len(draws), seconds, where))
+
+        # -j without -u: its progress is the one line of -u, on the
+        # terminal, and standard output holds the records alone.
+        _, quiet, _, _ = run([kovra, "-j", "-v-", "main", "--", "@list"], folder, 4)
+        status, out, err, _ = run([kovra, "-j", "main", "--", "@list"], folder, 4)
+        check(status == 0 and out == quiet, "-j: the records of -v-")
+        check(len(DRAW.findall(err)) >= 1 and err.endswith(ERASE) and b"\n" not in err,
+              "-j: the line of -u on the terminal")
 
         _, _, lines, _ = run([kovra, "-u", "-v", "main", "--", "src/file_with_a_long_name_0000.c"],
                              folder, 1)

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Lists the module-level state of the product: the mutable variables
-defined outside any function or class in its .cc files (tests, fuzzers and
-the generator excluded), by folder, and their count.
+"""Lists the module-level state of the product: the mutable variables of
+static storage in its .cc and .h files (tests, fuzzers and the generator
+excluded), by folder, and their count: those defined at namespace scope,
+the static and thread_local ones inside functions (and lambdas), and the
+inline static members of classes.
 
 A plain reading, no parser: comments and strings are dropped, and every
-statement at namespace scope that defines a variable is counted unless it
-is const (constexpr, or const and not a pointer to const data).  Usage:
+such definition is counted unless it is const (constexpr, or const and not
+a pointer to const data).  Usage:
     tools/count_module_state.py [SOURCE_DIR]     (-v: one line per variable)
 """
 import os
 import re
 import sys
 
-SKIP = re.compile(r'(_test|_fuzz|_for_tests|_gen)\.cc$')
+SKIP = re.compile(r'(_test|_fuzz|_for_tests|_gen)\.(cc|h)$')
 NOT_VARIABLE = re.compile(
     r'^(using|typedef|template|static_assert|extern|struct|class|enum|union|'
     r'namespace|friend|return)\b')
@@ -40,6 +42,7 @@ def is_function(head):
 
 def is_mutable(head):
     head = re.sub(r'\b(static|inline|thread_local|alignas\([^)]*\))\s*', '', head).strip()
+    head = re.sub(r'^\[\[[^\]]*\]\]\s*', '', head)
     if head.startswith('constexpr') or re.search(r'\*\s*const\b', head):
         return False
     if head.startswith('const ') and '*' not in head.split('=')[0]:
@@ -47,42 +50,84 @@ def is_mutable(head):
     return True
 
 
+STATIC = re.compile(r'^(?:inline\s+)?(?:static|thread_local)\b')
+CONTROL = re.compile(r'^(?:if|for|while|switch|else|do|try|catch)\b|^\}?\s*else\b')
+
+
 def variables(text):
-    """The heads of the mutable variable definitions at namespace scope."""
+    """The heads of the mutable variable definitions with static storage:
+    at namespace scope, and the static and thread_local ones in function
+    bodies (lambdas too) and the inline static members of classes."""
     found = []
-    depth = 0  # braces of bodies (functions, classes, initializers)
-    head = ''
-    after = ''  # what a body leaves behind: '' after a function, else 'BODY'
+    # One context per open brace: 'ns' (a namespace, or the file), 'class'
+    # (a class body), 'code' (a function body, a block or an initializer),
+    # with the statement head read so far in it and what a closed inner
+    # body leaves behind in it ('BODY': the rest of a statement whose head
+    # was read already).
+    stack = [{'kind': 'ns', 'head': '', 'after': ''}]
+
+    def record(h):
+        found.append(h)
+
+    inline_braces = 0  # braces inside a declaration's parentheses (default arguments)
     for ch in strip(text):
-        if depth > 0:
-            depth += {'{': 1, '}': -1}.get(ch, 0)
-            if depth == 0:
-                head = after
+        top = stack[-1]
+        head = top['head']
+        if (ch in '{}' and top['kind'] != 'code'
+                and (inline_braces > 0 or head.count('(') > head.count(')'))):
+            inline_braces += 1 if ch == '{' else -1
+            top['head'] += ch
             continue
         if ch == '{':
-            h = head.strip()
-            if h.startswith('namespace') or h.startswith('extern ""'):
-                head = ''  # a namespace's contents stay at namespace scope
-                continue
-            depth = 1
-            # A variable with a braced initializer; not a function or type.
-            if h and not is_function(h) and not NOT_VARIABLE.match(h) and is_mutable(h):
-                found.append(h)
-            # A function's body ends its definition; a type's or an
-            # initializer's is followed by a semicolon.
-            after = '' if is_function(h) else 'BODY'
+            h = top['head'].strip()
+            kind, after = 'code', 'BODY'
+            if top['kind'] == 'ns':
+                if h.startswith('namespace') or h.startswith('extern ""'):
+                    kind, after = 'ns', ''
+                elif is_function(h):
+                    after = ''
+                elif re.match(r'^(?:template\s*<.*>\s*)?(struct|class|union|enum)\b', h):
+                    kind = 'class'
+                elif h and not NOT_VARIABLE.match(h) and not h.startswith('BODY') and is_mutable(h):
+                    record(h)  # a variable with a braced initializer
+            elif top['kind'] == 'class':
+                if is_function(h):
+                    after = ''
+                elif re.match(r'^(struct|class|union|enum)\b', h):
+                    kind = 'class'
+                elif re.match(r'^(inline\s+static|static\s+inline)\b', h) and is_mutable(h):
+                    record(h)
+            else:
+                if STATIC.match(h) and is_mutable(h):
+                    record(h)  # a static with a braced or lambda initializer
+                elif '=' not in h:
+                    after = ''  # a block, a control statement's, a lambda argument's
+            stack.append({'kind': kind, 'head': '', 'after': after})
         elif ch == '}':
-            head = ''  # a namespace ends
+            if len(stack) > 1:
+                closed = stack.pop()
+                stack[-1]['head'] = '' if closed['kind'] == 'ns' else closed_after(closed)
         elif ch == ';':
-            h = head.strip()
+            h = top['head'].strip()
             if h.startswith('BODY'):
                 pass  # the end of `int x[] = {...};` or `struct S {...};`
-            elif h and not NOT_VARIABLE.match(h) and not is_function(h) and is_mutable(h):
-                found.append(h)
-            head = ''
+            elif top['kind'] == 'ns':
+                if h and not NOT_VARIABLE.match(h) and not is_function(h) and is_mutable(h):
+                    record(h)
+            elif top['kind'] == 'class':
+                if (re.match(r'^(inline\s+static|static\s+inline)\b', h) and not is_function(h)
+                        and is_mutable(h)):
+                    record(h)
+            elif STATIC.match(h) and is_mutable(h):
+                record(h)  # a function-level static
+            top['head'] = ''
         else:
-            head += ch
+            top['head'] += ch
     return found
+
+
+def closed_after(closed):
+    return closed['after']
 
 
 def main():
@@ -95,7 +140,7 @@ def main():
         if rel.startswith(('build', '.', 'tests', 'fuzz', 'bench', 'tools', 'examples')):
             continue
         for name in sorted(names):
-            if not name.endswith('.cc') or SKIP.search(name):
+            if not name.endswith(('.cc', '.h')) or SKIP.search(name):
                 continue
             path = os.path.join(folder, name)
             with open(path, encoding='utf-8', errors='replace') as f:

@@ -14,28 +14,13 @@ bool is_ascii_punctuation(unsigned char c)
 
 std::array<unsigned char, 256> classes_of(const WordRules& rules)
 {
-    std::array<unsigned char, 256> classes{};
-    for (int c = 0; c < 256; c++) {
-        if (c >= '0' && c <= '9')
-            classes[c] = WORD_CHAR | DIGIT;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
-            classes[c] = WORD_CHAR;
-    }
+    std::array<unsigned char, 256> classes = ascii_word_classes();
     for (unsigned i = 0; i < rules.extra_count; i++)
         classes[static_cast<unsigned char>(rules.extra[i])] = WORD_CHAR;
     return classes;
 }
 
-WordRules default_rules()
-{
-    WordRules rules;
-    rules.classes = classes_of(rules);
-    return rules;
-}
-
 }  // namespace
-
-WordRules word_rules = default_rules();
 
 WordRules make_word_rules(bool fold_case, TextEncoding encoding, const char* extra_chars)
 {
@@ -54,33 +39,18 @@ WordRules make_word_rules(bool fold_case, TextEncoding encoding, const char* ext
     return rules;
 }
 
-void set_extra_word_chars(const char* chars)
-{
-    word_rules = make_word_rules(word_rules.fold_case, word_rules.encoding, chars);
-}
-
-void set_text_encoding(TextEncoding encoding)
-{
-    word_rules.encoding = encoding;
-}
-
-void reset_word_rules()
-{
-    word_rules = default_rules();
-}
-
 namespace {
 
 // With -eUTF-8: a valid sequence of word characters, the first of which
 // may begin a word.
-bool is_utf8_word(const char* word, size_t len)
+bool is_utf8_word(const WordRules& rules, const char* word, size_t len)
 {
     for (size_t i = 0; i < len;) {
         uint32_t cp;
         size_t n = utf8_sequence(word + i, len - i, cp);
         if (n == 0)
             return false;
-        if (cp < 0x80 ? !(class_of(word[i]) & WORD_CHAR)
+        if (cp < 0x80 ? !(rules.class_of(word[i]) & WORD_CHAR)
                       : !(i == 0 ? is_xid_start(cp) : is_xid_continue(cp)))
             return false;
         i += n;
@@ -90,12 +60,12 @@ bool is_utf8_word(const char* word, size_t len)
 
 }  // namespace
 
-bool is_findable(const char* word, size_t len)
+bool WordRules::is_findable(const char* word, size_t len) const
 {
     if (len == 0 || (class_of(word[0]) & DIGIT))
         return false;
-    if (word_rules.encoding == TextEncoding::utf8)
-        return is_utf8_word(word, len);
+    if (encoding == TextEncoding::utf8)
+        return is_utf8_word(*this, word, len);
     for (size_t i = 0; i < len; i++)
         if (!(class_of(word[i]) & WORD_CHAR))
             return false;

@@ -1,8 +1,8 @@
 // The word rules of a run: which bytes make words, whether ASCII case
-// counts, and how the text's bytes form characters.  Set once while the
-// command line is read, before the word table is built and the first file
-// is scanned; read by the table, the scanner and anyone who asks whether a
-// search word can be found.
+// counts, and how the text's bytes form characters.  A value the driver
+// makes from the options once the command line is read, and hands to the
+// index, the scanner and anyone who asks whether a search word can be
+// found.
 //
 // By default a word is a run of ASCII letters, digits and "_" that does
 // not begin with a digit, matched byte for byte, and every byte stands for
@@ -21,6 +21,23 @@ enum class TextEncoding : uint8_t {
 
 enum : unsigned char { WORD_CHAR = 1, DIGIT = 2 };
 
+// The classes of the default rule: ASCII letters, digits and "_".
+constexpr std::array<unsigned char, 256> ascii_word_classes()
+{
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; c++) {
+        if (c >= '0' && c <= '9')
+            classes[c] = WORD_CHAR | DIGIT;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+            classes[c] = WORD_CHAR;
+    }
+    return classes;
+}
+
+// With -eUTF-8: whether the character at p (of the avail bytes there) is
+// an XID_Start character outside ASCII.
+bool utf8_begins_word(const char* p, size_t avail);
+
 struct WordRules {
     // Every spelling that differs only in ASCII case is the same word.
     bool fold_case = false;
@@ -30,32 +47,35 @@ struct WordRules {
     char extra[33] = {};
     unsigned extra_count = 0;
     // The class of every byte under these rules (WORD_CHAR, DIGIT).
-    std::array<unsigned char, 256> classes{};
-};
+    std::array<unsigned char, 256> classes = ascii_word_classes();
 
-// The rules of this run.
-extern WordRules word_rules;
+    // The byte's class.
+    unsigned char class_of(char c) const { return classes[static_cast<unsigned char>(c)]; }
+
+    // Whether the scanner can ever find this word under these rules: it
+    // is one word by them, and not one that begins with a digit (with
+    // -eUTF-8: valid UTF-8, an XID_Start character or "_" or an extra word
+    // character, then XID_Continue or word characters).  The one test of
+    // it, for the word table and for the warning about words that cannot
+    // be found.
+    bool is_findable(const char* word, size_t len) const;
+
+    // Whether a run of word characters that begins at p (avail bytes
+    // there) may be a word: its first character is no digit, and with
+    // -eUTF-8 no character outside ASCII but an XID_Start one.
+    bool begins_word(const char* p, size_t avail) const
+    {
+        if (static_cast<unsigned char>(p[0]) < 0x80 || encoding != TextEncoding::utf8)
+            return !(class_of(p[0]) & DIGIT);
+        return utf8_begins_word(p, avail);
+    }
+};
 
 // The rules that -i, -e and -w ask for: case folding, the encoding, and
 // the extra word characters, the ASCII punctuation bytes of extra_chars
 // (other bytes are ignored; letters, digits and "_" keep their roles).
+// WordRules{} is the default.
 WordRules make_word_rules(bool fold_case, TextEncoding encoding, const char* extra_chars);
-
-// The extra word characters of the run's rules replaced by those of chars,
-// as make_word_rules takes them (for tests).
-void set_extra_word_chars(const char* chars);
-
-// The run's encoding (for tests).
-void set_text_encoding(TextEncoding encoding);
-
-// Back to the defaults (for tests).
-void reset_word_rules();
-
-// The byte's class under the run's rules.
-inline unsigned char class_of(char c)
-{
-    return word_rules.classes[static_cast<unsigned char>(c)];
-}
 
 // An ASCII letter's lower-case form; other bytes as they are.
 inline char fold_byte(char c)
@@ -85,24 +105,6 @@ inline bool same_but_case(const char* a, const char* b, size_t len)
     return true;
 }
 
-// Whether the scanner can ever find this word under the run's rules: it is
-// one word by them, and not one that begins with a digit (with -eUTF-8:
-// valid UTF-8, an XID_Start character or "_" or an extra word character,
-// then XID_Continue or word characters).  The one test of it, for the
-// word table and for the warning about words that cannot be found.
-bool is_findable(const char* word, size_t len);
-
 // With -eUTF-8: the length of the character at p (of the avail bytes
 // there) when it is an XID_Continue character outside ASCII, else 0.
 size_t utf8_word_char(const char* p, size_t avail);
-
-// Whether a run of word characters that begins at p (avail bytes there)
-// may be a word: its first character is no digit, and with -eUTF-8 no
-// character outside ASCII but an XID_Start one.
-bool utf8_begins_word(const char* p, size_t avail);
-inline bool begins_word(const char* p, size_t avail)
-{
-    if (static_cast<unsigned char>(p[0]) < 0x80 || word_rules.encoding != TextEncoding::utf8)
-        return !(class_of(p[0]) & DIGIT);
-    return utf8_begins_word(p, avail);
-}
