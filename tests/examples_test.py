@@ -13,7 +13,8 @@ the output through tr -d '\\r').  "$ cat FILE" of a file the example has
 not made shows the file the example starts from: the test writes it.  A
 block without "$" lines is a list of commands: each must end with status
 0 and write nothing on standard error.  Lines that are no shell command
-(vim's ":set", Emacs' "(setq", the cmake builds) are passed over; so are
+(vim's ":set", Emacs' "(setq", the cmake builds, a browser opened) are
+passed over, and so are lines of output shown without a prompt; so are
 the manual page's blocks outside EXAMPLES that show no output.
 
 Every block runs in a fresh folder of its own holding the example files
@@ -32,8 +33,9 @@ import tempfile
 KOVRA, SOURCE = sys.argv[1], sys.argv[2]
 
 # Lines of a block that are not run: editor commands, the builds and the
-# install, which the CI runs as the README gives them.
-NOT_SHELL = re.compile(r"^(:|\(setq|cmake |export |source |vim )")
+# install, which the CI runs as the README gives them, and what opens a
+# browser.
+NOT_SHELL = re.compile(r"^(:|\(setq|cmake |export |source |vim )|xdg-open")
 
 
 def readme_blocks(text):
@@ -125,9 +127,18 @@ def make_folder(path):
         subprocess.run(["git", "init", "-q", "."], cwd=path, check=True, **quiet)
         subprocess.run(["git", "add", "src"], cwd=path, check=True, **quiet)
     if shutil.which("ctags"):
-        # A tags file as Universal Ctags writes it for a tree like git's:
-        # C functions beside Markdown headings and diff hunks, whose
-        # names look like options, "--" and response files.
+        # The tags of the two example files, as -t reads them.
+        subprocess.run(["ctags", "hello.c", "util.c"], cwd=path, check=True, **quiet)
+    return bin_dir
+
+
+def make_rich_tags(path):
+    """A tags file as Universal Ctags writes it for a tree like git's: C
+    functions beside Markdown headings and diff hunks, whose names look
+    like options, "--" and response files."""
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    examples = os.path.join(SOURCE, "examples")
+    if True:
         tagged = os.path.join(path, ".tagged")
         os.makedirs(tagged)
         shutil.copy(os.path.join(SOURCE, "README.md"), tagged)
@@ -140,7 +151,6 @@ def make_folder(path):
                     "@@ -0,0 +1,2 @@\n+int main(void)\n+{ return 0; }\n")
         subprocess.run(["ctags", "-R", "-f", os.path.join(path, "tags"), "."], cwd=tagged,
                        check=True, **quiet)
-    return bin_dir
 
 
 def environment(path, bin_dir):
@@ -150,6 +160,14 @@ def environment(path, bin_dir):
                LC_ALL="C.UTF-8", LANG="C.UTF-8")
     env.pop("LC_MESSAGES", None)
     return env
+
+
+def is_command(line, env):
+    """Whether a line of a block without prompts is a command (its first
+    word, after any NAME=VALUE, a program), not output shown after one."""
+    words = [w for w in line.split() if not re.match(r"^[A-Za-z_]+=", w)]
+    return bool(words) and (words[0] == "build/kovra" or
+                            shutil.which(words[0], path=env["PATH"]) is not None)
 
 
 def run(command, path, env):
@@ -163,6 +181,8 @@ def run_block(where, lines, failures):
         bin_dir = make_folder(path)
         env = environment(path, bin_dir)
         prompted = any(line.startswith("$ ") for line in lines)
+        if any("cut -f1 tags" in line for line in lines) and shutil.which("ctags"):
+            make_rich_tags(path)
         if not prompted:
             # A line that ends in a pipe or a backslash goes on in the next.
             commands = []
@@ -172,7 +192,7 @@ def run_block(where, lines, failures):
                 else:
                     commands.append(line.strip())
             for command in commands:
-                if not command or NOT_SHELL.match(command):
+                if not command or NOT_SHELL.search(command) or not is_command(command, env):
                     continue
                 if "tags" in command.split() and not os.path.exists(os.path.join(path, "tags")):
                     print("SKIPPED (no ctags): " + command)
