@@ -13,8 +13,8 @@ struct ConfigPlace {
 };
 
 // KOVRA_CONFIG when it is set (set and empty: nowhere); else
-// $XDG_CONFIG_HOME/kovra/config, or with XDG_CONFIG_HOME unset or empty
-// $HOME/.config/kovra/config; nowhere without a HOME either.
+// $XDG_CONFIG_HOME/kovra/config, or with XDG_CONFIG_HOME unset, empty or
+// relative $HOME/.config/kovra/config; nowhere without a HOME either.
 std::optional<ConfigPlace> config_place();
 
 // The names of a config file, each with the number of its line (from 1).
@@ -29,9 +29,11 @@ struct ConfigFile {
 
 // Reads the config file, when there is one, in the response-file grammar,
 // and tells the help where it looked.  Routing takes its names as options
-// (and refuses any other name, naming the file and the line).  A file
-// that KOVRA_CONFIG named and that cannot be opened, or any that cannot
-// be read, ends the run with a message.
+// and refuses any other name, and an option the table does not hold,
+// naming the file and the line.  A file that KOVRA_CONFIG named and that
+// cannot be opened, anything but a regular file at the config's place
+// (never opened in a way that waits), or a file that cannot be read, ends
+// the run with a message.
 std::optional<ConfigFile> read_config_file();
 
 // Whether the config file holds -u: then the whole run is a Unix run,

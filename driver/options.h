@@ -67,6 +67,10 @@ bool is_unix_conventions_option(const char* name);
 // their other spellings).
 bool is_encoding_name(const char* text);
 
+// Whether parse_option takes name as an option of the table rather than
+// ending the run for it (name begins with "-").
+bool is_option_name(const char* name);
+
 // Writes the usage text and an empty line where the messages go; ends
 // with status.
 [[noreturn]] void show_usage(int status = 0);

@@ -682,7 +682,7 @@ TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
     japanese.replace(japanese.find(none_ja), none_ja.size(), "  この実行では my.cfg を読んだ\n");
     std::string looked_for_ja = full_help_utf8;
     looked_for_ja.replace(looked_for_ja.find(none_ja), none_ja.size(),
-        "  この実行では xdg/kovra/config を探したが無い\n");
+        "  この実行では home/.config/kovra/config を探したが無い\n");
     std::string unix_english = english;
     unix_english.replace(unix_english.find(read), read.size(), "  this run read unix.cfg\n");
     const std::vector<CliCase> cases = {
@@ -696,7 +696,7 @@ TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
             joined(c_locale, {"KOVRA_CONFIG=unix.cfg"}), ""},
         {"a config file looked for and not there: the same help", {"--help"},
             crlf(looked_for_ja), 0, {},
-            joined(ja_locale, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg", "HOME=home"}), ""},
+            joined(ja_locale, {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=home"}), ""},
     };
     run_cases(cases, {{"my.cfg", "-m\n"}, {"unix.cfg", "-u\n"}});
 }
