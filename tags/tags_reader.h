@@ -14,6 +14,10 @@
 // opened to wait) or that is binary gives no tags; a line that is no tag,
 // an address that is no line number and no pattern kovra reads, or a name
 // that can never be a word under the run's word rules is passed over.
+// Passed over without a word: the names Universal Ctags makes up for
+// anonymous things ("__anon" and hex digits), which stand nowhere in the
+// text, and a tag whose pattern is a whole line that does not hold its
+// name, which names no place of the word.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,9 @@
 #include <vector>
 
 #include "tags/definitions.h"
+#include "tags/name_numbers.h"
 #include "tags/tag_pattern.h"
+#include "words/word_rules.h"
 
 class WordTable;
 struct WordRules;
@@ -67,6 +73,9 @@ struct TagSet {
     std::vector<std::string> tags_files;
     // The tags of each input, by the file's index.
     std::vector<std::vector<PendingTag>> by_file;
+    // The names' numbers by the names (with -i, folded).
+    NameNumbers name_numbers;
+    bool fold_case = false;  // -i: the names were folded
     // A problem was reported.
     bool failed = false;
 };
@@ -76,7 +85,10 @@ public:
     // For the inputs, by index (files of them), named in inputs, under the
     // run's word rules (a name the scanner can never find is a bad line;
     // with case folded, the spellings of a name are one name).
-    TagsReader(const InputNames& inputs, size_t files, const WordRules& rules);
+    // With workers, a large tags file is cut into tags on that many threads
+    // besides the calling one.
+    TagsReader(
+        const InputNames& inputs, size_t files, const WordRules& rules, unsigned workers = 0);
 
     // Reads the tags file named name (unix_text: "\n" ends its lines; a
     // CR before it is dropped either way).
@@ -86,27 +98,49 @@ public:
     // it is open (for tests).
     void read_text(const std::string& name, std::string_view text);
 
-    TagSet take() { return std::move(set_); }
+    TagSet take()
+    {
+        set_.name_numbers = std::move(name_numbers_);
+        set_.fold_case = rules_.fold_case;
+        return std::move(set_);
+    }
 
 private:
+    struct CutLine;
+    // The inputs of the latest tag's file, looked up again only when the
+    // file changes from one tag to the next (a tags file written unsorted
+    // holds a file's tags together).
+    struct LastFile {
+        std::string file;
+        std::span<const uint32_t> inputs;
+        bool valid = false;
+    };
+    struct Chunk;
+
     void start_file(const std::string& name);
-    void read_line(std::string_view line, uint64_t number);
-    uint32_t name_number(std::string_view name);
+    // A line cut into what it gives, on any thread (it reads the inputs and
+    // the rules alone).
+    CutLine cut_line(std::string_view line, const std::string& tags_name, LastFile& last) const;
+    // What it gives taken, in the order of the file, on the reading thread.
+    void take_line(const CutLine& cut, uint64_t number);
+    uint32_t name_number(std::string_view name, uint64_t hash);
+    // A file's lines in chunks cut on the workers, taken in order.
+    bool read_in_chunks(int fd, const std::string& name, uint64_t size);
 
     const InputNames& inputs_;
     const WordRules& rules_;
     TagSet set_;
     uint32_t current_ = 0;  // the tags file being read
-    std::unordered_map<std::string_view, uint32_t> name_numbers_;  // with -i, folded; lasting memory
-    // The inputs of the latest tag's file, looked up again only when the
-    // file changes from one tag to the next (a tags file written unsorted
-    // holds a file's tags together).
-    std::string last_file_;
-    std::span<const uint32_t> last_inputs_;
-    bool last_valid_ = false;
+    NameNumbers name_numbers_;  // with -i, folded; lasting memory
+    // The latest tag's name and its number.
+    std::string last_name_;
+    uint32_t last_name_number_ = 0;
+    bool last_name_valid_ = false;
+    unsigned workers_ = 0;
 };
 
 // The definitions of tags, once every search word is in table: each
-// tag's entry is its name's (none when its name is no search word).  The
-// tags are given up as they are taken.
-Definitions resolve_tags(TagSet& tags, const WordTable& table);
+// tag's word is its name's entry (none when its name is no search word).
+// With -a, table is null, and a tag's word is its name's number.  The tags
+// are given up as they are taken.
+Definitions resolve_tags(TagSet& tags, const WordTable* table);

@@ -60,20 +60,17 @@ std::string read_file_at(int at, const std::string& name, int& error, bool no_li
     return bytes;
 }
 
-std::string read_file_at(int at, const std::string& name)
-{
-    int error;
-    return read_file_at(at, name, error);
-}
+std::string absolute_name(int at, const std::string& name);
 
-// A rules file: its bytes, or none, with unread told of a failure.
+// A file of git's: its bytes, or none, with unread told of a failure (a
+// name relative to the current folder made one from "/").
 std::string read_rules_at(int at, const std::string& name, std::vector<UnreadRules>& unread,
     bool no_link = false)
 {
     int error;
     std::string bytes = read_file_at(at, name, error, no_link);
     if (error != 0)
-        unread.push_back({name, error});
+        unread.push_back({at == AT_FDCWD ? absolute_name(at, name) : name, error});
     return bytes;
 }
 
@@ -161,16 +158,19 @@ std::string lower_ascii(std::string s)
 // from "/", and its branch; found when first asked.
 class RepositorySeen {
 public:
-    RepositorySeen(int top_folder, const std::string& git_folder, const std::string& home_folder)
+    RepositorySeen(int top_folder, const std::string& git_folder, const std::string& home_folder,
+        std::vector<UnreadRules>& unread_files)
         : top(top_folder)
         , gitdir(git_folder)
         , home(home_folder)
+        , unread(unread_files)
     {
     }
 
     const int top;
     const std::string& gitdir;  // relative to top, or from "/"
     const std::string& home;
+    std::vector<UnreadRules>& unread;  // the files that could not be read
 
     const std::string& absolute()
     {
@@ -185,7 +185,8 @@ public:
     const std::string& branch()
     {
         if (!branch_known_) {
-            std::string head = read_file_at(gitdir[0] == '/' ? AT_FDCWD : top, gitdir + "/HEAD");
+            std::string head =
+                read_rules_at(gitdir[0] == '/' ? AT_FDCWD : top, gitdir + "/HEAD", unread);
             head.erase(head.find_last_not_of("\r\n") + 1);
             if (head.starts_with("ref: refs/heads/"))
                 branch_ = head.substr(16);
@@ -243,19 +244,43 @@ bool condition_holds(const std::string& condition, int at, const std::string& co
     return false;
 }
 
-// Reads the config file name (relative to at) for core.excludesFile into
-// value, following its includes where they stand.
-void read_config(int at, const std::string& name, RepositorySeen& repo,
-    std::optional<std::string>& value, int depth = 0)
+// Reads the config file name (relative to at) into says, following its
+// includes where they stand.
+// What the config files say that the walk needs.
+struct ConfigSays {
+    std::optional<std::string> excludes_file;  // core.excludesFile
+    bool worktree_config = false;  // extensions.worktreeConfig
+};
+
+// A config value git reads as a boolean ("true", "yes", "on", a number
+// but 0; a key without "=" is true).
+bool config_true(const ConfigEntry& e)
+{
+    if (!e.has_value)
+        return true;
+    std::string v = lower_ascii(e.value);
+    if (v == "true" || v == "yes" || v == "on")
+        return true;
+    char* end = nullptr;
+    long n = strtol(v.c_str(), &end, 10);
+    return !v.empty() && *end == '\0' && n != 0;
+}
+
+void read_config(int at, const std::string& name, RepositorySeen& repo, ConfigSays& says,
+    int depth = 0)
 {
     if (name.empty() || depth > deepest_include)
         return;
     if (name[0] == '/')
         at = AT_FDCWD;
-    std::string text = read_file_at(at, name);
+    std::string text = read_rules_at(at, name, repo.unread);
     for_each_config_entry(text, [&](const ConfigEntry& e) {
         if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value) {
-            value = e.value;
+            says.excludes_file = e.value;
+            return;
+        }
+        if (e.section == "extensions" && e.subsection.empty() && e.key == "worktreeconfig") {
+            says.worktree_config = config_true(e);
             return;
         }
         if (e.key != "path" || !e.has_value || e.value.empty())
@@ -272,7 +297,7 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
             if (slash != std::string::npos)
                 included = name.substr(0, slash + 1) + included;
         }
-        read_config(at, included, repo, value, depth + 1);
+        read_config(at, included, repo, says, depth + 1);
     });
 }
 
@@ -280,14 +305,15 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
 // it, or from "/"), and its common folder, which holds config and
 // info/exclude (another for a linked work tree); false when .git is
 // neither a folder nor a file naming one.
-bool repository_of(int top, std::string& gitdir, std::string& common)
+bool repository_of(
+    int top, std::string& gitdir, std::string& common, std::vector<UnreadRules>& unread)
 {
     struct stat st;
     if (fstatat(top, ".git", &st, 0) != 0)
         return false;
     gitdir = ".git";
     if (S_ISREG(st.st_mode)) {
-        std::string link = read_file_at(top, ".git");
+        std::string link = read_rules_at(top, ".git", unread);
         if (!link.starts_with("gitdir: "))
             return false;
         link.erase(0, 8);
@@ -300,7 +326,7 @@ bool repository_of(int top, std::string& gitdir, std::string& common)
         return false;
     }
     const int at = gitdir[0] == '/' ? AT_FDCWD : top;
-    std::string named = read_file_at(at, gitdir + "/commondir");
+    std::string named = read_rules_at(at, gitdir + "/commondir", unread);
     named.erase(named.find_last_not_of("\r\n") + 1);
     if (named.empty())
         common = gitdir;
@@ -323,6 +349,18 @@ GitRules::GitRules()
         const char* system = getenv("GIT_CONFIG_SYSTEM");
         user_configs_.push_back(system != nullptr ? system : "/etc/gitconfig");
     }
+    // The settings of "git -c", handed down in the environment, come last.
+    if (const char* count = environment("GIT_CONFIG_COUNT")) {
+        long n = strtol(count, nullptr, 10);
+        for (long i = 0; i < n && i < 100000; i++) {
+            std::string key = "GIT_CONFIG_KEY_" + std::to_string(i);
+            std::string value = "GIT_CONFIG_VALUE_" + std::to_string(i);
+            const char* k = getenv(key.c_str());
+            const char* v = getenv(value.c_str());
+            if (k != nullptr && v != nullptr && lower_ascii(k) == "core.excludesfile")
+                command_excludes_ = v;
+        }
+    }
     if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
         user_configs_.push_back(global);
     } else {
@@ -339,14 +377,20 @@ bool GitRules::is_top(int fd)
     return fstatat(fd, ".git", &st, 0) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
 }
 
-std::string GitRules::excludes_file(
-    int top, const std::string& repository, const std::string& common) const
+std::string GitRules::excludes_file(int top, const std::string& repository,
+    const std::string& common, std::vector<UnreadRules>& unread) const
 {
-    RepositorySeen repo(top, repository, home_);
-    std::optional<std::string> value;
+    RepositorySeen repo(top, repository, home_, unread);
+    ConfigSays says;
     for (const std::string& config : user_configs_)
-        read_config(AT_FDCWD, config, repo, value);
-    read_config(top, common + "/config", repo, value);
+        read_config(AT_FDCWD, config, repo, says);
+    read_config(top, common + "/config", repo, says);
+    // A linked work tree's own config.worktree, when the repository asks.
+    if (says.worktree_config)
+        read_config(top, repository + "/config.worktree", repo, says);
+    std::optional<std::string>& value = says.excludes_file;
+    if (command_excludes_)
+        value = command_excludes_;
     if (!value)
         return config_home_.empty() ? std::string() : config_home_ + "/git/ignore";
     return expanded(*value, home_);
@@ -371,10 +415,10 @@ std::shared_ptr<const IgnoreLevel> GitRules::level_of(int fd,
     auto level = std::make_shared<IgnoreLevel>();
     level->lists.emplace_back(read_rules_at(fd, ".gitignore", unread, true), "");
     std::string repository, common;
-    if (repository_of(fd, repository, common)) {
+    if (repository_of(fd, repository, common, unread)) {
         level->lists.emplace_back(read_rules_at(fd, common + "/info/exclude", unread), "");
         level->lists.emplace_back(
-            read_rules_at(fd, excludes_file(fd, repository, common), unread), "");
+            read_rules_at(fd, excludes_file(fd, repository, common, unread), unread), "");
     }
     return level;
 }

@@ -7,7 +7,9 @@
 // read in git's order, the later winning: the system's (/etc/gitconfig,
 // or $GIT_CONFIG_SYSTEM; none with $GIT_CONFIG_NOSYSTEM), the user's
 // ($XDG_CONFIG_HOME/git/config, then ~/.gitconfig; or $GIT_CONFIG_GLOBAL
-// alone), then the repository's config; include.path and includeIf on
+// alone), then the repository's config (and a linked work tree's
+// config.worktree under extensions.worktreeConfig), then the settings of
+// "git -c" in GIT_CONFIG_COUNT and GIT_CONFIG_KEY_n; include.path and includeIf on
 // "gitdir:", "gitdir/i:" and "onbranch:" are followed where they stand.
 // An empty value names no file; without any value it is
 // $XDG_CONFIG_HOME/git/ignore (~/.config for an unset XDG_CONFIG_HOME).
@@ -16,16 +18,18 @@
 //
 // No program is run.  A rules file that is not there, or is no regular
 // file, holds no rules; one that is there but cannot be read holds none
-// either, and is handed back as unread.
+// either, and is handed back as unread, as are the config files, .git
+// files, commondir and HEAD that cannot be read.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "walk/git_ignore.h"
 
-// A rules file that is there but could not be read: its name, relative to
+// A file of git's that is there but could not be read: its name, relative to
 // the folder whose rules were asked for (".gitignore", ".git/info/exclude")
 // or from "/", and errno (ELOOP for a .gitignore that is a link, as git
 // reads none through a link; EFBIG for one larger than the walk reads).
@@ -63,9 +67,10 @@ private:
     // as top, with repository its git folder and common its common folder
     // (relative to top, or from "/"); empty for none.
     std::string excludes_file(int top, const std::string& repository,
-        const std::string& common) const;
+        const std::string& common, std::vector<UnreadRules>& unread) const;
 
     std::string home_;  // $HOME
     std::string config_home_;  // $XDG_CONFIG_HOME, or ~/.config
     std::vector<std::string> user_configs_;  // the system's and the user's, in git's order
+    std::optional<std::string> command_excludes_;  // core.excludesFile of GIT_CONFIG_KEY_n
 };
