@@ -212,8 +212,8 @@ bool IgnoreGlob::match(std::string_view text) const
     MatchStates& m = match_states;
     if (m.seen.size() <= accept)
         m.seen.assign(accept + 1, 0);
-    // Adds state s and what it reaches matching nothing, but for a state
-    // that needs more text than the left bytes.
+    // Adds state s, unless it is there already or needs more text than
+    // the bytes left.
     size_t left = text.size();
     auto add = [&](std::vector<uint32_t>& to, uint32_t s) {
         if (m.seen[s] == m.round || shortest_[s] > left)
@@ -221,8 +221,8 @@ bool IgnoreGlob::match(std::string_view text) const
         m.seen[s] = m.round;
         to.push_back(s);
     };
-    // Closes the states of to under the moves that match nothing (from
-    // the back of to, as states are added).
+    // Adds what the states of to reach matching nothing (the states so
+    // added are gone through in their turn).
     auto close = [&](std::vector<uint32_t>& to) {
         for (size_t k = 0; k < to.size(); k++) {
             uint32_t s = to[k];
