@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/name_grammar.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
 #include "base/failure.h"
@@ -20,12 +20,6 @@ namespace {
 const char* nonempty(const char* value)
 {
     return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// Only a name that parse_option takes; "--" switches to file names.
-bool is_option(const char* name)
-{
-    return name[0] == '-' && strcmp(name, "--") != 0;
 }
 
 // A default place holds no file when nothing, or no folder on the way to
@@ -85,7 +79,7 @@ std::optional<ConfigPlace> config_place()
     return std::nullopt;
 }
 
-std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option)
+std::optional<ConfigFile> read_config_file()
 {
     const std::optional<ConfigPlace> place = config_place();
     if (!place) {
@@ -98,17 +92,19 @@ std::optional<std::string> read_config_file(const std::function<void(const char*
         return std::nullopt;
     }
     note_config_lookup(ConfigLookup::read, place->path);
+    ConfigFile config{place->path, {}};
     read_response_lines(path, open_config_file(path), [&](const char* name, unsigned long line) {
-        if (!is_option(name)) {
-            message(msg_config_not_option, {path, line, name});
-            fatal_exit(failure_status());
-        }
-        if (!is_option_name(name)) {
-            message(unix_conventions() ? msg_config_unknown_option : msg_config_incorrect_option,
-                {path, line, name});
-            fatal_exit(failure_status());
-        }
-        take_option(name);
+        config.names.push_back({name, line});
     });
-    return place->path;
+    return config;
+}
+
+bool holds_unix_conventions(const ConfigFile& config)
+{
+    for (const ConfigFile::Name& name : config.names) {
+        if (kind_of_name(name.text.c_str(), false, NameSource::response_file) == NameKind::option &&
+            is_unix_conventions_option(name.text.c_str()))
+            return true;
+    }
+    return false;
 }
