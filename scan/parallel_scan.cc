@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/allocation.h"
@@ -120,18 +121,22 @@ public:
 private:
     // Up to a slab's worth of the chunks given back, as a list; the rest
     // stay for the other threads, which would map slabs of their own
-    // while one of them held every spare chunk.
+    // while one of them held every spare chunk.  Taken under the lock:
+    // a list taken whole and the rest pushed back after left the shared
+    // list empty meanwhile, and every thread that came for chunks then
+    // mapped a slab, kept until the run's end however few chunks were in
+    // use (under load, a thread preempted there left the slabs tens of
+    // megabytes beyond the budget of results in flight).
     OccurrenceChunk* take_returned()
     {
-        OccurrenceChunk* list = returned_.exchange(nullptr);
+        std::lock_guard<std::mutex> hold(spare_lock_);
+        OccurrenceChunk* list = returned_;
         OccurrenceChunk* last = list;
         for (size_t k = 1; last != nullptr && k < chunks_per_slab; k++)
             last = last->next;
-        if (last != nullptr && last->next != nullptr) {
-            OccurrenceChunk* rest = last->next;
+        returned_ = last == nullptr ? nullptr : last->next;
+        if (last != nullptr)
             last->next = nullptr;
-            push(rest);
-        }
         return list;
     }
 
@@ -141,10 +146,9 @@ private:
         OccurrenceChunk* last = list;
         while (last->next != nullptr)
             last = last->next;
-        OccurrenceChunk* head = returned_.load();
-        do
-            last->next = head;
-        while (!returned_.compare_exchange_weak(head, list));
+        std::lock_guard<std::mutex> hold(spare_lock_);
+        last->next = returned_;
+        returned_ = list;
     }
 
     // A new slab's chunks, as a list.
@@ -178,11 +182,20 @@ private:
         }
     }
 
-    void unmap_spare_chunks() { unmap_chunks(returned_.exchange(nullptr)); }
+    void unmap_spare_chunks()
+    {
+        OccurrenceChunk* list = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(spare_lock_);
+            std::swap(list, returned_);
+        }
+        unmap_chunks(list);
+    }
 
     std::mutex lock_;  // over slabs_, and the unmapping once memory is short
     std::vector<void*> slabs_;
-    std::atomic<OccurrenceChunk*> returned_{nullptr};  // spare chunks, pushed by any thread
+    std::mutex spare_lock_;  // over returned_
+    OccurrenceChunk* returned_ = nullptr;  // spare chunks, pushed by any thread
     std::atomic<bool> short_{false};
 };
 
