@@ -27,7 +27,7 @@ constexpr size_t lasting_block_size = 256 * 1024;
 std::mutex all_chains_lock;
 LastingChain* all_chains;
 thread_local LastingChain* own_chain;
-// The block this thread takes small pieces from.
+// The block this thread takes small allocations from.
 thread_local LastingBlock* current_block;
 
 LastingBlock* new_lasting_block(size_t size)
@@ -54,7 +54,7 @@ void* lasting_alloc(size_t size)
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) / align * align;
     if (size > lasting_block_size / 4) {
-        // A large piece gets a block of its own.
+        // A large allocation gets a block of its own.
         LastingBlock* block = new_lasting_block(size);
         block->used = size;
         return block->bytes;
