@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstddef>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -103,4 +105,50 @@ void* must_map_pages(size_t size)
 void unmap_pages(void* pages, size_t size)
 {
     munmap(pages, size);
+}
+
+namespace {
+
+// In front of a block of must_allocate_for_merge: the size of its pages,
+// 0 for a heap block.  Keeps the block's alignment that of malloc.
+struct alignas(std::max_align_t) MergeBlockHead {
+    size_t mapped;
+};
+
+bool address_space_is_limited()
+{
+    static const bool limited = [] {
+        struct rlimit limit;
+        return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    }();
+    return limited;
+}
+
+}  // namespace
+
+void* must_allocate_for_merge(size_t size)
+{
+    const size_t whole = sizeof(MergeBlockHead) + size;
+    MergeBlockHead* head;
+    if (on_worker_thread && address_space_is_limited()) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t mapped = (whole + page - 1) / page * page;
+        head = static_cast<MergeBlockHead*>(must_map_pages(mapped));
+        head->mapped = mapped;
+    } else {
+        head = static_cast<MergeBlockHead*>(must_malloc(whole));
+        head->mapped = 0;
+    }
+    return head + 1;
+}
+
+void free_for_merge(void* block)
+{
+    if (block == nullptr)
+        return;
+    MergeBlockHead* head = static_cast<MergeBlockHead*>(block) - 1;
+    if (head->mapped != 0)
+        unmap_pages(head, head->mapped);
+    else
+        free(head);
 }

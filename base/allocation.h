@@ -16,6 +16,26 @@ void* must_realloc(void* old, size_t size);
 void* must_map_pages(size_t size);
 void unmap_pages(void* pages, size_t size);
 
+// Memory for what a producer builds on a worker thread and a merge frees
+// later, on any thread (the words of -a): on a worker under a limit on the
+// address space, pages of its own, so that freeing them gives the address
+// space back once the workers were stopped for memory (a heap block a
+// worker took stays mapped while blocks taken after it lie above, where
+// one thread would have nothing); elsewhere the heap.  The block says
+// which it is.  Ends the run, or throws on a worker, as must_malloc does.
+void* must_allocate_for_merge(size_t size);
+void free_for_merge(void* block);
+
+// A standard allocator over must_allocate_for_merge, for containers.
+template <typename T> struct MergeAllocator {
+    using value_type = T;
+    MergeAllocator() = default;
+    template <typename U> MergeAllocator(const MergeAllocator<U>&) { }
+    T* allocate(size_t n) { return static_cast<T*>(must_allocate_for_merge(n * sizeof(T))); }
+    void deallocate(T* p, size_t) { free_for_merge(p); }
+    template <typename U> bool operator==(const MergeAllocator<U>&) const { return true; }
+};
+
 // Ends the run for want of memory: calls the handler installed below,
 // which prints the message (fatal.h installs it at start-up); without one,
 // or when it returns, the process ends with status 1.

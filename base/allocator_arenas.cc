@@ -17,5 +17,10 @@ void share_allocator_arenas_under_address_limit()
     // was freed before, so that one thread and many leave the same heap.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // And the heap grows by what is asked, not 128 KB more each time: the
+    // run that grows it later, at a tighter point (the merging thread,
+    // once workers freed what they held), is not charged the padding
+    // when one thread's heap had room to spare.
+    mallopt(M_TOP_PAD, 0);
 #endif
 }

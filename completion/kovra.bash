@@ -4,7 +4,7 @@
 # package reads it from ~/.bashrc ("source FILE").
 #
 # Before "--" (and after "++") names are search words: a name that begins
-# with "-" completes to an option, "-o" and "-s" to a file name glued to it; words
+# with "-" completes to an option, "-o", "-s" and "-t" to a file name glued to it; words
 # get nothing.  After "--" names are file names and folders (folders for
 # -r), or "++".  "@" is followed by a response file's name anywhere.
 #
@@ -33,7 +33,7 @@ _kovra()
     elif ((files)); then
         [[ $word == +* && ++ == "$word"* ]] && candidates+=(++)
         _kovra_files '' "$word"
-    elif [[ $word == -[oO]* || $word == -[sS]* ]]; then
+    elif [[ $word == -[oO]* || $word == -[sS]* || $word == -[tT]* ]]; then
         _kovra_files "${word:0:2}" "${word:2}"
     elif [[ $word == [-+]* ]]; then
         _kovra_options
@@ -122,7 +122,7 @@ _kovra_options()
 {
     local option letter=${word:1:1}
     for option in -o -q -n -m -m- -v -v- -x -x0 -x1 -x2 -x3 -x4 '-?' \
-        -r -k -k- -g -a -a- -s -c -l -j -j- -u -i -i- -w -w- -e -0 --help --version -- ++; do
+        -r -k -k- -g -a -a- -s -c -l -t -j -j- -u -i -i- -w -w- -e -0 --help --version -- ++; do
         [[ $option == -[[:alpha:]]* && ${option:1:1} == "${letter,,}" ]] &&
             option=-$letter${option:2}
         [[ $option == "$word"* ]] && candidates+=("$option")

@@ -35,6 +35,7 @@
 #include "driver/run_options.h"
 #include "settings/overwrite_guard.h"
 #include "settings/file_table.h"
+#include "tags/tags_reader.h"
 #include "words/word_rules.h"
 
 namespace {
@@ -240,15 +241,46 @@ bool some_file_failed(const FileTable& file_table)
         file_table.begin(), file_table.end(), [](const FileEntry* f) { return f->failed; });
 }
 
-// A failure the run went on after wins; then, as the conventions say.
-int run_status(const RunPlan& plan, const FileTable& file_table, const WordIndex& index)
+// A failure the run went on after wins (a file's, a tags file's); then, as
+// the conventions say.
+int run_status(
+    const RunPlan& plan, const FileTable& file_table, const WordIndex& index, bool tags_failed)
 {
-    if (some_file_failed(file_table))
+    if (some_file_failed(file_table) || tags_failed)
         return failure_status();
     return !plan.conventions.status_tells_found || index.some_word_found() ? 0 : 1;
 }
 
-void scan_files(const RunPlan& plan, FileTable& file_table, WordIndex& index)
+// With -t, once the file table is whole: the tags of its files, from
+// every tags file named.
+std::optional<TagSet> read_tags(const RunPlan& plan, const FileTable& file_table)
+{
+    const RunOptions& run = plan.options;
+    if (run.tags_files.empty())
+        return std::nullopt;
+    InputNames inputs;
+    for (const FileEntry* f : file_table)
+        inputs.add(std::string_view(f->name, f->name_len), f->index);
+    TagsReader reader(inputs, file_table.size(), plan.rules);
+    for (const std::string& name : run.tags_files)
+        reader.read(name);
+    return reader.take();
+}
+
+// With no search word named, the tags' names are the search words, each
+// once.
+void take_tag_names_as_words(const TagSet& tags, WordIndex& index)
+{
+    bool named = false;
+    index.for_each_entry([&](const WordEntry*) { named = true; });
+    if (named)
+        return;
+    for (std::string_view name : tags.names)
+        index.add_search_word(name.data());
+}
+
+void scan_files(
+    const RunPlan& plan, FileTable& file_table, WordIndex& index, std::optional<TagSet>& tags)
 {
     // What every occurrence keeps, for the cells written, the scanners and
     // the report.
@@ -264,11 +296,15 @@ void scan_files(const RunPlan& plan, FileTable& file_table, WordIndex& index)
     const WordTable& table = index.build_table(plan.rules);
     if (plan.options.all_words)
         index.begin_vocabulary(plan.rules.fold_case);
+    std::optional<Definitions> definitions;
+    if (tags)
+        definitions.emplace(resolve_tags(*tags, plan.options.all_words ? nullptr : &table));
     const WordSearch search{.table = table,
         .rules = plan.rules,
         .index = index,
         .cells = index.cell_layout(),
-        .all_words = plan.options.all_words};
+        .all_words = plan.options.all_words,
+        .definitions = definitions ? &*definitions : nullptr};
     const std::vector<FileOutcome> outcomes = scan_file_list(search,
         {.files = file_table,
             .workers = plan.workers,
@@ -302,6 +338,7 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
         .editor_lines = form == ReportForm::editor_lines,
         .counts = form == ReportForm::counts,
         .words_not_found = form == ReportForm::words_not_found,
+        .definitions = !run.tags_files.empty(),
         .json = run.json_lines};
 }
 
@@ -444,12 +481,21 @@ int kovra_main(int argc, char** argv)
         warn_words_never_found(index, plan.rules);
     if (run.walk)
         walk_named_folders(plan, file_table);
-    OverwriteGuard guard(file_table, routed.response_files, plan.workers);
+    std::optional<TagSet> tags = read_tags(plan, file_table);
+    const bool tags_failed = tags && tags->failed;
+    // With -a every word is a search word already.
+    if (tags && !run.all_words)
+        take_tag_names_as_words(*tags, index);
+    // The tags files are inputs of the run as well.
+    std::vector<std::string> other_inputs = routed.response_files;
+    if (tags)
+        other_inputs.insert(other_inputs.end(), tags->tags_files.begin(), tags->tags_files.end());
+    OverwriteGuard guard(file_table, other_inputs, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
     refuse_site_over_anything_else(plan);
-    scan_files(plan, file_table, index);
+    scan_files(plan, file_table, index, tags);
     write_report(plan, file_table, index, guard);
-    const int status = run_status(plan, file_table, index);
+    const int status = run_status(plan, file_table, index, tags_failed);
     std_err().flush();
     std_out().close();
     return status;

@@ -67,6 +67,9 @@ KOVRA_OPTION("-c", none, choose_counts, alone, full_help, "-c",
 KOVRA_OPTION("-l", none, list_words_not_found, alone, full_help, "-l",
     "どこにも見つからなかった検索単語だけを一行に一つずつ出す (-n の逆)",
     "write only the search words found nowhere, one per line (-n's complement)")
+KOVRA_OPTION("-t", text, read_tags_file, file_name, full_help, "-tFILE, -t, -t-",
+    "タグファイル FILE (ctags) の定義に印を付ける (-t だけなら tags、-t- で前のを取り消す)",
+    "mark the definitions that the tags file FILE names (ctags; -t alone: tags; -t- drops those before)")
 KOVRA_OPTION("-j", on_off, write_json_lines, on_off, full_help, "-j, -j-",
     "レポートを JSON Lines で出す (メッセージは標準エラー出力へ) / テキストで出す",
     "the report as JSON Lines, messages on standard error / the report as text")

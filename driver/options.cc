@@ -108,6 +108,16 @@ void walk_folders(RunOptions& run, const OptionArgument& value)
     run.walk_patterns = run.walk ? value.text : "";
 }
 
+void read_tags_file(RunOptions& run, const OptionArgument& value)
+{
+    // Several add up; "-" alone drops those before, an empty value is the
+    // name vim looks for first.
+    if (strcmp(value.text, "-") == 0)
+        run.tags_files.clear();
+    else
+        run.tags_files.emplace_back(*value.text != '\0' ? value.text : "tags");
+}
+
 void skip_what_git_ignores(RunOptions& run, const OptionArgument& value)
 {
     run.git_ignore = value.on;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "words/word_rules.h"
 
@@ -39,6 +40,10 @@ struct RunOptions {
     // -a, -a-: every word of the input is a search word, and the words
     // named are left out (a stop list).
     bool all_words = false;
+    // -tFILE: tags files (as ctags writes them) whose definitions the
+    // report marks; several add up, -t alone is "tags", -t- drops those
+    // before.  With none named, their names are the search words.
+    std::vector<std::string> tags_files;
     // -j, -j-: the report as JSON Lines, in any layout; the messages go to
     // standard error from where it stands.
     bool json_lines = false;

@@ -46,10 +46,12 @@ void FileWords::clear_slots()
 
 FileWords FileWords::take()
 {
-    clear_slots();
     FileWords taken;
-    taken.bytes_.swap(bytes_);
-    taken.words_.swap(words_);
-    taken.entries_.swap(entries_);
+    taken.bytes_.reserve(bytes_.size());
+    taken.bytes_.append(bytes_);
+    taken.words_.reserve(words_.size());
+    taken.words_.assign(words_.begin(), words_.end());
+    taken.entries_.reserve(words_.size());
+    clear();
     return taken;
 }

@@ -4,7 +4,10 @@
 // file's turn comes, in file order, so that the index grows as on one
 // thread.
 //
-// Threads: a scanner fills its own; the merging thread resolves it.
+// Threads: a scanner fills its own; the merging thread resolves it.  Its
+// memory is MergeAllocator's: on a worker, under a limit on the address
+// space, pages that go back to the system when freed, as a worker's
+// occurrences do.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/allocation.h"
 #include "index/open_table.h"
 #include "index/word_index.h"
 #include "words/word_rules.h"
@@ -38,6 +42,9 @@ public:
         return add(word, len, hash, slot);
     }
 
+    // The file's distinct words so far.
+    size_t size() const { return words_.size(); }
+
     // The entries of the words not resolved yet, from the index's
     // vocabulary (found or added there); the merging thread's.
     void resolve(WordIndex& index);
@@ -45,18 +52,27 @@ public:
     // The entry of word number n, once resolved.
     WordEntry* entry(uint64_t n) const { return entries_[n]; }
 
-    // What the words hold in memory.
+    // What the words hold in memory once taken: their bytes, their
+    // records and room for their entries, each block in whole pages (as
+    // MergeAllocator gives them on a worker under a limit).
     size_t bytes() const
     {
-        return bytes_.capacity() + words_.capacity() * sizeof(Word) +
-            entries_.capacity() * sizeof(WordEntry*);
+        if (words_.empty())
+            return 0;
+        auto in_pages = [](size_t size) {
+            constexpr size_t page = 4096, head = alignof(std::max_align_t);
+            return (head + size + page - 1) / page * page;
+        };
+        return in_pages(bytes_.size() + 1) + in_pages(words_.size() * sizeof(Word)) +
+            in_pages(words_.size() * sizeof(WordEntry*));
     }
 
     // Empty for the next file; the table's memory stays for it.
     void clear();
 
-    // Moves the words, not the table, to a FileWords of their own (for
-    // the merge), leaving this one empty.
+    // A copy of the words, not the table, in blocks of their size with
+    // room for their entries (for the merge), and this one empty for the
+    // next file, its memory kept.
     FileWords take();
 
 private:
@@ -91,8 +107,11 @@ private:
     uint32_t add(const char* word, size_t len, uint64_t hash, NumberSlot& slot);
     void clear_slots();
 
-    std::string bytes_;  // the words, one after the other
-    std::vector<Word> words_;
-    std::vector<WordEntry*> entries_;  // of the words resolved
-    OpenTable<NumberSlot> slots_;
+    template <typename T> using List = std::vector<T, MergeAllocator<T>>;
+
+    std::basic_string<char, std::char_traits<char>, MergeAllocator<char>>
+        bytes_;  // the words, one after the other
+    List<Word> words_;
+    List<WordEntry*> entries_;  // of the words resolved
+    OpenTable<NumberSlot, MergeAllocator<NumberSlot>> slots_;
 };

@@ -257,7 +257,8 @@ size_t in_pages(size_t size)
 
 // Scans files on one thread into FileResults, within a share of the
 // budget for each.  Nothing of a file goes to lasting memory or to the
-// heap (but with -a the file's words): what the merge does not take is
+// heap (but with -a the file's words, which under a limit on the address
+// space are pages of their own too): what the merge does not take is
 // given back whole.
 class FileWorker {
 public:
@@ -299,7 +300,7 @@ public:
             r.binary = r.done = start == AheadStart::binary;
             return 0;
         }
-        scanner_.start(fd);
+        scanner_.start(fd, f->index);
         result_ = &r;
         words_ = words;
         last_ = nullptr;
@@ -327,6 +328,8 @@ public:
                 throw;
             }
             bytes_ += (*words)->bytes();
+            // Words that came after the last chunk may take it past the share.
+            r.done = bytes_ <= share_;
         }
         // Closed before the next file is opened.
         scanner_.start(-1);
@@ -342,9 +345,11 @@ private:
         give_back(pool_, r, words_);
     }
 
-    void check_share()
+    // Before the file's result takes adding bytes more: the result, its
+    // words with it, never holds more than the share.
+    void check_share(size_t adding)
     {
-        if (bytes_ + scanner_.words().bytes() > share_)
+        if (bytes_ + scanner_.words().bytes() + adding > share_)
             throw OutgrownShare{};
     }
 
@@ -353,16 +358,21 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        for (size_t k = 0; k < count; k++) {
-            OccurrenceChunk*& last = self->last_;
+        OccurrenceChunk*& last = self->last_;
+        while (count > 0) {
             if (last == nullptr || last->used == chunk_occurrences) {
-                self->check_share();
+                self->check_share(chunk_bytes);
                 OccurrenceChunk* c = self->pool_.take(self->spares_);
                 (last == nullptr ? r.first : last->next) = c;
                 last = c;
                 self->bytes_ += chunk_bytes;
             }
-            last->items[last->used++] = items[k];
+            // As many as the chunk has room for, at once.
+            const size_t n = std::min(count, chunk_occurrences - last->used);
+            memcpy(last->items + last->used, items, n * sizeof(Occurrence));
+            last->used += n;
+            items += n;
+            count -= n;
         }
     }
 
@@ -372,11 +382,11 @@ private:
     {
         auto* self = static_cast<FileWorker*>(worker);
         FileResult& r = *self->result_;
-        self->check_share();
         const size_t need = (sizeof(LineText) + size + alignof(LineText) - 1) /
             alignof(LineText) * alignof(LineText);
         if (need > OccurrenceChunk::text_room) {
             const size_t mapped = in_pages(sizeof(LongLineCopy) + size);
+            self->check_share(mapped);
             auto* copy = static_cast<LongLineCopy*>(must_map_pages(mapped));
             copy->mapped = mapped;
             copy->next = r.long_lines;
@@ -385,6 +395,7 @@ private:
             return &copy->text;
         }
         if (r.texts == nullptr || OccurrenceChunk::text_room - r.texts->used < need) {
+            self->check_share(chunk_bytes);
             OccurrenceChunk* c = self->pool_.take(self->spares_);
             c->next = r.texts;
             r.texts = c;
@@ -471,12 +482,22 @@ void record_chunks(WordIndex& index, ChunkPool& pool, FileResult& r,
     give_back(pool, r, words);
 }
 
+// At f's turn, once it was scanned: the problems of the tags in it.
+void tell_tag_problems(const WordSearch& search, const FileEntry* f, FileOutcome& outcome)
+{
+    if (search.definitions != nullptr && !outcome.skipped &&
+        search.definitions->report_problems(f->index, f->name))
+        outcome.failed = true;
+}
+
 void scan_on_this_thread(
     const WordSearch& search, const ScanPlan& plan, std::vector<FileOutcome>& outcomes)
 {
     FileScanner scanner(search, {.text = plan.text});
-    for (size_t i = 0; i < plan.files.size(); i++)
+    for (size_t i = 0; i < plan.files.size(); i++) {
         outcomes[i] = scan_at_turn(scanner, plan.files[i], plan.before_file);
+        tell_tag_problems(search, plan.files[i], outcomes[i]);
+    }
 }
 
 // Scans the list with workers; false, having scanned nothing, when none
@@ -535,6 +556,7 @@ bool scan_with_workers(const WordSearch& search, unsigned workers, const ScanPla
                     own = std::make_unique<FileScanner>(search, ScanMethod{.text = text});
                 outcomes[i] = scan_at_turn(*own, f, plan.before_file);
             }
+            tell_tag_problems(search, f, outcomes[i]);
             give_back(pool, results[i], words_of(i));
         };
     });

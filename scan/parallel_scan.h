@@ -19,6 +19,7 @@
 #include "scan/file_turn.h"
 #include "scan/scanner.h"
 #include "settings/file_entry.h"
+#include "tags/definitions.h"
 #include "text/textio.h"
 
 // What the driver hands the scan: all it reads of the run's settings.

@@ -25,6 +25,7 @@ FileScanner::FileScanner(const WordSearch& search, ScanMethod method)
     , reader_(method.buffer != nullptr
               ? TextReader(-1, method.buffer, method.read_buffer, method.text)
               : TextReader(-1, method.read_buffer, method.text))
+    , definitions_(search.definitions)
 {
     for (int c = 0; c < 0x80; c++) {
         bool word_start =
@@ -34,7 +35,7 @@ FileScanner::FileScanner(const WordSearch& search, ScanMethod method)
     }
 }
 
-void FileScanner::start(int fd)
+void FileScanner::start(int fd, uint32_t file)
 {
     reader_.reset(fd);
     lines_ = 0;
@@ -42,6 +43,11 @@ void FileScanner::start(int fd)
     line_copy_ = nullptr;
     begun_line_ = 0;
     words_.clear();
+    file_definitions_ = definitions_ != nullptr && fd >= 0 ? definitions_->of(file) : nullptr;
+    matched_line_ = 0;
+    word_keys_.clear();
+    if (file_definitions_ != nullptr)
+        file_definitions_->begin_scan();
 }
 
 TextReader::Result FileScanner::scan_next(std::vector<Occurrence>& found)
@@ -263,6 +269,8 @@ TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
     TextLine piece;
     TextReader::Result result = reader_.next_piece(piece);
+    if (result == TextReader::END && file_definitions_ != nullptr)
+        file_definitions_->end_scan(lines_);
     if (result != TextReader::LINE)
         return result;
     batch_used_ = 0;
@@ -286,6 +294,10 @@ void FileScanner::found_at(WordEntry* entry, uint32_t word, const char* text, si
     size_t start, size_t len, uint64_t newlines)
 {
     uint64_t line = lines_ + newlines + 1;
+    if (file_definitions_ != nullptr &&
+        file_definitions_->defines(all_words_ ? key_of_word(word, text + start, len) : key_of(entry),
+            line, [&] { return line_at(text, size, start, line); }))
+        line |= definition_flag;
     const LineText* copy = keep_lines_ ? line_text(text, size, start, start + len, line) : nullptr;
     const uint64_t column = keep_columns_ ? column_of(text, start, line) : 0;
     Occurrence& o = batch_[batch_used_++];
@@ -330,6 +342,36 @@ uint64_t FileScanner::column_of(const char* text, size_t start, uint64_t line)
     return start - line_begin_ + 1;
 }
 
+// With -a and -t: the key of the file's word number word, the len bytes
+// at bytes, looked up once per word and file.
+WordKey FileScanner::key_of_word(uint32_t word, const char* bytes, size_t len)
+{
+    constexpr WordKey unknown = ~WordKey{0};
+    if (word >= word_keys_.size())
+        word_keys_.resize(word + 1, unknown);
+    if (word_keys_[word] == unknown)
+        word_keys_[word] = definitions_->key_of_name(bytes, len);
+    return word_keys_[word];
+}
+
+// The bytes of the line holding the byte at start, without its newline
+// (nor a CR before it: vim reads such a file's lines without it), looked
+// for once per line.
+std::string_view FileScanner::line_at(const char* text, size_t size, size_t start, uint64_t line)
+{
+    if (matched_line_ != line) {
+        auto* first = static_cast<const char*>(memrchr(text, '\n', start));
+        size_t from = first == nullptr ? 0 : first + 1 - text;
+        auto* last = static_cast<const char*>(memchr(text + start, '\n', size - start));
+        size_t to = last == nullptr ? size : last - text;
+        if (to > from && text[to - 1] == '\r')
+            to--;
+        matched_text_ = std::string_view(text + from, to - from);
+        matched_line_ = line;
+    }
+    return matched_text_;
+}
+
 void record_occurrences(
     WordIndex& index, const Occurrence* items, size_t count, uint32_t file, FileWords& words)
 {
@@ -362,7 +404,7 @@ void record_batch(void* into, const Occurrence* items, size_t count)
 
 TextReader::Result scan_and_record(FileScanner& scanner, int fd, uint32_t file)
 {
-    scanner.start(fd);
+    scanner.start(fd, file);
     RecordInto into{&scanner, file};
     const OccurrenceSink sink{record_batch, &into};
     TextReader::Result result;

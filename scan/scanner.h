@@ -17,6 +17,7 @@
 #include "text/textio.h"
 #include "scan/classify.h"
 #include "scan/file_words.h"
+#include "tags/definitions.h"
 
 // One occurrence of a search word, before it is recorded.
 struct Occurrence {
@@ -77,6 +78,10 @@ struct WordSearch {
     // -a: every word is a search word but those of the table, and the
     // scanner numbers them in its FileWords.
     bool all_words = false;
+    // -t: the definitions the tags files name, by file; an occurrence that
+    // is one gets definition_flag in its line.  The scan of a file writes
+    // that file's alone (definitions.h).
+    Definitions* definitions = nullptr;
 };
 
 class FileScanner {
@@ -85,8 +90,10 @@ public:
     // their columns when it keeps columns.
     explicit FileScanner(const WordSearch& search, ScanMethod method = {});
 
-    // Starts scanning the open descriptor fd, which the scanner takes over.
-    void start(int fd);
+    // Starts scanning the open descriptor fd, which the scanner takes over,
+    // as the file with index file (for its definitions; none without).
+    static constexpr uint32_t no_file = UINT32_MAX;
+    void start(int fd, uint32_t file = no_file);
 
     // Reads and scans the next piece of the file and hands what it finds
     // to sink.  LINE: a piece was scanned; END: the file is done; ERROR: a
@@ -128,6 +135,8 @@ private:
     const LineText* line_text(
         const char* text, size_t size, size_t start, size_t end, uint64_t line);
     uint64_t column_of(const char* text, size_t start, uint64_t line);
+    std::string_view line_at(const char* text, size_t size, size_t start, uint64_t line);
+    WordKey key_of_word(uint32_t word, const char* bytes, size_t len);
 
     const WordSearch search_;
     const WordTable& table_;
@@ -154,6 +163,13 @@ private:
     // columns are kept.
     uint64_t begun_line_ = 0;
     size_t line_begin_ = 0;
+    // With -t: the run's definitions, the file's, and the latest line a
+    // pattern was matched against.
+    Definitions* const definitions_;
+    FileDefinitions* file_definitions_ = nullptr;
+    uint64_t matched_line_ = 0;
+    std::string_view matched_text_;
+    std::vector<WordKey> word_keys_;  // with -a, by the file's word numbers
 };
 
 // Appends the count occurrences at items, found in the file with index

@@ -6,19 +6,20 @@
 
 #include "text/format.h"
 #include "text/messages.h"
+#include "words/word_rules.h"
 
 namespace {
 
 // The order tags of one word are tested in, and what makes two the same.
 auto order_key(const Definition& d)
 {
-    return std::make_tuple(reinterpret_cast<uintptr_t>(d.entry), d.line, d.pattern.hash,
+    return std::make_tuple(d.key, d.line, d.pattern.hash,
         d.pattern.length, d.pattern.at_start, d.pattern.at_end, d.tags_file, d.tag_line);
 }
 
 bool same_place(const Definition& a, const Definition& b)
 {
-    if (a.entry != b.entry || a.line != b.line)
+    if (a.key != b.key || a.line != b.line)
         return false;
     return a.line != 0 ||
         (a.pattern.hash == b.pattern.hash && a.pattern.length == b.pattern.length &&
@@ -29,7 +30,7 @@ bool same_place(const Definition& a, const Definition& b)
 
 void FileDefinitions::set(std::vector<Definition> definitions)
 {
-    std::erase_if(definitions, [](const Definition& d) { return d.entry == nullptr; });
+    std::erase_if(definitions, [](const Definition& d) { return d.key == 0; });
     std::sort(definitions.begin(), definitions.end(),
         [](const Definition& a, const Definition& b) { return order_key(a) < order_key(b); });
     // The first of a run of the same place stays: the earliest tag.
@@ -38,17 +39,17 @@ void FileDefinitions::set(std::vector<Definition> definitions)
     definitions_ = std::move(definitions);
     size_t words = 0;
     for (size_t i = 0; i < definitions_.size(); i++)
-        words += i == 0 || definitions_[i].entry != definitions_[i - 1].entry;
+        words += i == 0 || definitions_[i].key != definitions_[i - 1].key;
     slots_.assign(definitions_.empty() ? 0 : std::bit_ceil(2 * words), Slot{});
     mask_ = slots_.empty() ? 0 : slots_.size() - 1;
     for (size_t i = 0; i < definitions_.size();) {
         size_t end = i;
-        while (end < definitions_.size() && definitions_[end].entry == definitions_[i].entry)
+        while (end < definitions_.size() && definitions_[end].key == definitions_[i].key)
             end++;
-        size_t k = index_of(definitions_[i].entry);
-        while (slots_[k].entry != nullptr)
+        size_t k = index_of(definitions_[i].key);
+        while (slots_[k].key != 0)
             k = (k + 1) & mask_;
-        slots_[k] = {definitions_[i].entry, static_cast<uint32_t>(i), static_cast<uint32_t>(end), 0};
+        slots_[k] = {definitions_[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(end), 0};
         i = end;
     }
 }
@@ -60,6 +61,7 @@ void FileDefinitions::begin_scan()
     for (Slot& s : slots_)
         s.marked_line = 0;
     lines_ = 0;
+    complete_ = false;
 }
 
 std::vector<FileDefinitions::Problem> FileDefinitions::problems() const
@@ -80,12 +82,12 @@ std::vector<FileDefinitions::Problem> FileDefinitions::problems() const
 bool Definitions::report_problems(uint32_t file, std::string_view file_name)
 {
     FileDefinitions* d = of(file);
-    if (d == nullptr)
+    if (d == nullptr || !d->complete())
         return false;
     const std::vector<FileDefinitions::Problem> found = d->problems();
     for (const FileDefinitions::Problem& p : found) {
         const Definition& tag = *p.tag;
-        std::string_view word(tag.entry->word, tag.entry->word_len);
+        std::string_view word = names[tag.name];
         const std::string& tags = tags_files[tag.tags_file];
         if (p.past_end)
             message(msg_tag_past_end, {tags, tag.tag_line, word, tag.line, file_name, d->lines()});
@@ -93,4 +95,18 @@ bool Definitions::report_problems(uint32_t file, std::string_view file_name)
             message(msg_tag_no_line, {tags, tag.tag_line, word, file_name});
     }
     return !found.empty();
+}
+
+WordKey Definitions::key_of_name(const char* word, size_t len) const
+{
+    std::string folded;
+    std::string_view key(word, len);
+    if (fold_case) {
+        folded.assign(word, len);
+        for (char& c : folded)
+            c = fold_byte(c);
+        key = folded;
+    }
+    auto found = name_numbers.find(key);
+    return found == name_numbers.end() ? 0 : WordKey{found->second} + 1;
 }

@@ -25,14 +25,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "index/word_index.h"
 #include "tags/tag_pattern.h"
 
+// What a definition is looked up by: the address of its word's entry, or
+// with -a, where the scan meets words before they have entries, its name's
+// number (plus one); 0 for none.
+using WordKey = uint64_t;
+inline WordKey key_of(const WordEntry* entry)
+{
+    return reinterpret_cast<uintptr_t>(entry);
+}
+
 // One tag of a tags file whose file is an input.
 struct Definition {
-    WordEntry* entry = nullptr;
+    WordKey key = 0;
+    uint32_t name = 0;  // its number among the tags' names
     // The line the tag gives; 0 when its pattern names the line.
     uint64_t line = 0;
     PatternKey pattern;  // when line is 0
@@ -45,8 +56,8 @@ struct Definition {
 
 class FileDefinitions {
 public:
-    // Takes the file's tags (in any order); drops the ones that name no
-    // entry and the repeats of a word's line or pattern.
+    // Takes the file's tags (in any order); drops the ones without a key
+    // and the repeats of a word's line or pattern.
     void set(std::vector<Definition> definitions);
 
     bool empty() const { return definitions_.empty(); }
@@ -54,13 +65,13 @@ public:
     // Forgets what an earlier scan of the file found.
     void begin_scan();
 
-    // Whether the occurrence of entry on the given line is a definition:
+    // Whether the occurrence of the word key on the given line is a definition:
     // its word's first occurrence on that line, which a tag names.
     // text(), called only when a pattern is to be matched, gives the
     // line's bytes without its newline.  Lines come in order.
-    template <typename LineBytes> bool defines(WordEntry* entry, uint64_t line, LineBytes text)
+    template <typename LineBytes> bool defines(WordKey key, uint64_t line, LineBytes text)
     {
-        Slot* slot = slot_of(entry);
+        Slot* slot = slot_of(key);
         if (slot == nullptr || slot->marked_line == line)
             return false;
         bool hit = false;
@@ -81,8 +92,14 @@ public:
         return hit;
     }
 
-    // The lines the scan read, once it is done.
-    void end_scan(uint64_t lines) { lines_ = lines; }
+    // The lines the scan read, once it came to the file's end.
+    void end_scan(uint64_t lines)
+    {
+        lines_ = lines;
+        complete_ = true;
+    }
+    // Whether the latest scan came to the end (a read that failed stops it).
+    bool complete() const { return complete_; }
 
     // For the messages after the scan: the tags whose pattern matched no
     // line where its word occurs, and those whose line is past the end.
@@ -97,33 +114,32 @@ private:
     // A word's tags in the file: definitions_[begin, end).  The last line
     // a scan marked it on.
     struct Slot {
-        WordEntry* entry = nullptr;
+        WordKey key = 0;
         uint32_t begin = 0;
         uint32_t end = 0;
         uint64_t marked_line = 0;
     };
 
-    Slot* slot_of(WordEntry* entry)
+    Slot* slot_of(WordKey key)
     {
-        for (size_t i = index_of(entry);; i = (i + 1) & mask_) {
+        for (size_t i = index_of(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (s.entry == entry)
+            if (s.key == key)
                 return &s;
-            if (s.entry == nullptr)
+            if (s.key == 0)
                 return nullptr;
         }
     }
-    size_t index_of(const WordEntry* entry) const
+    size_t index_of(WordKey key) const
     {
-        return static_cast<size_t>(
-                   (reinterpret_cast<uintptr_t>(entry) >> 4) * 0x9E3779B97F4A7C15u >> 32) &
-            mask_;
+        return static_cast<size_t>(((key >> 4) ^ key) * 0x9E3779B97F4A7C15u >> 32) & mask_;
     }
 
-    std::vector<Definition> definitions_;  // by entry
+    std::vector<Definition> definitions_;  // by key
     std::vector<Slot> slots_;  // open addressing over the entries, at most half full
     size_t mask_ = 0;
     uint64_t lines_ = 0;
+    bool complete_ = false;
 };
 
 // Every input's definitions, by the file's index.
@@ -142,13 +158,22 @@ public:
     FileDefinitions& at(uint32_t file) { return files_[file]; }
     size_t size() const { return files_.size(); }
 
-    // The names of the tags files, by number, for the messages.
+    // The names of the tags files, by number, and of the tags, for the
+    // messages.
     std::vector<std::string> tags_files;
+    std::vector<std::string_view> names;
+
+    // With -a: the key of the word of the len bytes at word (with -i in any
+    // case), 0 when no tag has that name.  Read-only during the scan.
+    WordKey key_of_name(const char* word, size_t len) const;
+    std::unordered_map<std::string_view, uint32_t> name_numbers;  // with -i, folded
+    bool fold_case = false;  // -i
 
     // After the scan of the file with index file, named file_name: a
     // message for each of its tags whose pattern matched no line where its
     // word occurs, or whose line is past the file's end, in the order of
-    // the tags files; true when there was one.
+    // the tags files; true when there was one.  Nothing for a scan that did
+    // not come to the file's end.
     bool report_problems(uint32_t file, std::string_view file_name);
 
 private:

@@ -34,7 +34,8 @@ std::optional<TagPattern> read_tag_pattern(const RawPattern& raw)
         if (++i == bytes.size())
             return std::nullopt;  // a backslash before nothing
         c = bytes[i];
-        if (c == '\\' || c == raw.delimiter || c == '$' || c == '^')
+        // "\/" is a slash in vim's patterns whatever their delimiter.
+        if (c == '\\' || c == raw.delimiter || c == '/' || c == '$' || c == '^')
             p.text += c;
         else
             return std::nullopt;

@@ -2,8 +2,8 @@
 // tag: with 'nomagic' and case counting.  "^" at the pattern's start ties
 // it to the line's start, "$" at its end to the line's end; every other
 // byte stands for itself ("$" and "^" too, elsewhere).  Escapes: "\\" is a
-// backslash, "\/" in /.../ and "\?" in ?...? the delimiter, "\^" and "\$"
-// the bytes themselves.  Any other escape is an atom of vim's regular
+// backslash, "\/" a slash, "\?" in ?...? the delimiter, "\^" and "\$" the
+// bytes themselves.  Any other escape is an atom of vim's regular
 // expressions (as "\." or "\s"), which no ctags writes and kovra does not
 // read: such a pattern is refused.
 //

@@ -37,6 +37,7 @@ TEST(TagPattern, ReadsAsVimReadsWithNomagic)
         // "\?" is the delimiter of a backward pattern; "/" needs no escape there.
         {"^a ? b : c/d$", '?', true, true, true, "a ? b : c/d"},
         {"^a \\? b$", '?', true, true, true, "a ? b"},
+        {"^a \\/* b *\\/$", '?', true, true, true, "a /* b */"},
         {"^", '/', true, true, false, ""},
         {"^$", '/', true, true, true, ""},
         // Not read: regular-expression atoms, a lone backslash at the end,

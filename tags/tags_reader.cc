@@ -95,6 +95,34 @@ uint32_t TagsReader::name_number(std::string_view name)
     return number;
 }
 
+namespace {
+
+// Whether text holds name, with -i in any case.
+bool holds_name(std::string_view text, std::string_view name, bool fold_case)
+{
+    if (!fold_case)
+        return text.find(name) != std::string_view::npos;
+    for (size_t at = 0; at + name.size() <= text.size(); at++)
+        if (same_but_case(text.data() + at, name.data(), name.size()))
+            return true;
+    return false;
+}
+
+// Universal Ctags names an anonymous thing (a lambda, a struct, a
+// namespace) "__anon" and hex digits: a name that stands nowhere in the
+// text.
+bool is_made_up_name(std::string_view name)
+{
+    if (!name.starts_with("__anon") || name.size() == 6)
+        return false;
+    for (char c : name.substr(6))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void TagsReader::read_line(std::string_view line, uint64_t number)
 {
     const std::string& tags_name = set_.tags_files[current_];
@@ -107,6 +135,8 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
         set_.failed = true;
         return;
     }
+    if (is_made_up_name(t.name))
+        return;
     if (!rules_.is_findable(t.name.data(), t.name.size())) {
         message(msg_tag_never_a_word, {tags_name, number, t.name});
         set_.failed = true;
@@ -120,6 +150,11 @@ void TagsReader::read_line(std::string_view line, uint64_t number)
             set_.failed = true;
             return;
         }
+        // A pattern of a whole line without the name names no place of
+        // the word: ctags names anonymous things so ("__anon..." at
+        // "namespace {").  Passed over without a word.
+        if (p->at_start && p->at_end && !holds_name(p->text, t.name, rules_.fold_case))
+            return;
         tag.pattern = pattern_key(*p);
     }
     tag.name = name_number(t.name);
@@ -193,13 +228,21 @@ void TagsReader::read(const std::string& name)
     }
 }
 
-Definitions resolve_tags(TagSet& tags, const WordTable& table)
+Definitions resolve_tags(TagSet& tags, const WordTable* table)
 {
-    std::vector<WordEntry*> entries(tags.names.size());
+    // Search words: the entries of the tags' names.  -a: the names'
+    // numbers, which the scan looks the words it meets up by.
+    std::vector<WordKey> keys(tags.names.size());
     for (size_t i = 0; i < tags.names.size(); i++)
-        entries[i] = table.find(tags.names[i].data(), tags.names[i].size());
+        keys[i] = table != nullptr
+            ? key_of(table->find(tags.names[i].data(), tags.names[i].size()))
+            : WordKey{i} + 1;
     Definitions definitions(tags.by_file.size());
     definitions.tags_files = tags.tags_files;
+    definitions.names = tags.names;
+    if (table == nullptr)
+        definitions.name_numbers = std::move(tags.name_numbers);
+    definitions.fold_case = tags.fold_case;
     for (size_t file = 0; file < tags.by_file.size(); file++) {
         std::vector<PendingTag> pending;
         pending.swap(tags.by_file[file]);
@@ -208,8 +251,8 @@ Definitions resolve_tags(TagSet& tags, const WordTable& table)
         std::vector<Definition> found;
         found.reserve(pending.size());
         for (const PendingTag& p : pending)
-            if (WordEntry* entry = entries[p.name])
-                found.push_back({entry, p.line, p.pattern, p.tags_file, p.tag_line, 0});
+            if (WordKey key = keys[p.name])
+                found.push_back({key, p.name, p.line, p.pattern, p.tags_file, p.tag_line, 0});
         definitions.at(static_cast<uint32_t>(file)).set(std::move(found));
     }
     return definitions;

@@ -14,6 +14,10 @@
 // opened to wait) or that is binary gives no tags; a line that is no tag,
 // an address that is no line number and no pattern kovra reads, or a name
 // that can never be a word under the run's word rules is passed over.
+// Passed over without a word: the names Universal Ctags makes up for
+// anonymous things ("__anon" and hex digits), which stand nowhere in the
+// text, and a tag whose pattern is a whole line that does not hold its
+// name, which names no place of the word.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +30,7 @@
 
 #include "tags/definitions.h"
 #include "tags/tag_pattern.h"
+#include "words/word_rules.h"
 
 class WordTable;
 struct WordRules;
@@ -67,6 +72,9 @@ struct TagSet {
     std::vector<std::string> tags_files;
     // The tags of each input, by the file's index.
     std::vector<std::vector<PendingTag>> by_file;
+    // The names' numbers by the names (with -i, folded).
+    std::unordered_map<std::string_view, uint32_t> name_numbers;
+    bool fold_case = false;  // -i: the names were folded
     // A problem was reported.
     bool failed = false;
 };
@@ -86,7 +94,12 @@ public:
     // it is open (for tests).
     void read_text(const std::string& name, std::string_view text);
 
-    TagSet take() { return std::move(set_); }
+    TagSet take()
+    {
+        set_.name_numbers = std::move(name_numbers_);
+        set_.fold_case = rules_.fold_case;
+        return std::move(set_);
+    }
 
 private:
     void start_file(const std::string& name);
@@ -107,6 +120,7 @@ private:
 };
 
 // The definitions of tags, once every search word is in table: each
-// tag's entry is its name's (none when its name is no search word).  The
-// tags are given up as they are taken.
-Definitions resolve_tags(TagSet& tags, const WordTable& table);
+// tag's word is its name's entry (none when its name is no search word).
+// With -a, table is null, and a tag's word is its name's number.  The tags
+// are given up as they are taken.
+Definitions resolve_tags(TagSet& tags, const WordTable* table);

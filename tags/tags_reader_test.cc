@@ -93,7 +93,9 @@ TEST_F(TagsReaderTest, PassesOverBadLinesAndReadsTheRest)
         "ex\ta.c\t:call X()\n"
         "git-foo\ta.c\t3\n"
         "regex\ta.c\t/^a\\.b$/\n"
-        "also_good\ta.c\t/^x$/\n");
+        "also_good\ta.c\t/^int also_good;$/\n"
+        // A whole line without the name: passed over without a word.
+        "anon\ta.c\t/^struct {$/\n");
     TagSet set = reader.take();
     EXPECT_TRUE(set.failed);
     ASSERT_EQ(set.by_file[0].size(), 2u);
@@ -117,14 +119,14 @@ TEST_F(TagsReaderTest, DefinitionsMarkTheFirstOccurrenceOnTheirLine)
         "beta\ta.c\t3\n"
         "beta\ta.c\t99\n"
         "gamma\ta.c\t1\n"
-        "beta\ta.c\t/^never$/\n");
+        "beta\ta.c\t/^never beta$/\n");
     TagSet set = reader.take();
     const WordTable& table = index_.build_table(rules_);
-    Definitions definitions = resolve_tags(set, table);
+    Definitions definitions = resolve_tags(set, &table);
     FileDefinitions* d = definitions.of(0);
     ASSERT_NE(d, nullptr);
-    WordEntry* alpha = table.find("alpha", 5);
-    WordEntry* beta = table.find("beta", 4);
+    const WordKey alpha = key_of(table.find("alpha", 5));
+    const WordKey beta = key_of(table.find("beta", 4));
     d->begin_scan();
     std::vector<std::string> texts = {"", "alpha beta", "int alpha(int alpha)", "beta beta",
         "int alpha(int alpha)"};

@@ -234,6 +234,59 @@ TEST(JsonLines, WithTheWordRulesAndTheWalk)
         files);
 }
 
+// With -t: a word record counts its definitions and a definition's place
+// says so, in every layout; -l's words are those found only where they
+// are defined.
+TEST(JsonLines, DefinitionsOfATagsFile)
+{
+    const Files files = {
+        {"src/a.c", "int alpha(int n);\nint alpha(int n)\n{\n\treturn beta(n);\n}\n"},
+        {"src/b.c", "int beta(int n) { return n; }\nstatic int unused(void) { return 0; }\n"},
+        {"src/tags",
+            "alpha\ta.c\t/^int alpha(int n)$/;\"\tf\nbeta\tb.c\t/^int beta(int n) { return n; "
+            "}$/;\"\tf\n"
+            "unused\tb.c\t/^static int unused(void) { return 0; }$/;\"\tf\n"}};
+    const std::string a_c = R"("src/a.c")", b_c = R"("src/b.c")";
+    auto defined = [](std::string record) {
+        return record.insert(record.size() - 2, R"(,"definition":true)");
+    };
+    auto word_t = [](const std::string& w, int places, int files, int definitions) {
+        std::string record = word(w, places, files);
+        return record.insert(record.size() - 2, R"(,"definitions":)" + std::to_string(definitions));
+    };
+    const std::string alpha =
+        word_t("alpha", 2, 1, 1) + place("alpha", a_c, 1, 5) + defined(place("alpha", a_c, 2, 5));
+    const std::string beta =
+        word_t("beta", 2, 2, 1) + place("beta", a_c, 4, 9) + defined(place("beta", b_c, 1, 5));
+    const std::string unused = word_t("unused", 1, 1, 1) + defined(place("unused", b_c, 2, 12));
+    const std::vector<std::string> inputs = {"--", "src/a.c", "src/b.c"};
+    auto args = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {"-j", "-tsrc/tags"});
+        options.insert(options.end(), inputs.begin(), inputs.end());
+        return options;
+    };
+    run_cases(
+        {
+            {"grouped, the tags' names the search words", args({}), alpha + beta + unused},
+            {"-g", args({"-g"}), alpha + beta + unused},
+            {"-c", args({"-c"}),
+                word_t("alpha", 2, 1, 1) + word_t("beta", 2, 2, 1) + word_t("unused", 1, 1, 1)},
+            {"-l: found only where defined", args({"-l"}), word_t("unused", 1, 1, 1)},
+            {"-x3", args({"-x3", "beta", "unused"}),
+                word_t("beta", 2, 2, 1) + word_t("unused", 1, 1, 1) + place("beta", a_c, 4, 9) +
+                    defined(place("beta", b_c, 1, 5)) + defined(place("unused", b_c, 2, 12))},
+        },
+        files);
+    Scratch dir;
+    for (const auto& [name, bytes] : files)
+        dir.write(name, bytes);
+    RunResult r = dir.run(args({"-x4", "beta"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(dir.read("src/a.___"), word_t("beta", 1, 1, 0) + place("beta", a_c, 4, 9));
+    EXPECT_BYTES(
+        dir.read("src/b.___"), word_t("beta", 1, 1, 1) + defined(place("beta", b_c, 1, 5)));
+}
+
 // Out of memory at any allocation is the one message and status 1: on
 // standard error once -j was read, standard output then holding part of
 // the records at most.  Otherwise the run gives its records.

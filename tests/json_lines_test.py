@@ -86,9 +86,10 @@ def records_by_jq(report, expected):
         fail(f"jq reads {len(values)} values, Python {len(expected)}, or other values")
 
 
-def editor_lines(records, keep_lines):
-    """The -g report that the place records stand for, and a check of the
-    word records' counts."""
+def editor_lines(records, keep_lines, line_end):
+    """The -g report that the place records stand for (its line end also
+    standing for a newline in a name), and a check of the word records'
+    counts."""
     out = []
     counted = None
     for record in records:
@@ -104,22 +105,23 @@ def editor_lines(records, keep_lines):
         if counted is None or as_bytes(counted[0]["word"]) != as_bytes(record["word"]):
             fail(f"a place not under its word record: {record}")
         counted[1] += 1
-        line = b"%s:%d:%d:%s" % (as_bytes(record["file"]), record["line"], record["column"],
-                                  as_bytes(record["word"]))
+        name = as_bytes(record["file"]).replace(b"\n", line_end)
+        line = b"%s:%d:%d:%s" % (name, record["line"], record["column"], as_bytes(record["word"]))
         if keep_lines:
             line += b":" + as_bytes(record["text"])
-        out.append(line + b"\n")
+        out.append(line + line_end)
     if counted is not None and counted[1] != counted[0]["places"]:
         fail(f"{counted[0]} is followed by {counted[1]} places")
     return b"".join(out)
 
 
-def check(kovra, reader, words, names, cwd, label, file_key):
+def check(kovra, reader, words, names, cwd, label, file_key, unix=True):
     """-j against -g on one set of words and files, at every thread count;
-    file_key(name) orders the files as the file table does."""
+    file_key(name) orders the files as the file table does.  Without unix,
+    the files are read as DOS text and -g ends its lines in CR LF."""
     for keep_lines in (False, True):
         m = ["-m"] if keep_lines else []
-        base = ["-u", "-v-"] + m + words + ["--"] + names
+        base = ["-u"] * unix + ["-v-"] + m + words + ["--"] + names
         wanted = run(kovra, ["-g"] + base, 1, cwd)
         one = None
         for threads in THREADS:
@@ -129,7 +131,7 @@ def check(kovra, reader, words, names, cwd, label, file_key):
                 records = records_by_python(report)
                 if reader == "jq":
                     records_by_jq(report, records)
-                got = editor_lines(records, keep_lines)
+                got = editor_lines(records, keep_lines, b"\n" if unix else b"\r\n")
                 if got != wanted:
                     fail(f"{label}{' -m' if keep_lines else ''}: the places differ from -g's "
                          f"({len(got)} bytes against {len(wanted)})")
@@ -147,7 +149,7 @@ def check(kovra, reader, words, names, cwd, label, file_key):
                          key=lambda r: (file_key(as_bytes(r["file"])), as_bytes(r["word"])))
         if [r for r in records3 if r["type"] == "place"] != by_file:
             fail(f"{label}: -x3 does not hold -j's places in file order")
-        print(f"{label}{' -m' if keep_lines else ''}: {places} places, {len(one)} bytes, "
+        print(f"{label}{' -m' if keep_lines else ''}{'' if unix else ', DOS text'}: {places} places, {len(one)} bytes, "
               f"threads {THREADS} agree with -g")
 
 
@@ -186,7 +188,9 @@ def main():
                 f.write(hostile_file(rng))
             names.append(name)
         position = {name: i for i, name in enumerate(names)}
-        check(kovra, reader, VOCABULARY, names, folder, "hostile names", position.__getitem__)
+        for unix in (True, False):
+            check(kovra, reader, VOCABULARY, names, folder, "hostile names", position.__getitem__,
+                  unix)
     if os.path.isdir("/usr/include"):
         # The walk's order: a folder's entries by their bytes, each
         # sub-folder in its place.

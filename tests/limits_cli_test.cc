@@ -85,17 +85,17 @@ void expect_one_thread_result(const Scratch& dir, const Shape& shape, rlim_t add
 }
 
 // What n threads may take beyond one thread's under a limit on the
-// address space, once the workers were stopped for memory: the stacks of
-// the workers (68 KB each, which the C library keeps for a next thread)
-// and a file's results being merged (a worker's share under a limit, 256
-// KB), with some room for the heap.  At most 14 workers start here.
-rlim_t budget_of_threads(unsigned threads)
+// address space, once the workers were stopped for memory, as the manual
+// states it: the stacks of the workers (68 KB each, which the C library
+// keeps for a next thread) and a file's results being merged (a worker's
+// share under a limit, 256 KB).  At most 14 workers start here.
+rlim_t stated_margin(unsigned threads)
 {
     const rlim_t workers = std::min(threads - 1, 14u);
-    return (256 << 10) + workers * (80 << 10);
+    return (256 << 10) + workers * (68 << 10);
 }
 
-// Just above the need by the threads' budget, in steps of 64 KB, every run
+// Just above the need by the stated margin, in steps of 64 KB, every run
 // of every count completes, each point 20 times over: a run that fails
 // now and then is a fault.
 [[maybe_unused]] void expect_complete_above_need(
@@ -103,7 +103,7 @@ rlim_t budget_of_threads(unsigned threads)
 {
     for (unsigned threads : {2u, 3u, 8u}) {
         for (rlim_t step = 0; step < 3; step++) {
-            const rlim_t limit = need + budget_of_threads(threads) + step * (64 << 10);
+            const rlim_t limit = need + stated_margin(threads) + step * (64 << 10);
             SCOPED_TRACE("address space " + std::to_string(limit) + " (one thread needs " +
                 std::to_string(need) + "), threads " + std::to_string(threads));
             int failed = 0;
@@ -114,6 +114,37 @@ rlim_t budget_of_threads(unsigned threads)
             EXPECT_EQ(failed, 0) << "runs of 20 that did not complete";
         }
     }
+}
+
+// At the stated margin every run of every count gives the report of a run
+// without a limit, repeats times over: enough to catch a run in fifty
+// that ends for memory.
+[[maybe_unused]] void expect_complete_at_stated_margin(
+    const Scratch& dir, const Shape& shape, int repeats)
+{
+#ifdef KOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limits here";
+#else
+    const RunResult unlimited = run_at(dir, shape, "1", 0, 0);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.out;
+    const rlim_t need = one_thread_need(dir, shape, unlimited);
+    for (unsigned threads : {2u, 4u, 8u, 15u}) {
+        const rlim_t limit = need + stated_margin(threads);
+        SCOPED_TRACE("address space " + std::to_string(limit) + " (one thread needs " +
+            std::to_string(need) + "), threads " + std::to_string(threads));
+        int failed = 0;
+        std::string first_failure;
+        for (int repeat = 0; repeat < repeats; repeat++) {
+            RunResult r = run_at(dir, shape, std::to_string(threads).c_str(), limit, 0);
+            if (r.status != unlimited.status || r.out != unlimited.out) {
+                if (failed++ == 0)
+                    first_failure = shown(r.out.substr(0, 200));
+            }
+        }
+        EXPECT_EQ(failed, 0) << "runs of " << repeats << " that did not complete; the first "
+                             << "wrote " << first_failure;
+    }
+#endif
 }
 
 // below: the point under the need is need - need / below.  fine: the
@@ -142,12 +173,12 @@ void expect_same_under_limits(const Scratch& dir, const Shape& shape,
             std::to_string(need) + ")");
         expect_one_thread_result(dir, shape, limit, 0);
     }
-    // Just above the need by the threads' budget: once the workers were
+    // Just above the need by the stated margin: once the workers were
     // stopped for memory, the merging thread has what one thread has but
     // for their stacks and the file it merges.  Their read buffers and the
     // chunks must have gone back.
     for (unsigned threads : {2u, 8u}) {
-        const rlim_t limit = need + budget_of_threads(threads);
+        const rlim_t limit = need + stated_margin(threads);
         SCOPED_TRACE("address space " + std::to_string(limit) + ", threads " +
             std::to_string(threads));
         expect_one_thread_result(dir, shape, limit, 0, {std::to_string(threads).c_str()});
@@ -240,6 +271,37 @@ TEST(Limits, EveryWordOfEightyFiles)
         dir.write(files.back(), text);
     }
     expect_same_under_limits(dir, shape_of({"-a", "int"}, files));
+}
+
+// -a over files of some thousand words of their own each: the words a
+// worker collected for the files ahead must go back to the system when the
+// workers are stopped for memory, as their occurrences do.  They stayed in
+// the heap, below what the merge took after them, and a run at the stated
+// margin ended for memory now and then (at 2, 4 and 8 threads in 1 run of
+// 20 to 1 of 3); so did the spare chunks of a slab mapped after a worker
+// first ran short, more seldom.
+TEST(Limits, TheWordsOfAllWordsGoBackWhenTheWorkersStop)
+{
+    Scratch dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 64; i++) {
+        std::string text;
+        for (int k = 0; k < 500; k++) {
+            text += "int w";
+            text += std::to_string(i * 500 + k);
+            text += " = x";
+            text += std::to_string(k);
+            text += " + some_word_";
+            text += std::to_string(k % 97);
+            text += ";\n";
+        }
+        files.push_back(std::string("w").append(std::to_string(i)).append(".c"));
+        dir.write(files.back(), text);
+    }
+    for (const char* keep_lines : {"-m-", "-m"}) {
+        SCOPED_TRACE(keep_lines);
+        expect_complete_at_stated_margin(dir, shape_of({"-v-", "-a", keep_lines}, files), 100);
+    }
 }
 
 // A file whose occurrences alone take far more memory than a worker's
