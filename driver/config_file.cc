@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "driver/options.h"
 #include "driver/response_file.h"
 #include "text/fatal.h"
 #include "text/format.h"
@@ -48,19 +47,20 @@ std::optional<ConfigPlace> config_place()
     return std::nullopt;
 }
 
-std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option)
+std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option,
+    const std::function<void(ConfigLookup lookup, const std::string& path)>& looked_up)
 {
     const std::optional<ConfigPlace> place = config_place();
     if (!place) {
-        note_config_lookup(ConfigLookup::off, "");
+        looked_up(ConfigLookup::off, "");
         return std::nullopt;
     }
     const char* path = place->path.c_str();
     if (!place->named && nothing_at(place->path)) {
-        note_config_lookup(ConfigLookup::missing, place->path);
+        looked_up(ConfigLookup::missing, place->path);
         return std::nullopt;
     }
-    note_config_lookup(ConfigLookup::read, place->path);
+    looked_up(ConfigLookup::read, place->path);
     read_response_lines(path, [&](const char* name, unsigned long line) {
         if (!is_option(name)) {
             message(msg_config_not_option, {path, line, name});

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "driver/run_options.h"
+
 // Where a run looks for its config file.
 struct ConfigPlace {
     std::string path;
@@ -18,10 +20,11 @@ struct ConfigPlace {
 std::optional<ConfigPlace> config_place();
 
 // Reads the config file, when there is one, in the response-file grammar,
-// and hands every option in it to take_option, in order; tells the help
-// where it looked.  Returns the path of the file read: an input of the
+// and hands every option in it to take_option, in order; tells
+// looked_up where it looked first (the path is empty for nowhere).  Returns the path of the file read: an input of the
 // run, which no report may replace.  A name that is no option ("--",
 // "++", "@FILE", a word or a file name) ends the run with a message that
 // names the file, the line and the name; a file that KOVRA_CONFIG named
 // and that cannot be opened, or any that cannot be read, ends it too.
-std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option);
+std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option,
+    const std::function<void(ConfigLookup lookup, const std::string& path)>& looked_up);

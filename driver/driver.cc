@@ -224,13 +224,14 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
             if (plan.conventions.explains)
                 message(msg_rules_unread, {name, strerror(error)});
         });
+    bool hinted = false;
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
         walker.walk_name(f->name);
         // Only a folder gives no entry at all: it held no file selected.
         if (plan.conventions.explains && file_table.size() == before)
-            warn_walk_found_nothing(f->name, patterns);
+            warn_walk_found_nothing(f->name, patterns, hinted);
     }
 }
 

@@ -67,15 +67,14 @@ void warn_words_never_found(const WordIndex& index, const WordRules& rules)
     });
 }
 
-void warn_walk_found_nothing(const char* folder, std::string_view patterns)
+void warn_walk_found_nothing(const char* folder, std::string_view patterns, bool& hinted)
 {
     if (patterns.empty()) {
         message(msg_no_file_under, {folder});
         return;
     }
     message(msg_patterns_select_nothing, {patterns, folder});
-    // -rnw: grep's -r -n -w written as one name.  Said once.
-    static bool hinted = false;
+    // -rnw: grep's -r -n -w written as one name.  Said once a run.
     if (hinted || !std::all_of(patterns.begin(), patterns.end(), is_letter))
         return;
     hinted = true;

@@ -17,4 +17,5 @@ void warn_words_never_found(const WordIndex& index, const WordRules& rules);
 
 // -r found no file under the folder named folder: a warning naming both,
 // and a hint when the patterns look like option letters glued to -r.
-void warn_walk_found_nothing(const char* folder, std::string_view patterns);
+// hinted: whether the hint was written in the run; it is written once.
+void warn_walk_found_nothing(const char* folder, std::string_view patterns, bool& hinted);

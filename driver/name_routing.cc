@@ -53,8 +53,12 @@ RoutedNames route_arguments(int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
     NameRouter router(routed, index);
+    auto looked_up = [&](ConfigLookup lookup, const std::string& path) {
+        routed.options.config_lookup = lookup;
+        routed.options.config_path = path;
+    };
     if (std::optional<std::string> config =
-            read_config_file([&](const char* name) { router.route(name); }))
+            read_config_file([&](const char* name) { router.route(name); }, looked_up))
         routed.response_files.push_back(*config);
     for (int i = 1; i < argc; i++) {
         if (argv[i][0] == '@') {

@@ -51,18 +51,12 @@ void parse_option(RunOptions& run, const char* name);
 // with status.
 [[noreturn]] void show_usage(int status = 0);
 
-// --help, on standard output; ends with status 0.  After -u (full, or
-// once a config file was read) the full help in the run's message form: the
-// calls, every option of the table, the names that are no options, the
-// environment and the config file.  Else the DOS help of old: the usage
+// --help, on standard output; ends with status 0.  After -u (or once a
+// config file was read: run says both) the full help in the run's message
+// form: the calls, every option of the table, the names that are no
+// options, the environment and the config file.  Else the DOS help of old: the usage
 // text, the options it leaves out and a pointer to the manual page.
-[[noreturn]] void show_help(bool full);
-
-// What the reader of the config file found, for the help to tell: the
-// file path was read, or was looked for and is not there, or none was
-// looked for (KOVRA_CONFIG is empty; path is then ignored).
-enum class ConfigLookup { read, missing, off };
-void note_config_lookup(ConfigLookup lookup, const std::string& path);
+[[noreturn]] void show_help(const RunOptions& run);
 
 // The help's line for an option in the run's form: two blanks, the
 // synopsis in a column of 10 (or on a line of its own when it is longer)
