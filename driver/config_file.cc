@@ -4,11 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "driver/options.h"
 #include "driver/response_file.h"
+#include "base/failure.h"
+#include "files/descriptors.h"
 #include "text/fatal.h"
 #include "text/format.h"
 #include "text/messages.h"
+#include "text/std_out.h"
 
 namespace {
 
@@ -24,11 +29,41 @@ bool is_option(const char* name)
 }
 
 // A default place holds no file when nothing, or no folder on the way to
-// it, is there; anything else there is opened and must read.
+// it, is there; anything else there must be a regular file that reads.
 bool nothing_at(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+[[noreturn]] void refuse_kind(const char* path, mode_t mode)
+{
+    const Message& kind = S_ISDIR(mode) ? name_kind_folder
+        : S_ISFIFO(mode)                ? name_kind_fifo
+        : S_ISSOCK(mode)                ? name_kind_socket
+                                        : name_kind_device;
+    message(msg_config_not_regular, {path, text_bytes(kind)});
+    fatal_exit(failure_status());
+}
+
+// The config file at path, open; anything but a regular file there is
+// refused by what it is before it is opened (a FIFO would hold the open,
+// a device such as /dev/zero would never end), and once more when open,
+// should another have taken the name's place in between.  A file that
+// cannot be opened ends the run as any input does.
+int open_config_file(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        refuse_kind(path, st.st_mode);
+    const int fd = open_to_read_without_waiting(path);
+    if (fd < 0)
+        cannot_open(path);
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        close(fd);
+        refuse_kind(path, st.st_mode);
+    }
+    return fd;
 }
 
 }  // namespace
@@ -40,7 +75,10 @@ std::optional<ConfigPlace> config_place()
             return std::nullopt;
         return ConfigPlace{named, true};
     }
-    if (const char* xdg = nonempty(getenv("XDG_CONFIG_HOME")))
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG base directory
+    // rules say: it would name a folder under wherever the run starts.
+    const char* xdg = nonempty(getenv("XDG_CONFIG_HOME"));
+    if (xdg != nullptr && xdg[0] == '/')
         return ConfigPlace{std::string(xdg) + "/kovra/config"};
     if (const char* home = nonempty(getenv("HOME")))
         return ConfigPlace{std::string(home) + "/.config/kovra/config"};
@@ -61,9 +99,14 @@ std::optional<std::string> read_config_file(const std::function<void(const char*
         return std::nullopt;
     }
     looked_up(ConfigLookup::read, place->path);
-    read_response_lines(path, [&](const char* name, unsigned long line) {
+    read_response_lines(path, open_config_file(path), [&](const char* name, unsigned long line) {
         if (!is_option(name)) {
             message(msg_config_not_option, {path, line, name});
+            fatal_exit(failure_status());
+        }
+        if (!is_option_name(name)) {
+            message(unix_conventions() ? msg_config_unknown_option : msg_config_incorrect_option,
+                {path, line, name});
             fatal_exit(failure_status());
         }
         take_option(name);

@@ -262,7 +262,7 @@ std::optional<TagSet> read_tags(const RunPlan& plan, const FileTable& file_table
     InputNames inputs;
     for (const FileEntry* f : file_table)
         inputs.add(std::string_view(f->name, f->name_len), f->index);
-    TagsReader reader(inputs, file_table.size(), plan.rules);
+    TagsReader reader(inputs, file_table.size(), plan.rules, plan.workers);
     for (const std::string& name : run.tags_files)
         reader.read(name);
     return reader.take();

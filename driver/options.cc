@@ -328,6 +328,11 @@ int16_t layout_number(const char* text)
     return layout_of(*text == '\0' ? std::nullopt : std::optional(to_long32(text)));
 }
 
+bool is_option_name(const char* name)
+{
+    return option_named(name) != nullptr;
+}
+
 void parse_option(RunOptions& run, const char* name)
 {
     const Option* option = option_named(name);

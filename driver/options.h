@@ -47,6 +47,10 @@ std::span<const Option> option_table();
 // an unknown letter ends the run with a message.
 void parse_option(RunOptions& run, const char* name);
 
+// Whether parse_option takes name as an option of the table rather than
+// ending the run for it (name begins with "-").
+bool is_option_name(const char* name);
+
 // Writes the usage text and an empty line where the messages go; ends
 // with status.
 [[noreturn]] void show_usage(int status = 0);

@@ -29,7 +29,9 @@ public:
 
     // The line for done of total files, mb megabytes, name, in at most
     // width columns (a name's bytes counted as columns): the name's end is
-    // kept, after "...", when it is too long; control bytes show as "?".
+    // kept, after "...", when it is too long.  No terminal command passes:
+    // a C0 or C1 control (U+0080 to U+009F in UTF-8 too), DEL and every
+    // byte that is no part of well-formed UTF-8 show as "?".
     static std::string text(
         size_t done, size_t total, uint64_t bytes, const char* name, size_t width);
 

@@ -87,3 +87,9 @@ void read_response_lines(
 {
     read_lines(name, must_open_to_read(name), take_name);
 }
+
+void read_response_lines(const char* name, int fd,
+    const std::function<void(const char* name, unsigned long line)>& take_name)
+{
+    read_lines(name, fd, take_name);
+}

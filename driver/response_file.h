@@ -24,6 +24,9 @@ void read_response_file(
 // line, from 1.
 void read_response_lines(
     const char* name, const std::function<void(const char* name, unsigned long line)>& take_name);
+// The same for the file name already open as fd, which it closes.
+void read_response_lines(const char* name, int fd,
+    const std::function<void(const char* name, unsigned long line)>& take_name);
 
 // Calls found(name) for every name of one response-file line (without its
 // newline), in order: runs of bytes above 0x20 between blank bytes (0x00

@@ -107,6 +107,6 @@ WordKey Definitions::key_of_name(const char* word, size_t len) const
             c = fold_byte(c);
         key = folded;
     }
-    auto found = name_numbers.find(key);
-    return found == name_numbers.end() ? 0 : WordKey{found->second} + 1;
+    const uint32_t number = name_numbers.find(key, pattern_hash(key));
+    return number == NameNumbers::none ? 0 : WordKey{number} + 1;
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "index/word_index.h"
+#include "tags/name_numbers.h"
 #include "tags/tag_pattern.h"
 
 // What a definition is looked up by: the address of its word's entry, or
@@ -166,7 +167,7 @@ public:
     // With -a: the key of the word of the len bytes at word (with -i in any
     // case), 0 when no tag has that name.  Read-only during the scan.
     WordKey key_of_name(const char* word, size_t len) const;
-    std::unordered_map<std::string_view, uint32_t> name_numbers;  // with -i, folded
+    NameNumbers name_numbers;  // with -i, folded
     bool fold_case = false;  // -i
 
     // After the scan of the file with index file, named file_name: a

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tags/definitions.h"
+#include "tags/name_numbers.h"
 #include "tags/tag_pattern.h"
 #include "words/word_rules.h"
 
@@ -73,7 +74,7 @@ struct TagSet {
     // The tags of each input, by the file's index.
     std::vector<std::vector<PendingTag>> by_file;
     // The names' numbers by the names (with -i, folded).
-    std::unordered_map<std::string_view, uint32_t> name_numbers;
+    NameNumbers name_numbers;
     bool fold_case = false;  // -i: the names were folded
     // A problem was reported.
     bool failed = false;
@@ -84,7 +85,10 @@ public:
     // For the inputs, by index (files of them), named in inputs, under the
     // run's word rules (a name the scanner can never find is a bad line;
     // with case folded, the spellings of a name are one name).
-    TagsReader(const InputNames& inputs, size_t files, const WordRules& rules);
+    // With workers, a large tags file is cut into tags on that many threads
+    // besides the calling one.
+    TagsReader(
+        const InputNames& inputs, size_t files, const WordRules& rules, unsigned workers = 0);
 
     // Reads the tags file named name (unix_text: "\n" ends its lines; a
     // CR before it is dropped either way).
@@ -102,21 +106,37 @@ public:
     }
 
 private:
+    struct CutLine;
+    // The inputs of the latest tag's file, looked up again only when the
+    // file changes from one tag to the next (a tags file written unsorted
+    // holds a file's tags together).
+    struct LastFile {
+        std::string file;
+        std::span<const uint32_t> inputs;
+        bool valid = false;
+    };
+    struct Chunk;
+
     void start_file(const std::string& name);
-    void read_line(std::string_view line, uint64_t number);
-    uint32_t name_number(std::string_view name);
+    // A line cut into what it gives, on any thread (it reads the inputs and
+    // the rules alone).
+    CutLine cut_line(std::string_view line, const std::string& tags_name, LastFile& last) const;
+    // What it gives taken, in the order of the file, on the reading thread.
+    void take_line(const CutLine& cut, uint64_t number);
+    uint32_t name_number(std::string_view name, uint64_t hash);
+    // A file's lines in chunks cut on the workers, taken in order.
+    bool read_in_chunks(int fd, const std::string& name, uint64_t size);
 
     const InputNames& inputs_;
     const WordRules& rules_;
     TagSet set_;
     uint32_t current_ = 0;  // the tags file being read
-    std::unordered_map<std::string_view, uint32_t> name_numbers_;  // with -i, folded; lasting memory
-    // The inputs of the latest tag's file, looked up again only when the
-    // file changes from one tag to the next (a tags file written unsorted
-    // holds a file's tags together).
-    std::string last_file_;
-    std::span<const uint32_t> last_inputs_;
-    bool last_valid_ = false;
+    NameNumbers name_numbers_;  // with -i, folded; lasting memory
+    // The latest tag's name and its number.
+    std::string last_name_;
+    uint32_t last_name_number_ = 0;
+    bool last_name_valid_ = false;
+    unsigned workers_ = 0;
 };
 
 // The definitions of tags, once every search word is in table: each

@@ -253,28 +253,136 @@ TEST(ConfigFile, WhereItIsLookedFor)
     const std::vector<std::string> args = {"main", "--", "a.c"};
     const std::vector<CliCase> cases = {
         {"KOVRA_CONFIG", args, found, 0, {}, {"KOVRA_CONFIG=opts", "HOME=home"}, ""},
-        {"XDG_CONFIG_HOME", args, found, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg"}, ""},
         {"HOME when XDG_CONFIG_HOME is empty", args, found, 0, {},
             {"KOVRA_CONFIG", "XDG_CONFIG_HOME=", "HOME=home"}, ""},
         {"HOME when XDG_CONFIG_HOME is unset", args, found, 0, {},
             {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=home"}, ""},
-        {"XDG_CONFIG_HOME without a config: HOME's is not read", args, dos_report, 0, {},
-            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty", "HOME=home"}, ""},
         {"KOVRA_CONFIG empty: none", args, dos_report, 0, {},
             {"KOVRA_CONFIG=", "XDG_CONFIG_HOME=xdg", "HOME=home"}, ""},
         {"no config anywhere: the bytes of before", args, dos_report, 0, {},
             {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=empty"}, ""},
         {"no HOME", args, dos_report, 0, {}, {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME"}, ""},
+        {"a file on the way to the default place: none there (ENOTDIR)", args, dos_report, 0, {},
+            {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=a.c"}, ""},
         {"a missing KOVRA_CONFIG is an error", args, dos("ファイル none をオープンできません\n"), 1,
             {}, {"KOVRA_CONFIG=none"}, ""},
-        {"a folder in the default place is read and fails", args,
-            dos("bad/kovra/config 0 : リードエラー\n"), 1, {},
-            {"KOVRA_CONFIG", "XDG_CONFIG_HOME=bad"}, ""},
     };
     run_cases(cases,
         {{"opts", "-u -n ; the comment -x3\n"}, {"xdg/kovra/config", "-u\n\n-n\n"},
-            {"home/.config/kovra/config", "; mine\n-u -n\n"}, {"empty/.keep", ""},
-            {"bad/kovra/config/.keep", ""}});
+            {"home/.config/kovra/config", "; mine\n-u -n\n"}, {"empty/.keep", ""}});
+}
+
+// XDG_CONFIG_HOME names its folder by the whole path; a relative one is
+// ignored, as the XDG base directory rules say (it would name a folder
+// under wherever the run starts), and HOME's config is read instead.
+TEST(ConfigFile, XdgConfigHomeIsAWholePath)
+{
+    const std::vector<std::string> args = {"main", "--", "a.c"};
+    const std::string dos_report = "[a.c]\r\n; main\r\n\ta.c \t     3\r\n";
+    const struct {
+        std::string name;
+        std::string xdg;  // under the case's folder when it begins with "/"
+        std::string out;
+        int status;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "/xdg", "main\n", 0},
+        {"without a config there, HOME's is not read", "/empty", dos_report, 0},
+        {"a file on the way: none there (ENOTDIR)", "/a.c", dos_report, 0},
+        {"relative: ignored, HOME's is read", "xdg", "a.c\r\n\tmain\r\n", 0},
+        {"relative, as ./: ignored", "./xdg", "a.c\r\n\tmain\r\n", 0},
+        {"a folder at its place is refused", "/bad",
+            dos("/bad/kovra/config はフォルダで、通常のファイルではありません。"
+                "設定ファイルは通常のファイルです\n"),
+            1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("xdg/kovra/config", "-u\n\n-n\n");
+        dir.write("home/.config/kovra/config", "-x3 -v-\n");
+        dir.write("empty/.keep", "");
+        dir.write("bad/kovra/config/.keep", "");
+        RunSetup setup;
+        const std::string xdg = c.xdg[0] == '/' ? dir.path() + c.xdg : c.xdg;
+        setup.environment = {"KOVRA_CONFIG", "HOME=home", "XDG_CONFIG_HOME=" + xdg};
+        RunResult r = dir.run(args, setup);
+        std::string out = c.out;
+        if (c.status != 0)
+            out = dos(dir.path()) + out;  // the path is ASCII
+        EXPECT_BYTES(r.out, out);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// A config file is a regular file: anything else at its place, named by
+// KOVRA_CONFIG or at a default place, is refused with its name and what
+// it is, before it is opened.  A FIFO held every run in open(), and
+// /dev/zero was read until memory ran out.
+TEST(ConfigFile, AnythingButARegularFileIsRefused)
+{
+    const std::string refused = " is a %s, not a regular file; a config file is a regular file\r\n";
+    auto refusal = [&](const std::string& name, const std::string& kind) {
+        std::string text = refused;
+        text.replace(text.find("%s"), 2, kind);
+        return name + text;
+    };
+    const struct {
+        std::string name;
+        std::string config;  // KOVRA_CONFIG; empty: the default place under XDG_CONFIG_HOME
+        std::string kind;
+        void (*make)(const Scratch& dir);
+    } cases[] = {
+        {"a FIFO", "fifo", "FIFO",
+            [](const Scratch& d) { ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0644), 0); }},
+        {"a link to a FIFO", "link", "FIFO",
+            [](const Scratch& d) {
+                ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0644), 0);
+                ASSERT_EQ(symlink("fifo", d.file("link").c_str()), 0);
+            }},
+        {"a FIFO at the default place", "", "FIFO",
+            [](const Scratch& d) {
+                d.write("xdg/kovra/.keep", "");
+                ASSERT_EQ(mkfifo(d.file("xdg/kovra/config").c_str(), 0644), 0);
+            }},
+        {"/dev/zero", "/dev/zero", "device", [](const Scratch&) {}},
+        {"/dev/null", "/dev/null", "device", [](const Scratch&) {}},
+        {"a folder", "folder", "folder", [](const Scratch& d) { d.write("folder/.keep", ""); }},
+        {"a socket", "socket", "socket",
+            [](const Scratch& d) {
+                ASSERT_EQ(mknod(d.file("socket").c_str(), S_IFSOCK | 0644, 0), 0);
+            }},
+    };
+    for (const auto& c : cases) {
+        for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+            SCOPED_TRACE(c.name + " with " + threads);
+            Scratch dir;
+            c.make(dir);
+            RunSetup setup;
+            setup.environment = {"KOVRA_MESSAGES=en", threads};
+            if (c.config.empty())
+                setup.environment.insert(setup.environment.end(),
+                    {"KOVRA_CONFIG", "XDG_CONFIG_HOME=" + dir.path() + "/xdg"});
+            else
+                setup.environment.push_back("KOVRA_CONFIG=" + c.config);
+            // A hang guard: the run must end at once.
+            setup.timeout = 60;
+            RunResult r = dir.run({"-v-", "main", "--", "a.c"}, setup);
+            const std::string name =
+                c.config.empty() ? dir.path() + "/xdg/kovra/config" : c.config;
+            EXPECT_BYTES(r.out, refusal(name, c.kind));
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+    // In the run's message form, and after -u in the command line too
+    // (the config is read before it).
+    Scratch dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    RunSetup setup;
+    setup.environment = {"KOVRA_CONFIG=fifo", "KOVRA_THREADS=1"};
+    setup.timeout = 60;
+    RunResult r = dir.run({"-u", "main", "--", "a.c"}, setup);
+    EXPECT_BYTES(r.out, dos("fifo はFIFOで、通常のファイルではありません。設定ファイルは通常のファイルです\n"));
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(ConfigFile, OnlyOptionsBeforeTheCommandLine)
@@ -306,11 +414,17 @@ TEST(ConfigFile, OnlyOptionsBeforeTheCommandLine)
             usage_english_for_tests()},
         {"-o over it is refused", {"-oopts_o", "main", "--", "a.c"},
             "The output file opts_o is an input file\r\n", 1, {}, with("opts_o")},
+        {"an incorrect option: the file and the line", args,
+            "bad_option:2: Incorrect command line option : -%\r\n", 1, {}, with("bad_option")},
+        {"an incorrect option after -u in it: the Unix form", args, "", 2, {},
+            with("unix_bad_option"),
+            "kovra: unix_bad_option:1: unknown option -%; see kovra --help\n"},
     };
     run_cases(cases,
         {{"layout3", "-x3 -v-\n"}, {"words", "-x3\n-v- main\n"}, {"unix_words", "-u -v- foo\n"},
             {"dashes", "-- a.c\n"}, {"plus", "++\n"}, {"rsp", "@list\n"}, {"unix", "-u\n"},
-            {"opts_o", "-v-\n"}});
+            {"opts_o", "-v-\n"}, {"bad_option", "-x3\n-v- -%\n"},
+            {"unix_bad_option", "-u -v- -% -x3\n"}});
 }
 
 // The -o guard keeps the config file as it was, by any path.
@@ -338,8 +452,8 @@ TEST(ConfigFile, TheHelpTellsWhereItLooked)
         std::string line;
     } cases[] = {
         {{"KOVRA_CONFIG=opts"}, "  this run read opts\n"},
-        {{"KOVRA_CONFIG", "XDG_CONFIG_HOME=empty"},
-            "  this run looked for empty/kovra/config: there is none\n"},
+        {{"KOVRA_CONFIG", "XDG_CONFIG_HOME=@/empty"},
+            "  this run looked for @/empty/kovra/config: there is none\n"},
         {{"KOVRA_CONFIG="}, "  this run reads none (KOVRA_CONFIG is empty)\n"},
     };
     for (const auto& c : cases) {
@@ -347,12 +461,19 @@ TEST(ConfigFile, TheHelpTellsWhereItLooked)
         Scratch dir;
         dir.write("opts", "-v-\n");
         dir.write("empty/.keep", "");
+        // "@" stands for the case's folder.
+        auto in_folder = [&](std::string text) {
+            if (size_t at = text.find('@'); at != std::string::npos)
+                text.replace(at, 1, dir.path());
+            return text;
+        };
         RunSetup setup;
-        setup.environment = c.environment;
+        for (const std::string& variable : c.environment)
+            setup.environment.push_back(in_folder(variable));
         setup.environment.insert(setup.environment.end(), c_locale.begin(), c_locale.end());
         RunResult r = dir.run({"-u", "--help"}, setup);
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(in_folder(c.line)), std::string::npos) << r.out;
     }
 }
 

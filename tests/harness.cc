@@ -328,6 +328,8 @@ RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& set
     RunSetup one = setup;
     one.environment.push_back("KOVRA_THREADS=1");
     RunSetup four = setup;
+    for (std::string& variable : four.environment)
+        variable = replaced(variable, path_, twin);
     four.environment.push_back("KOVRA_THREADS=4");
     if (setup.stdout_to.starts_with(path_ + "/"))
         four.stdout_to = twin + setup.stdout_to.substr(path_.size());

@@ -35,7 +35,8 @@ struct RunSetup {
     std::optional<uid_t> user;
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed and where KOVRA_CONFIG is empty (no
-    // config file); NAME alone removes the variable.
+    // config file); NAME alone removes the variable.  A value that names
+    // the scratch folder names the copy's in the run made in the copy.
     std::vector<std::string> environment;
     // Seconds after which SIGALRM ends a run that hangs (0: never).
     unsigned timeout = 0;

@@ -380,4 +380,22 @@ TEST(Limits, AWalkedTreeOfManyFolders)
     expect_same_under_limits(dir, shape_of({"-r", "main", "x"}, {"tree"}), 16, true);
 }
 
+// -k -r over a work tree with a .gitignore in every folder: the rules files
+// that reading a folder opens take descriptors too, and a walk at any
+// thread count takes what one thread takes.
+TEST(Limits, AWalkedWorkTreeWithRulesInEveryFolder)
+{
+    Scratch dir;
+    mkdir(dir.file("tree").c_str(), 0755);
+    mkdir(dir.file("tree/.git").c_str(), 0755);
+    dir.write("tree/.git/HEAD", "ref: refs/heads/main\n");
+    for (int i = 0; i < 40; i++) {
+        std::string folder = "tree/d" + std::to_string(i);
+        mkdir(dir.file(folder).c_str(), 0755);
+        dir.write(folder + "/.gitignore", "f1*.c\n!f15.c\n");
+        write_files(dir, folder + "/f", 20, repeated("int main(x);\n", 20));
+    }
+    expect_same_under_limits(dir, shape_of({"-k", "-r", "main", "x"}, {"tree"}), 16, true);
+}
+
 }  // namespace

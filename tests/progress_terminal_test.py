@@ -116,6 +116,29 @@ def main():
         check(len(DRAW.findall(err)) >= 1 and err.endswith(ERASE) and b"\n" not in err,
               "-j: the line of -u on the terminal")
 
+        # Names that hold terminal commands: C1 controls in UTF-8 (CSI,
+        # OSC 52, which writes the clipboard, and ST), the same bytes raw,
+        # ESC and BEL: the line shows each as "?", and the terminal gets
+        # no byte of them.
+        hostile = [(b"a\xc2\x9b2J.c", b"a?2J.c"),
+                   (b"\xc2\x9d52;c;eA==\xc2\x9c.c", b"?52;c;eA==?.c"),
+                   (b"\x9b2J\x9d52;c;eA==\x9c.c", b"?2J?52;c;eA==?.c"),
+                   (b"\x1b]52;c;eA==\x07.c", b"?]52;c;eA==?.c")]
+        for raw, shown in hostile:
+            with open(os.path.join(folder.encode(), b"src", raw), "w") as f:
+                f.write("int main;\n")
+            for threads in (1, 4):
+                where = " (%r, %d threads)" % (raw, threads)
+                status, _, err, _ = run([kovra, "-u", "main", "--", b"src/" + raw, names[0]],
+                                        folder, threads)
+                draws = DRAW.findall(err)
+                check(status == 0 and len(draws) >= 1, "the line is drawn" + where)
+                check(len(draws) >= 1 and draws[0].endswith(b"src/" + shown),
+                      "the name shows with ? for its controls" + where)
+                drawn = b"".join(draws)
+                check(all(0x20 <= b < 0x7F for b in drawn),
+                      "no control and no byte above ASCII reaches the terminal" + where)
+
         _, _, lines, _ = run([kovra, "-u", "-v", "main", "--", "src/file_with_a_long_name_0000.c"],
                              folder, 1)
         check(lines == b"[src/file_with_a_long_name_0000.c]\n", "-v asks for a line per file")

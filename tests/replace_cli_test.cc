@@ -186,6 +186,34 @@ TEST(ReplacedWhole, ARunKilledInTheMiddleOfItsReportLeavesThePreviousOne)
     }
 }
 
+// A site (-s) killed while its pages are written: the previous site stays
+// as it was, and the folder it was being built in is gone.
+TEST(ReplacedWhole, ASiteKilledInTheMiddleLeavesThePreviousOne)
+{
+    Scratch dir;
+    write_large_input(dir);
+    const LargeRun run = {"site", {"-v-", "-a", "-ssite", "--", "big.c"}};
+    dir.write("small.c", "int previous;\n");
+    ASSERT_EQ(dir.run({"-v-", "-a", "-ssite", "--", "small.c"}).status, 0);
+    auto site_bytes = [&] {
+        std::string all;
+        for (const std::string& name : names_in(dir.file("site")))
+            all += name + "\n" + dir.read("site/" + name);
+        return all;
+    };
+    const std::string previous_site = site_bytes();
+    for (const char* threads : thread_counts) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(threads) + ", " + strsignal(s));
+            const std::vector<std::string> before = names_in(dir.path());
+            int status = interrupt_mid_report(dir, run, threads, s, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
+            EXPECT_EQ(site_bytes(), previous_site);
+            EXPECT_EQ(names_in(dir.path()), before);
+        }
+    }
+}
+
 // A signal ignored when the run started (nohup) stays ignored.
 TEST(ReplacedWhole, ASignalIgnoredAtTheStartDoesNotStopTheReport)
 {

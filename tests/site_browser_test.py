@@ -250,8 +250,8 @@ def main():
                 print("no -t yet: the use and definition step is left out")
             hostile_pages_run_nothing(driver, folder)
             if screenshot:
-                driver.set_window_size(900, 520)
-                driver.get(url_of(os.path.join(folder, "site", "f0.html")) + "#L5")
+                driver.set_window_size(760, 300)
+                driver.get(url_of(os.path.join(folder, "site", "f1.html")) + "#L5")
                 driver.save_screenshot(screenshot)
         finally:
             driver.quit()

@@ -143,6 +143,9 @@ SiteLinks read_site(const std::string& folder)
                         break;
                     std::string href = href_at(body, a);
                     size_t open_end = body.find('>', a) + 1;
+                    // A definition (-t) is marked, as -g marks it with "*".
+                    const bool definition =
+                        body.substr(a, open_end - a).find(" class=d>") != std::string_view::npos;
                     size_t close = body.find("</a>", open_end);
                     std::string shown = unescaped(body.substr(open_end, close - open_end));
                     auto word = word_of.find(href);
@@ -151,7 +154,8 @@ SiteLinks read_site(const std::string& folder)
                     } else {
                         if (shown != word->second)
                             site.faults.push_back(name + ": " + shown + " links to " + word->second);
-                        site.in_files.emplace_back(file, line, before.size() + 1, word->second);
+                        site.in_files.emplace_back(
+                            file, line, before.size() + 1, word->second + (definition ? "*" : ""));
                     }
                     before += shown;
                     at = close + 4;
@@ -177,7 +181,9 @@ SiteLinks read_site(const std::string& folder)
                     size_t text = page.find('>', a) + 1;
                     if (page.substr(text, page.find('<', text) - text) != std::to_string(line))
                         site.faults.push_back(name + ": " + href + " shows another number");
-                    site.in_entries.emplace_back(file, line, 0, word);
+                    const bool definition =
+                        page.substr(a, text - a).find(" class=d>") != std::string::npos;
+                    site.in_entries.emplace_back(file, line, 0, word + (definition ? "*" : ""));
                 }
             }
         }
@@ -233,12 +239,18 @@ TEST(Site, EveryPlaceIsOneLinkEachWayAndEveryLinkAPlace)
     dir.write("src/lib/util.c", "int helper(int x) { return x * 2; }  // helper helper\n");
     dir.write("src/empty.txt", "\n\n");
     dir.write("src/text.txt", "a line with no\r\nend of line, and a last one");
+    dir.write("tags", "helper\tsrc/lib/util.c\t/^int helper(int x)/;\"\tf\n"
+                      "helper\tsrc/util.h\t1;\"\tp\n"
+                      "main\tsrc/main.c\t3;\"\tf\n");
     const std::vector<std::string> cases[] = {
         {"-a", "--", "src/main.c", "src/util.h", "src/lib/util.c", "src/empty.txt",
             "src/text.txt"},
         {"-r", "helper", "main", "never", "--", "src"},
         {"-q", "-r", "helper", "main", "never", "--", "src"},
         {"-a", "-i", "-r*.c", "--", "src"},
+        // Definitions: marked on both sides, as -g marks them.
+        {"-a", "-ttags", "-r*.[ch]", "--", "src"},
+        {"-t", "-ttags", "helper", "--", "src/util.h", "src/main.c", "src/lib/util.c"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
@@ -249,6 +261,11 @@ TEST(Site, EveryPlaceIsOneLinkEachWayAndEveryLinkAPlace)
         EXPECT_EQ(r.out, "");
         expect_site_matches_places(dir, "site", args);
     }
+    // The definitions are there to be compared: marked on the pages and
+    // counted in the index.
+    dir.run({"-v-", "-ssite", "-a", "-ttags", "-r*.[ch]", "--", "src"});
+    EXPECT_NE(dir.read("site/index.html").find("<th>definitions"), std::string::npos);
+    EXPECT_NE(dir.read("site/f0.html").find(" class=d>helper</a>"), std::string::npos);
     // -q leaves the word found nowhere out; without it, it has an entry.
     dir.run({"-v-", "-ssite", "-r", "helper", "never", "--", "src"});
     EXPECT_NE(dir.read("site/e0.html").find("<h2>never</h2>"), std::string::npos);

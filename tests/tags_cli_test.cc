@@ -237,3 +237,43 @@ TEST(Tags, AFifoIsNeverWaitedFor)
 }
 
 }  // namespace
+
+namespace {
+
+// A tags file of some megabytes is cut on the workers in pieces of a
+// megabyte: the lines across their ends, a line longer than a piece and
+// the bad lines among them are read as one thread reads them, and told
+// in order with their numbers (the harness holds 4 threads to 1).
+TEST(Tags, ALargeTagsFileReadsAsOnOneThread)
+{
+    constexpr int lines = 90000;
+    std::string big;
+    std::string err;
+    for (int i = 1; i <= lines; i++) {
+        const std::string number = std::to_string(i);
+        if (i % 10007 == 0) {
+            big.append("junk ").append(number).append("\n");
+            err.append("kovra: big:").append(number).append(": not a tag line\n");
+        } else if (i == 40000) {
+            big.append(1536 << 10, 'x').append("\n");
+            err.append("kovra: big:40000: not a tag line\n");
+        } else {
+            big.append("w").append(number).append("\ta.c\t");
+            big.append(i % 2 == 0 ? "1;\"\tf\n" : "/^w5 w77777$/\n");
+        }
+    }
+    ASSERT_GT(big.size(), size_t{3} << 20);
+    run_cases({
+        {"large", {"-u", "-tbig", "-c", "w5", "w77777", "w88888", "--", "a.c"},
+            "w5\t1\t1\t1\nw77777\t1\t1\t1\nw88888\t0\t0\t0\n", 2, {}, {}, err},
+        // No word named: all of its names are, each once; the patterns
+        // that hold w7, w77 and so on name no line where they are words.
+        {"its names", {"-u", "-tbig", "-n", "--", "a.c"}, "w5\nw77777\n", 2, {}, {},
+            err + "kovra: big:7: the pattern of w7 matches no line of a.c where it is a word\n"
+                  "kovra: big:77: the pattern of w77 matches no line of a.c where it is a word\n"
+                  "kovra: big:777: the pattern of w777 matches no line of a.c where it is a word\n"
+                  "kovra: big:7777: the pattern of w7777 matches no line of a.c where it is a word\n"},
+    }, {{"a.c", "w5 w77777\n"}, {"big", big}});
+}
+
+}  // namespace

@@ -345,6 +345,45 @@ KOVRA_MESSAGE(msg_config_not_option,
     "%s:%ld: %s はオプションではありません。設定ファイルにはオプションだけを書きます\n",
     "%s:%ld: %s is not an option; a config file holds options only\n")
 
+// An option of the config file that the table does not hold: the file,
+// the line, the name; the DOS tool's message after them, or with -u the
+// unknown option's.
+KOVRA_MESSAGE(msg_config_incorrect_option,
+    "%s:%ld: Incorrect command line option : %s\n",
+    "%s:%ld: Incorrect command line option : %s\n",
+    "%s:%ld: Incorrect command line option : %s\n")
+
+KOVRA_MESSAGE(msg_config_unknown_option,
+    "%s:%ld: \x83I\x83v\x83V\x83\x87\x83\x93 %s \x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "Bkovra --help \x82\xF0\x8C\xA9\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\n",
+    "%s:%ld: オプション %s はありません。kovra --help を見てください\n",
+    "%s:%ld: unknown option %s; see kovra --help\n")
+
+// A config file's place that holds no regular file: the name and what is
+// there (one of the kinds below).  It is not opened.
+KOVRA_MESSAGE(msg_config_not_regular,
+    "%s \x82\xCD%s\x82\xC5\x81"
+    "A\x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\x90\xDD\x92\xE8\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD\x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC5\x82\xB7\n",
+    "%s は%sで、通常のファイルではありません。設定ファイルは通常のファイルです\n",
+    "%s is a %s, not a regular file; a config file is a regular file\n")
+
+// Not messages: what stands where a config file should, for the one above.
+KOVRA_MESSAGE(name_kind_folder, "\x83t\x83H\x83\x8B\x83_", "フォルダ", "folder")
+KOVRA_MESSAGE(name_kind_fifo, "FIFO", "FIFO", "FIFO")
+KOVRA_MESSAGE(name_kind_device,
+    "\x83"
+    "f\x83o\x83"
+    "C\x83X",
+    "デバイス", "device")
+KOVRA_MESSAGE(name_kind_socket,
+    "\x83\x5C\x83P\x83"
+    "b\x83g",
+    "ソケット", "socket")
+
 // -t: a folder, a FIFO, a device: none of it is read, and a FIFO is
 // never opened to wait for a writer.
 KOVRA_MESSAGE(msg_tags_not_a_file,

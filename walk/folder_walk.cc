@@ -218,10 +218,13 @@ int read_folder(const char* open_name, bool follow_link, const NamePatterns& pat
     return 0;
 }
 
+// An entry whose type could not be told, or a rules file that could not
+// be read: read again alone, so that the failure is one thread's.
 bool has_failed_entry(const Folder& folder)
 {
-    return std::any_of(folder.entries.begin(), folder.entries.end(),
-        [](const Entry& e) { return e.kind == Kind::failed; });
+    return !folder.unread_rules.empty() ||
+        std::any_of(folder.entries.begin(), folder.entries.end(),
+            [](const Entry& e) { return e.kind == Kind::failed; });
 }
 
 }  // namespace

@@ -60,20 +60,17 @@ std::string read_file_at(int at, const std::string& name, int& error, bool no_li
     return bytes;
 }
 
-std::string read_file_at(int at, const std::string& name)
-{
-    int error;
-    return read_file_at(at, name, error);
-}
+std::string absolute_name(int at, const std::string& name);
 
-// A rules file: its bytes, or none, with unread told of a failure.
+// A file of git's: its bytes, or none, with unread told of a failure (a
+// name relative to the current folder made one from "/").
 std::string read_rules_at(int at, const std::string& name, std::vector<UnreadRules>& unread,
     bool no_link = false)
 {
     int error;
     std::string bytes = read_file_at(at, name, error, no_link);
     if (error != 0)
-        unread.push_back({name, error});
+        unread.push_back({at == AT_FDCWD ? absolute_name(at, name) : name, error});
     return bytes;
 }
 
@@ -161,16 +158,19 @@ std::string lower_ascii(std::string s)
 // from "/", and its branch; found when first asked.
 class RepositorySeen {
 public:
-    RepositorySeen(int top_folder, const std::string& git_folder, const std::string& home_folder)
+    RepositorySeen(int top_folder, const std::string& git_folder, const std::string& home_folder,
+        std::vector<UnreadRules>& unread_files)
         : top(top_folder)
         , gitdir(git_folder)
         , home(home_folder)
+        , unread(unread_files)
     {
     }
 
     const int top;
     const std::string& gitdir;  // relative to top, or from "/"
     const std::string& home;
+    std::vector<UnreadRules>& unread;  // the files that could not be read
 
     const std::string& absolute()
     {
@@ -185,7 +185,8 @@ public:
     const std::string& branch()
     {
         if (!branch_known_) {
-            std::string head = read_file_at(gitdir[0] == '/' ? AT_FDCWD : top, gitdir + "/HEAD");
+            std::string head =
+                read_rules_at(gitdir[0] == '/' ? AT_FDCWD : top, gitdir + "/HEAD", unread);
             head.erase(head.find_last_not_of("\r\n") + 1);
             if (head.starts_with("ref: refs/heads/"))
                 branch_ = head.substr(16);
@@ -252,7 +253,7 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
         return;
     if (name[0] == '/')
         at = AT_FDCWD;
-    std::string text = read_file_at(at, name);
+    std::string text = read_rules_at(at, name, repo.unread);
     for_each_config_entry(text, [&](const ConfigEntry& e) {
         if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value) {
             value = e.value;
@@ -280,14 +281,15 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
 // it, or from "/"), and its common folder, which holds config and
 // info/exclude (another for a linked work tree); false when .git is
 // neither a folder nor a file naming one.
-bool repository_of(int top, std::string& gitdir, std::string& common)
+bool repository_of(
+    int top, std::string& gitdir, std::string& common, std::vector<UnreadRules>& unread)
 {
     struct stat st;
     if (fstatat(top, ".git", &st, 0) != 0)
         return false;
     gitdir = ".git";
     if (S_ISREG(st.st_mode)) {
-        std::string link = read_file_at(top, ".git");
+        std::string link = read_rules_at(top, ".git", unread);
         if (!link.starts_with("gitdir: "))
             return false;
         link.erase(0, 8);
@@ -300,7 +302,7 @@ bool repository_of(int top, std::string& gitdir, std::string& common)
         return false;
     }
     const int at = gitdir[0] == '/' ? AT_FDCWD : top;
-    std::string named = read_file_at(at, gitdir + "/commondir");
+    std::string named = read_rules_at(at, gitdir + "/commondir", unread);
     named.erase(named.find_last_not_of("\r\n") + 1);
     if (named.empty())
         common = gitdir;
@@ -339,10 +341,10 @@ bool GitRules::is_top(int fd)
     return fstatat(fd, ".git", &st, 0) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
 }
 
-std::string GitRules::excludes_file(
-    int top, const std::string& repository, const std::string& common) const
+std::string GitRules::excludes_file(int top, const std::string& repository,
+    const std::string& common, std::vector<UnreadRules>& unread) const
 {
-    RepositorySeen repo(top, repository, home_);
+    RepositorySeen repo(top, repository, home_, unread);
     std::optional<std::string> value;
     for (const std::string& config : user_configs_)
         read_config(AT_FDCWD, config, repo, value);
@@ -371,10 +373,10 @@ std::shared_ptr<const IgnoreLevel> GitRules::level_of(int fd,
     auto level = std::make_shared<IgnoreLevel>();
     level->lists.emplace_back(read_rules_at(fd, ".gitignore", unread, true), "");
     std::string repository, common;
-    if (repository_of(fd, repository, common)) {
+    if (repository_of(fd, repository, common, unread)) {
         level->lists.emplace_back(read_rules_at(fd, common + "/info/exclude", unread), "");
         level->lists.emplace_back(
-            read_rules_at(fd, excludes_file(fd, repository, common), unread), "");
+            read_rules_at(fd, excludes_file(fd, repository, common, unread), unread), "");
     }
     return level;
 }

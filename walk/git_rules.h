@@ -16,7 +16,8 @@
 //
 // No program is run.  A rules file that is not there, or is no regular
 // file, holds no rules; one that is there but cannot be read holds none
-// either, and is handed back as unread.
+// either, and is handed back as unread, as are the config files, .git
+// files, commondir and HEAD that cannot be read.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,7 @@
 
 #include "walk/git_ignore.h"
 
-// A rules file that is there but could not be read: its name, relative to
+// A file of git's that is there but could not be read: its name, relative to
 // the folder whose rules were asked for (".gitignore", ".git/info/exclude")
 // or from "/", and errno (ELOOP for a .gitignore that is a link, as git
 // reads none through a link; EFBIG for one larger than the walk reads).
@@ -63,7 +64,7 @@ private:
     // as top, with repository its git folder and common its common folder
     // (relative to top, or from "/"); empty for none.
     std::string excludes_file(int top, const std::string& repository,
-        const std::string& common) const;
+        const std::string& common, std::vector<UnreadRules>& unread) const;
 
     std::string home_;  // $HOME
     std::string config_home_;  // $XDG_CONFIG_HOME, or ~/.config
