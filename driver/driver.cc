@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -350,14 +351,24 @@ ReportStyle report_style(const RunPlan& plan, const FileTable& file_table)
 }
 
 // A site replaces only a site: refused before the scan when anything else
-// stands at its name.
-void refuse_site_over_anything_else(const RunPlan& plan)
+// stands at its name, or when a page of the old site is an input of this
+// run (replacing the folder would remove it).
+void refuse_site_over_anything_else(const RunPlan& plan, OverwriteGuard& guard)
 {
     if (plan.form != ReportForm::site)
         return;
-    FolderReplacement target(plan.options.site_folder, holds_a_site);
+    const std::string& name = plan.options.site_folder;
+    FolderReplacement target(name, holds_a_site);
     if (!target.may_replace())
-        refuse_site(plan.options.site_folder);
+        refuse_site(name);
+    std::error_code error;
+    for (const auto& page : std::filesystem::directory_iterator(name, error)) {
+        const std::string path = page.path().string();
+        if (guard.would_overwrite_an_input(path)) {
+            message(msg_output_is_input, {path});
+            fatal_exit(failure_status());
+        }
+    }
 }
 
 // The site is built in a new folder beside its name and put in its place
@@ -493,7 +504,7 @@ int kovra_main(int argc, char** argv)
         other_inputs.insert(other_inputs.end(), tags->tags_files.begin(), tags->tags_files.end());
     OverwriteGuard guard(file_table, other_inputs, plan.workers);
     refuse_output_that_is_an_input(plan, guard);
-    refuse_site_over_anything_else(plan);
+    refuse_site_over_anything_else(plan, guard);
     scan_files(plan, file_table, index, tags);
     write_report(plan, file_table, index, guard);
     const int status = run_status(plan, file_table, index, tags_failed);

@@ -50,43 +50,54 @@ bool disarm(PendingFolder* slot)
     return slot->state.compare_exchange_strong(expected, slot_held);
 }
 
+// The files of the folder, one pass over its entries; whether one was
+// removed.  Async-signal-safe: the entries are read with getdents64 into
+// a buffer on the stack.
+bool remove_files(int fd)
+{
+    alignas(8) char buffer[4096];
+    bool removed = false;
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    for (;;) {
+        long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return removed;
+        for (long at = 0; at < n;) {
+            struct Entry {
+                uint64_t inode;
+                int64_t offset;
+                unsigned short size;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
+            at += e->size;
+            if (strcmp(e->name, ".") == 0 || strcmp(e->name, "..") == 0)
+                continue;
+            if (unlinkat(fd, e->name, 0) == 0)
+                removed = true;
+        }
+    }
+}
+
 // The folder's files, then the folder; what is no file (a folder someone
-// made in it) stays, and so does the folder then.  Async-signal-safe: the
-// entries are read with getdents64 into a buffer on the stack, again from
-// the start until a pass removes nothing.
+// made in it) stays, and so does the folder then.  Passes go on while
+// they remove files, and again while a file comes in before the folder
+// goes: workers may still write a page or two, until their window ahead
+// of the calling thread, which runs this, is full.
 void remove_folder(int parent, const char* name)
 {
     int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        alignas(8) char buffer[4096];
-        for (bool removed = true; removed;) {
-            removed = false;
-            if (lseek(fd, 0, SEEK_SET) != 0)
-                break;
-            for (;;) {
-                long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                for (long at = 0; at < n;) {
-                    struct Entry {
-                        uint64_t inode;
-                        int64_t offset;
-                        unsigned short size;
-                        unsigned char type;
-                        char name[1];
-                    };
-                    const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
-                    at += e->size;
-                    if (strcmp(e->name, ".") == 0 || strcmp(e->name, "..") == 0)
-                        continue;
-                    if (unlinkat(fd, e->name, 0) == 0)
-                        removed = true;
-                }
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        if (fd >= 0)
+            while (remove_files(fd)) {
             }
-        }
-        close(fd);
+        if (unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno != ENOTEMPTY)
+            break;
     }
-    unlinkat(parent, name, AT_REMOVEDIR);
+    if (fd >= 0)
+        close(fd);
 }
 
 void make_name(char* name)

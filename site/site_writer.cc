@@ -219,7 +219,7 @@ private:
 
     void read_file(uint32_t file);
     void plan_parts(FilePlan& plan) const;
-    size_t entry_bytes(uint64_t place, uint32_t file, uint64_t line, uint64_t column) const;
+    size_t entry_bytes(uint64_t place, uint32_t file, uint64_t line) const;
 
     void index_page(std::string& to) const;
     void word_rows(std::string& to, uint32_t first, uint32_t end) const;
@@ -360,12 +360,13 @@ void Site::read_files()
             consume(i);
 }
 
-size_t Site::entry_bytes(uint64_t place, uint32_t file, uint64_t line, uint64_t column) const
+size_t Site::entry_bytes(uint64_t place, uint32_t file, uint64_t line) const
 {
     if (place >= places_with_text)
         return 40;
-    Shown shown = shown_text(files_[file].text.line(line), column, style_.charset);
-    return 48 + shown.text.size() + shown.text.size() / 4;
+    // What the entry shows of the line is at most its length.
+    const size_t shown = std::min(files_[file].text.line(line).size(), shown_text_at_most);
+    return 48 + shown + shown / 4;
 }
 
 // Entries in word order, a page holding about page_bytes; a word longer
@@ -390,8 +391,8 @@ void Site::plan_entries()
         bytes += head;
         uint32_t last_file = UINT32_MAX;
         uint64_t n = 0;
-        for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool) {
-            size_t here = entry_bytes(n, file, line, column);
+        for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t, bool) {
+            size_t here = entry_bytes(n, file, line);
             if (file != last_file)
                 here += 40 + 2 * style_.files[file]->name_len;
             last_file = file;
@@ -798,34 +799,48 @@ std::string Site::page(const PageTask& task) const
     return to;
 }
 
-// Writes bytes to a new file name in folder (nothing may stand there); a
-// failure ends the run with its message.
-void write_page(int folder, std::string_view folder_name, const std::string& name,
-    std::string_view bytes)
+// How writing a page went: 0, or the errno of the open or the write
+// that failed.
+struct PageOutcome {
+    bool written = false;
+    bool open_failed = false;
+    int error = 0;
+};
+
+// Writes bytes to a new file name in folder (nothing may stand there).
+PageOutcome write_page(int folder, const std::string& name, std::string_view bytes)
 {
-    std::string shown(folder_name);
-    shown += '/';
-    shown += name;
     int fd = keep_above_standard_streams(openat(
         folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-    if (fd < 0) {
-        message_failed_call(shown, errno, msg_cannot_open, {shown});
-        fatal_exit(failure_status());
-    }
+    if (fd < 0)
+        return {false, true, errno};
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            message_failed_call(shown, n < 0 ? errno : ENOSPC, msg_write_error, {shown});
-            fatal_exit(failure_status());
+            int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return {false, false, error};
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    if (::close(fd) != 0) {
-        message_failed_call(shown, errno, msg_write_error, {shown});
-        fatal_exit(failure_status());
-    }
+    if (::close(fd) != 0)
+        return {false, false, errno};
+    return {true, false, 0};
+}
+
+// A page that could not be written ends the run with its message.
+void report_page(std::string_view folder_name, const std::string& name, const PageOutcome& outcome)
+{
+    if (outcome.error == 0)
+        return;
+    std::string shown(folder_name);
+    shown += '/';
+    shown += name;
+    message_failed_call(shown, outcome.error, outcome.open_failed ? msg_cannot_open : msg_write_error,
+        {shown});
+    fatal_exit(failure_status());
 }
 
 void Site::write(int folder, std::string_view folder_name)
@@ -843,13 +858,25 @@ void Site::write(int folder, std::string_view folder_name)
                 tasks.push_back({PageKind::file_part, f, part});
     for (uint32_t e = 0; e < entry_pages_.size(); e++)
         tasks.push_back({PageKind::entries, e});
-    std::vector<std::string> pages(tasks.size());
+    // The workers format and write the pages, each into a file of its own
+    // in the new folder; the calling thread takes their outcomes in order
+    // and reports the first failure.  A page a worker did not finish is
+    // made again at its turn, over what the worker may have left of it.
+    std::vector<PageOutcome> outcomes(tasks.size());
+    auto make = [&](size_t i) {
+        const PageTask& t = tasks[i];
+        const std::string name = page_name(t.kind, t.number, t.part);
+        const std::string bytes = page(t);
+        outcomes[i] = write_page(folder, name, bytes);
+    };
     auto consume = [&](size_t i) {
         const PageTask& t = tasks[i];
-        if (pages[i].empty())
-            pages[i] = page(t);
-        write_page(folder, folder_name, page_name(t.kind, t.number, t.part), pages[i]);
-        std::string().swap(pages[i]);
+        const std::string name = page_name(t.kind, t.number, t.part);
+        if (!outcomes[i].written && outcomes[i].error == 0) {
+            unlinkat(folder, name.c_str(), 0);
+            make(i);
+        }
+        report_page(folder_name, name, outcomes[i]);
     };
     OrderedTasks work;
     work.count = tasks.size();
@@ -857,11 +884,11 @@ void Site::write(int folder, std::string_view folder_name)
     work.window = 4 * size_t{style_.workers} + 4;
     work.make_producer = [&]() -> produce_fn {
         return [&](size_t i) -> size_t {
-            pages[i] = page(tasks[i]);
-            return pages[i].size();
+            make(i);
+            return 0;
         };
     };
-    work.release = [&](size_t i) { std::string().swap(pages[i]); };
+    work.release = [&](size_t i) { outcomes[i] = {}; };
     work.consume = consume;
     if (style_.workers == 0 || !run_in_order(work))
         for (size_t i = 0; i < tasks.size(); i++)

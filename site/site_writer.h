@@ -23,7 +23,9 @@
 // a page is escaped (html.h).
 //
 // Pages are cut by their size, never by the thread count: the bytes of
-// every file are the same however many threads format them.
+// every file are the same however many threads format them.  Worker
+// threads format and write the pages, each into a file of its own; the
+// calling thread reports a failure, in the pages' order, and ends the run.
 #pragma once
 
 #include <cstddef>

@@ -165,6 +165,32 @@ def follow_a_use_to_its_definition(driver, folder):
               "and it is the definition's line")
 
 
+def browse_many_words(driver, folder):
+    """A word list too long for the index: its pages, by their first and
+    last words; the filter narrows them to those that may hold what is
+    typed, and each page's own filter its words."""
+    driver.get(url_of(os.path.join(folder, "many", "index.html")))
+    rows = driver.find_elements(By.CSS_SELECTOR, "#words tbody tr")
+    check(len(rows) > 2, "the index lists the pages of the word list: %d" % len(rows))
+    box = driver.find_element(By.ID, "filter")
+    box.send_keys("w12345")
+    shown = [r for r in rows if r.is_displayed()]
+    check(len(shown) == 1, "one page may hold w12345: %d" % len(shown))
+    if len(shown) != 1:
+        return
+    shown[0].find_element(By.CSS_SELECTOR, "td a").click()
+    box = driver.find_element(By.ID, "filter")
+    box.send_keys("w12345")
+    rows = driver.find_elements(By.CSS_SELECTOR, "#words tbody tr")
+    words = [r.find_element(By.CSS_SELECTOR, "td a").text for r in rows if r.is_displayed()]
+    check(words == ["w12345"], "the page's filter finds the word: %r" % words)
+    if words:
+        next(r for r in rows if r.is_displayed()).find_element(By.CSS_SELECTOR, "td a").click()
+        entry = target(driver)
+        check(entry is not None and entry.find_element(By.TAG_NAME, "h2").text == "w12345",
+              "and the word's entry")
+
+
 def no_alert(driver):
     try:
         driver.switch_to.alert.dismiss()
@@ -232,6 +258,9 @@ def main():
         make_tree(folder)
         run_kovra(kovra, folder, ["-a", "-ssite", "-r", "--", "src"])
         run_kovra(kovra, folder, ["-a", "-shostile", "-r", "--", "evil"])
+        write(os.path.join(folder, "words.c"),
+              "".join("int w%d;\n" % i for i in range(30000)).encode())
+        run_kovra(kovra, folder, ["-a", "-smany", "--", "words.c"])
         tags = None
         if b"-t" in subprocess.run([kovra, "-u", "--help"], capture_output=True,
                                    env=dict(os.environ, KOVRA_CONFIG="")).stdout:
@@ -248,6 +277,7 @@ def main():
                 follow_a_use_to_its_definition(driver, folder)
             else:
                 print("no -t yet: the use and definition step is left out")
+            browse_many_words(driver, folder)
             hostile_pages_run_nothing(driver, folder)
             if screenshot:
                 driver.set_window_size(760, 300)

@@ -429,6 +429,17 @@ TEST(Site, OnlyASiteOfItsOwnIsReplaced)
             EXPECT_EQ(std::count(inside.begin(), inside.end(), "f0.html"), 0);
         }
     }
+    // A page of the old site that is an input of the run would go with it.
+    {
+        Scratch dir;
+        dir.write("a.c", "int a;\n");
+        ASSERT_EQ(dir.run({"-v-", "-a", "-ssite", "--", "a.c"}).status, 0);
+        const std::string page = dir.read("site/f0.html");
+        const RunResult r = dir.run({"-a", "-ssite", "--", "a.c", "site/f0.html"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, dos("出力ファイル site/f0.html は入力ファイルです\n"));
+        EXPECT_EQ(dir.read("site/f0.html"), page);
+    }
     // With -u, as a failed call's message.
     Scratch dir;
     dir.write("a.c", "int a;\n");
@@ -437,6 +448,33 @@ TEST(Site, OnlyASiteOfItsOwnIsReplaced)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "kovra: site is no folder of a kovra site: not replaced\n");
     EXPECT_EQ(dir.read("site"), "mine\n");
+}
+
+// A page past the file-size limit ends the run with the write error for
+// its name; the previous site stays, and nothing of the run's is left.
+TEST(Site, APagePastTheFileSizeLimitLeavesThePreviousSite)
+{
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        SCOPED_TRACE(threads);
+        Scratch dir;
+        dir.write("a.c", "int a;\n");
+        std::string big;
+        for (int i = 0; i < 2000; i++)
+            big += "int v" + std::to_string(i) + ";\n";
+        dir.write("big.c", big);
+        ASSERT_EQ(dir.run({"-v-", "-a", "-ssite", "--", "a.c"}).status, 0);
+        const std::string old_page = dir.read("site/f0.html");
+        const std::vector<std::string> names = names_in(dir.path());
+        RunSetup setup;
+        setup.environment = {threads};
+        setup.file_size = 20000;
+        const RunResult r = dir.run({"-v-", "-a", "-ssite", "--", "a.c", "big.c"}, setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(dos(" : ライトエラーが起きました。\n")), std::string::npos) << shown(r.out);
+        EXPECT_EQ(r.out.find("site/"), 0u) << shown(r.out);
+        EXPECT_EQ(dir.read("site/f0.html"), old_page);
+        EXPECT_EQ(names_in(dir.path()), names);
+    }
 }
 
 // Out of memory at any allocation: the previous site stays whole, or the
