@@ -46,7 +46,8 @@ class World:
         os.makedirs(self.home)
         self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=self.xdg,
                         GIT_CONFIG_NOSYSTEM="1", KOVRA_CONFIG="", LC_ALL="C")
-        for name in ("GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_GLOBAL", "GIT_INDEX_FILE"):
+        for name in ("GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_GLOBAL", "GIT_INDEX_FILE",
+                     "GIT_CONFIG_COUNT", "GIT_CONFIG_SYSTEM"):
             self.env.pop(name, None)
         self.git("init", "-q", self.repo, cwd=self.root)
 
@@ -216,6 +217,21 @@ def rows(kovra):
         w.compare("GIT_CONFIG_GLOBAL")
 
     @case
+    def worktree_config_and_git_c_settings(w):
+        files(w, "a.c", "b.c", "c.c")
+        w.write(os.path.join(w.root, "wt.ignore"), b"a.c\n")
+        w.write(os.path.join(w.root, "env.ignore"), b"b.c\n")
+        w.write(".git/config.worktree",
+                b"[core]\n\texcludesFile = " + w.root.encode() + b"/wt.ignore\n")
+        w.compare("a config.worktree without extensions.worktreeConfig")
+        w.git("config", "extensions.worktreeConfig", "true")
+        w.compare("a config.worktree under extensions.worktreeConfig")
+        w.env.update(GIT_CONFIG_COUNT="2", GIT_CONFIG_KEY_0="user.name", GIT_CONFIG_VALUE_0="x",
+                     GIT_CONFIG_KEY_1="Core.ExcludesFile",
+                     GIT_CONFIG_VALUE_1=os.path.join(w.root, "env.ignore"))
+        w.compare("core.excludesFile of GIT_CONFIG_KEY_1")
+
+    @case
     def relative_excludes_file_from_outside(w):
         files(w, "a.c", "b.c", "sub/c.c")
         w.write("top.ignore", b"a.c\n")
@@ -313,9 +329,16 @@ def random_name(rng):
             return n
 
 
-def random_pattern(rng, names):
+def random_pattern(rng, names, paths=()):
     shape = rng.random()
-    if shape < 0.4 and names:
+    if shape < 0.2 and paths:
+        # A path of the tree below the list's folder, parts made wildcards.
+        parts = rng.choice(paths).split("/")
+        for i in range(len(parts)):
+            if rng.random() < 0.3:
+                parts[i] = rng.choice(["*", "**", "?" * len(parts[i]), parts[i][:1] + "*"])
+        p = "/".join(parts)
+    elif shape < 0.5 and names:
         # A name of the tree with a part made a wildcard.
         p = rng.choice(names)
         if rng.random() < 0.5:
@@ -354,7 +377,9 @@ def random_tree(w, rng):
                                                      for f in folders if f]
     for folder in folders:
         if rng.random() < 0.6:
-            lines = [random_pattern(rng, names) for _ in range(rng.randint(1, 6))]
+            below = [p[len(folder):] for p in paths + [f[:-1] for f in folders]
+                     if p.startswith(folder) and len(p) > len(folder)]
+            lines = [random_pattern(rng, names, below) for _ in range(rng.randint(1, 6))]
             end = b"\r\n" if rng.random() < 0.2 else b"\n"
             w.write(folder + ".gitignore", end.join(l.encode() for l in lines) + end)
     if rng.random() < 0.5:

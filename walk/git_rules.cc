@@ -244,10 +244,30 @@ bool condition_holds(const std::string& condition, int at, const std::string& co
     return false;
 }
 
-// Reads the config file name (relative to at) for core.excludesFile into
-// value, following its includes where they stand.
-void read_config(int at, const std::string& name, RepositorySeen& repo,
-    std::optional<std::string>& value, int depth = 0)
+// Reads the config file name (relative to at) into says, following its
+// includes where they stand.
+// What the config files say that the walk needs.
+struct ConfigSays {
+    std::optional<std::string> excludes_file;  // core.excludesFile
+    bool worktree_config = false;  // extensions.worktreeConfig
+};
+
+// A config value git reads as a boolean ("true", "yes", "on", a number
+// but 0; a key without "=" is true).
+bool config_true(const ConfigEntry& e)
+{
+    if (!e.has_value)
+        return true;
+    std::string v = lower_ascii(e.value);
+    if (v == "true" || v == "yes" || v == "on")
+        return true;
+    char* end = nullptr;
+    long n = strtol(v.c_str(), &end, 10);
+    return !v.empty() && *end == '\0' && n != 0;
+}
+
+void read_config(int at, const std::string& name, RepositorySeen& repo, ConfigSays& says,
+    int depth = 0)
 {
     if (name.empty() || depth > deepest_include)
         return;
@@ -256,7 +276,11 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
     std::string text = read_rules_at(at, name, repo.unread);
     for_each_config_entry(text, [&](const ConfigEntry& e) {
         if (e.section == "core" && e.subsection.empty() && e.key == "excludesfile" && e.has_value) {
-            value = e.value;
+            says.excludes_file = e.value;
+            return;
+        }
+        if (e.section == "extensions" && e.subsection.empty() && e.key == "worktreeconfig") {
+            says.worktree_config = config_true(e);
             return;
         }
         if (e.key != "path" || !e.has_value || e.value.empty())
@@ -273,7 +297,7 @@ void read_config(int at, const std::string& name, RepositorySeen& repo,
             if (slash != std::string::npos)
                 included = name.substr(0, slash + 1) + included;
         }
-        read_config(at, included, repo, value, depth + 1);
+        read_config(at, included, repo, says, depth + 1);
     });
 }
 
@@ -325,6 +349,18 @@ GitRules::GitRules()
         const char* system = getenv("GIT_CONFIG_SYSTEM");
         user_configs_.push_back(system != nullptr ? system : "/etc/gitconfig");
     }
+    // The settings of "git -c", handed down in the environment, come last.
+    if (const char* count = environment("GIT_CONFIG_COUNT")) {
+        long n = strtol(count, nullptr, 10);
+        for (long i = 0; i < n && i < 100000; i++) {
+            std::string key = "GIT_CONFIG_KEY_" + std::to_string(i);
+            std::string value = "GIT_CONFIG_VALUE_" + std::to_string(i);
+            const char* k = getenv(key.c_str());
+            const char* v = getenv(value.c_str());
+            if (k != nullptr && v != nullptr && lower_ascii(k) == "core.excludesfile")
+                command_excludes_ = v;
+        }
+    }
     if (const char* global = getenv("GIT_CONFIG_GLOBAL")) {
         user_configs_.push_back(global);
     } else {
@@ -345,10 +381,16 @@ std::string GitRules::excludes_file(int top, const std::string& repository,
     const std::string& common, std::vector<UnreadRules>& unread) const
 {
     RepositorySeen repo(top, repository, home_, unread);
-    std::optional<std::string> value;
+    ConfigSays says;
     for (const std::string& config : user_configs_)
-        read_config(AT_FDCWD, config, repo, value);
-    read_config(top, common + "/config", repo, value);
+        read_config(AT_FDCWD, config, repo, says);
+    read_config(top, common + "/config", repo, says);
+    // A linked work tree's own config.worktree, when the repository asks.
+    if (says.worktree_config)
+        read_config(top, repository + "/config.worktree", repo, says);
+    std::optional<std::string>& value = says.excludes_file;
+    if (command_excludes_)
+        value = command_excludes_;
     if (!value)
         return config_home_.empty() ? std::string() : config_home_ + "/git/ignore";
     return expanded(*value, home_);

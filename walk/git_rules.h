@@ -7,7 +7,9 @@
 // read in git's order, the later winning: the system's (/etc/gitconfig,
 // or $GIT_CONFIG_SYSTEM; none with $GIT_CONFIG_NOSYSTEM), the user's
 // ($XDG_CONFIG_HOME/git/config, then ~/.gitconfig; or $GIT_CONFIG_GLOBAL
-// alone), then the repository's config; include.path and includeIf on
+// alone), then the repository's config (and a linked work tree's
+// config.worktree under extensions.worktreeConfig), then the settings of
+// "git -c" in GIT_CONFIG_COUNT and GIT_CONFIG_KEY_n; include.path and includeIf on
 // "gitdir:", "gitdir/i:" and "onbranch:" are followed where they stand.
 // An empty value names no file; without any value it is
 // $XDG_CONFIG_HOME/git/ignore (~/.config for an unset XDG_CONFIG_HOME).
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,4 +72,5 @@ private:
     std::string home_;  // $HOME
     std::string config_home_;  // $XDG_CONFIG_HOME, or ~/.config
     std::vector<std::string> user_configs_;  // the system's and the user's, in git's order
+    std::optional<std::string> command_excludes_;  // core.excludesFile of GIT_CONFIG_KEY_n
 };
