@@ -35,11 +35,17 @@ std::vector<std::string> names_in(const std::string& folder)
 }
 
 // Element text back to its bytes: the three references of markup and the
-// pictures of the control bytes.
+// pictures of the control bytes; U+FFFD, which stands for one byte that
+// is no UTF-8 (the fixtures hold no U+FFFD of their own), as "?".
 std::string unescaped(std::string_view page)
 {
     std::string bytes;
     for (size_t i = 0; i < page.size();) {
+        if (page.substr(i, 3) == "\xEF\xBF\xBD") {
+            bytes += '?';
+            i += 3;
+            continue;
+        }
         if (page[i] != '&') {
             bytes += page[i++];
             continue;
@@ -239,6 +245,8 @@ TEST(Site, EveryPlaceIsOneLinkEachWayAndEveryLinkAPlace)
     dir.write("src/lib/util.c", "int helper(int x) { return x * 2; }  // helper helper\n");
     dir.write("src/empty.txt", "\n\n");
     dir.write("src/text.txt", "a line with no\r\nend of line, and a last one");
+    dir.write("src/sjis.c", "int \x95\x5C\x8E\xA6 = x\x95\x5Cy; /* \x95\x5C */\n");
+    dir.write("src/utf8.c", "int \xE8\xA1\xA8\xE7\xA4\xBA = x\xE8\xA1\xA8y;\n");
     dir.write("tags", "helper\tsrc/lib/util.c\t/^int helper(int x)/;\"\tf\n"
                       "helper\tsrc/util.h\t1;\"\tp\n"
                       "main\tsrc/main.c\t3;\"\tf\n");
@@ -248,6 +256,11 @@ TEST(Site, EveryPlaceIsOneLinkEachWayAndEveryLinkAPlace)
         {"-r", "helper", "main", "never", "--", "src"},
         {"-q", "-r", "helper", "main", "never", "--", "src"},
         {"-a", "-i", "-r*.c", "--", "src"},
+        // Shift_JIS pages, and UTF-8 words.
+        {"-eSJIS", "-a", "-r", "--", "src"},
+        {"-eUTF-8", "-a", "-r", "--", "src"},
+        // Unix text: a carriage return is a byte of its line.
+        {"-u", "-a", "-r", "--", "src"},
         // Definitions: marked on both sides, as -g marks them.
         {"-a", "-ttags", "-r*.[ch]", "--", "src"},
         {"-t", "-ttags", "helper", "--", "src/util.h", "src/main.c", "src/lib/util.c"},
@@ -257,10 +270,15 @@ TEST(Site, EveryPlaceIsOneLinkEachWayAndEveryLinkAPlace)
         std::vector<std::string> site_args = {"-v-", "-ssite"};
         site_args.insert(site_args.end(), args.begin(), args.end());
         const RunResult r = dir.run(site_args);
-        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, "");
         expect_site_matches_places(dir, "site", args);
     }
+    // With -eSJIS the pages are Shift_JIS, its bytes as they are.
+    dir.run({"-v-", "-ssite", "-eSJIS", "-a", "--", "src/sjis.c"});
+    EXPECT_NE(dir.read("site/f0.html").find("<meta charset=shift_jis>"), std::string::npos);
+    EXPECT_NE(dir.read("site/f0.html").find("<a href=e0.html#0>int</a> \x95\x5C\x8E\xA6 = "),
+        std::string::npos);
     // The definitions are there to be compared: marked on the pages and
     // counted in the index.
     dir.run({"-v-", "-ssite", "-a", "-ttags", "-r*.[ch]", "--", "src"});
