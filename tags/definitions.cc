@@ -42,6 +42,7 @@ void FileDefinitions::set(std::vector<Definition> definitions)
         words += i == 0 || definitions_[i].key != definitions_[i - 1].key;
     slots_.assign(definitions_.empty() ? 0 : std::bit_ceil(2 * words), Slot{});
     mask_ = slots_.empty() ? 0 : slots_.size() - 1;
+    filter_ = 0;
     for (size_t i = 0; i < definitions_.size();) {
         size_t end = i;
         while (end < definitions_.size() && definitions_[end].key == definitions_[i].key)
@@ -50,6 +51,7 @@ void FileDefinitions::set(std::vector<Definition> definitions)
         while (slots_[k].key != 0)
             k = (k + 1) & mask_;
         slots_[k] = {definitions_[i].key, static_cast<uint32_t>(i), static_cast<uint32_t>(end), 0};
+        filter_ |= filter_bit(definitions_[i].key);
         i = end;
     }
 }

@@ -72,6 +72,9 @@ public:
     // line's bytes without its newline.  Lines come in order.
     template <typename LineBytes> bool defines(WordKey key, uint64_t line, LineBytes text)
     {
+        // Most words the scan meets are defined elsewhere, if anywhere.
+        if ((filter_ & filter_bit(key)) == 0)
+            return false;
         Slot* slot = slot_of(key);
         if (slot == nullptr || slot->marked_line == line)
             return false;
@@ -131,6 +134,11 @@ private:
                 return nullptr;
         }
     }
+    // A bit of 64 for every word of the file's tags.
+    static uint64_t filter_bit(WordKey key)
+    {
+        return uint64_t{1} << ((key * 0xD6E8FEB86659FD93u) >> 58);
+    }
     size_t index_of(WordKey key) const
     {
         return static_cast<size_t>(((key >> 4) ^ key) * 0x9E3779B97F4A7C15u >> 32) & mask_;
@@ -139,6 +147,7 @@ private:
     std::vector<Definition> definitions_;  // by key
     std::vector<Slot> slots_;  // open addressing over the entries, at most half full
     size_t mask_ = 0;
+    uint64_t filter_ = 0;  // the filter_bit of every word of slots_
     uint64_t lines_ = 0;
     bool complete_ = false;
 };

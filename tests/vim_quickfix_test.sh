@@ -15,3 +15,18 @@ vim -es -N -u NONE -i NONE \
 printf '%s\n' 'a.c:3:5:main:int main(void)' 'a.c:5:5:return:    return 0;' \
     "b.c:3:2:return:$(printf '\t')return x * 2;" >want
 diff want got
+[ $? -eq 0 ] || exit 1
+
+# With -t a definition's word ends in "*": vim's errorformat still reads
+# the file, the line and the column, and takes "main*" as the text, and
+# :cc 1 takes the cursor to the definition.
+printf 'main\ta.c\t/^int main(void)$/;"\tf\n' >tags
+vim -es -N -u NONE -i NONE \
+    -c "cexpr system('$kovra -u -ttags -g main -- a.c')" \
+    -c 'call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . ":" . e.lnum . ":" . e.col . ":" . e.valid . ":" . e.text}), "got")' \
+    -c 'cc 1' -c 'call writefile([line(".") . ":" . col(".") . ":" . expand("<cword>")], "at")' \
+    -c 'qa!' </dev/null
+printf '%s\n' 'a.c:3:5:1:main*' >want
+diff want got || exit 1
+printf '%s\n' '3:5:main' >want
+diff want at
