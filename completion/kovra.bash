@@ -122,7 +122,7 @@ _kovra_options()
 {
     local option letter=${word:1:1}
     for option in -o -q -n -m -m- -v -v- -x -x0 -x1 -x2 -x3 -x4 '-?' \
-        -r -k -k- -g -a -a- -s -c -l -t -j -j- -u -i -i- -w -w- -e -0 --help --version -- ++; do
+        -r -k -k- -g -a -a- -s -c -l -t -j -j- -u -i -i- -w -w- -e -0 -f -f- --help --version -- ++; do
         [[ $option == -[[:alpha:]]* && ${option:1:1} == "${letter,,}" ]] &&
             option=-$letter${option:2}
         [[ $option == "$word"* ]] && candidates+=("$option")

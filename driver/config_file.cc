@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/name_grammar.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
 #include "base/failure.h"
@@ -20,12 +20,6 @@ namespace {
 const char* nonempty(const char* value)
 {
     return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// Only a name that parse_option takes; "--" switches to file names.
-bool is_option(const char* name)
-{
-    return name[0] == '-' && strcmp(name, "--") != 0;
 }
 
 // A default place holds no file when nothing, or no folder on the way to
@@ -85,31 +79,27 @@ std::optional<ConfigPlace> config_place()
     return std::nullopt;
 }
 
-std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option,
-    const std::function<void(ConfigLookup lookup, const std::string& path)>& looked_up)
+ConfigRead read_config_file()
 {
     const std::optional<ConfigPlace> place = config_place();
-    if (!place) {
-        looked_up(ConfigLookup::off, "");
-        return std::nullopt;
-    }
+    if (!place)
+        return {ConfigLookup::off, "", std::nullopt};
     const char* path = place->path.c_str();
-    if (!place->named && nothing_at(place->path)) {
-        looked_up(ConfigLookup::missing, place->path);
-        return std::nullopt;
-    }
-    looked_up(ConfigLookup::read, place->path);
+    if (!place->named && nothing_at(place->path))
+        return {ConfigLookup::missing, place->path, std::nullopt};
+    ConfigFile config{place->path, {}};
     read_response_lines(path, open_config_file(path), [&](const char* name, unsigned long line) {
-        if (!is_option(name)) {
-            message(msg_config_not_option, {path, line, name});
-            fatal_exit(failure_status());
-        }
-        if (!is_option_name(name)) {
-            message(unix_conventions() ? msg_config_unknown_option : msg_config_incorrect_option,
-                {path, line, name});
-            fatal_exit(failure_status());
-        }
-        take_option(name);
+        config.names.push_back({name, line});
     });
-    return place->path;
+    return {ConfigLookup::read, place->path, std::move(config)};
+}
+
+bool holds_unix_conventions(const ConfigFile& config)
+{
+    for (const ConfigFile::Name& name : config.names) {
+        if (kind_of_name(name.text.c_str(), false, NameSource::response_file) == NameKind::option &&
+            is_unix_conventions_option(name.text.c_str()))
+            return true;
+    }
+    return false;
 }

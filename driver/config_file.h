@@ -2,9 +2,9 @@
 // if they stood first on it.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/run_options.h"
 
@@ -19,15 +19,34 @@ struct ConfigPlace {
 // relative $HOME/.config/kovra/config; nowhere without a HOME either.
 std::optional<ConfigPlace> config_place();
 
+// The names of a config file, each with the number of its line (from 1).
+struct ConfigFile {
+    std::string path;  // an input of the run, which no report may replace
+    struct Name {
+        std::string text;
+        unsigned long line;
+    };
+    std::vector<Name> names;
+};
+
+// What the reader of the config file found: where it looked (the path is
+// empty for nowhere), which the full help tells, and the file's names when
+// it read one.
+struct ConfigRead {
+    ConfigLookup lookup = ConfigLookup::off;
+    std::string path;
+    std::optional<ConfigFile> file;
+};
+
 // Reads the config file, when there is one, in the response-file grammar,
-// and hands every option in it to take_option, in order; tells
-// looked_up where it looked first (the path is empty for nowhere).
-// Returns the path of the file read: an input of the run, which no
-// report may replace.  A name that is no option ("--",
-// "++", "@FILE", a word or a file name) ends the run with a message that
-// names the file, the line and the name, and so does an option the
-// table does not hold; a file that KOVRA_CONFIG named and that cannot be
-// opened, anything but a regular file at the config's place (never
-// opened in a way that waits), or a file that cannot be read, ends it too.
-std::optional<std::string> read_config_file(const std::function<void(const char*)>& take_option,
-    const std::function<void(ConfigLookup lookup, const std::string& path)>& looked_up);
+// and says where it looked.  Routing takes its names as options
+// and refuses any other name, and an option the table does not hold,
+// naming the file and the line.  A file that KOVRA_CONFIG named and that
+// cannot be opened, anything but a regular file at the config's place
+// (never opened in a way that waits), or a file that cannot be read, ends
+// the run with a message.
+ConfigRead read_config_file();
+
+// Whether the config file holds -u: then the whole run is a Unix run,
+// also its messages about the environment and the config file.
+bool holds_unix_conventions(const ConfigFile& config);

@@ -29,6 +29,7 @@
 #include "parallel/thread_count.h"
 #include "walk/folder_walk.h"
 #include "walk/git_rules.h"
+#include "driver/config_file.h"
 #include "driver/hints.h"
 #include "driver/name_routing.h"
 #include "driver/options.h"
@@ -198,7 +199,8 @@ void refuse_output_that_is_an_input(const RunPlan& plan, OverwriteGuard& guard)
 // the walk's order; a name that is no folder keeps its entry.  A folder or
 // entry the walk cannot read takes a place of its own, where the scan
 // reports it.
-void walk_named_folders(const RunPlan& plan, FileTable& file_table)
+void walk_named_folders(
+    const RunPlan& plan, FileTable& file_table, const std::vector<RoutedArgument>& arguments)
 {
     FileTable named;
     named.swap(file_table);
@@ -225,15 +227,19 @@ void walk_named_folders(const RunPlan& plan, FileTable& file_table)
             if (plan.conventions.explains)
                 message(msg_rules_unread, {name, strerror(error)});
         });
-    bool hinted = false;
+    bool found_nothing = false;
     for (FileEntry* f : named) {
         current = f;
         const size_t before = file_table.size();
         walker.walk_name(f->name);
         // Only a folder gives no entry at all: it held no file selected.
-        if (plan.conventions.explains && file_table.size() == before)
-            warn_walk_found_nothing(f->name, patterns, hinted);
+        if (plan.conventions.explains && file_table.size() == before) {
+            warn_walk_found_nothing(f->name, patterns);
+            found_nothing = true;
+        }
     }
+    if (found_nothing)
+        hint_walk_patterns(arguments, patterns);
 }
 
 // A walked file that failed was reported and the run went on.
@@ -458,14 +464,22 @@ int kovra_main(int argc, char** argv)
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
     share_allocator_arenas_under_address_limit();
-    // The environment first: its messages come before any option is read.
-    if (!read_message_setting()) {
-        message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
-        fatal_exit(failure_status());
-    }
+    // The environment first: its messages come before any option is read,
+    // but after a -u of the config file, which makes the whole run a Unix
+    // run.  The config file is read in the form KOVRA_MESSAGES names.
+    const bool messages_named = read_message_setting();
     // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
     // number that suits the processors this process may run on.
     const unsigned threads = thread_count_from_environment();
+    const ConfigRead config = read_config_file();
+    if (config.file && holds_unix_conventions(*config.file)) {
+        RunOptions early;
+        parse_option(early, "-u");
+    }
+    if (!messages_named) {
+        message(msg_unknown_messages, {getenv("KOVRA_MESSAGES")});
+        fatal_exit(failure_status());
+    }
     if (threads == 0) {
         message(msg_bad_threads, {getenv("KOVRA_THREADS")});
         fatal_exit(failure_status());
@@ -475,7 +489,7 @@ int kovra_main(int argc, char** argv)
     WordIndex index;
     // A response file and the config file are inputs of the run too: no
     // report goes over them.
-    RoutedNames routed = route_arguments(argc, argv, index);
+    RoutedNames routed = route_arguments(config, argc, argv, index);
     const RunOptions& run = routed.options;
     FileTable& file_table = routed.files;
     const RunPlan plan = plan_of(run, threads - 1);
@@ -486,18 +500,27 @@ int kovra_main(int argc, char** argv)
     if (file_table.empty()) {
         message(msg_no_file);
         if (plan.conventions.explains)
-            hint_files_among_words(argc, argv, run.walk);
+            hint_files_among_words(routed, run.walk);
         fatal_exit(failure_status());
     }
-    if (plan.conventions.explains)
+    if (plan.conventions.explains) {
         warn_words_never_found(index, plan.rules);
+        hint_values_after_blanks(routed.arguments, plan.rules);
+    }
     if (run.walk)
-        walk_named_folders(plan, file_table);
+        walk_named_folders(plan, file_table, routed.arguments);
     std::optional<TagSet> tags = read_tags(plan, file_table);
     const bool tags_failed = tags && tags->failed;
     // With -a every word is a search word already.
     if (tags && !run.all_words)
         take_tag_names_as_words(*tags, index);
+    // A run without a search word could find nothing (-a needs none, and
+    // the tags files may give them).
+    if (plan.conventions.explains && routed.search_words == 0 && !run.all_words &&
+        !(tags && !tags->names.empty())) {
+        message(msg_no_search_word);
+        fatal_exit(failure_status());
+    }
     // The tags files are inputs of the run as well.
     std::vector<std::string> other_inputs = routed.response_files;
     if (tags)

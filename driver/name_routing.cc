@@ -1,10 +1,11 @@
 #include "driver/name_routing.h"
 
-#include <cstring>
-
-#include "driver/config_file.h"
+#include "driver/hints.h"
 #include "driver/options.h"
 #include "driver/response_file.h"
+#include "text/fatal.h"
+#include "text/format.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -16,26 +17,58 @@ public:
     {
     }
 
-    void route(const char* name)
+    // Routes a name and says what it was.
+    NameKind route(const char* name, NameSource source, const OptionPlace& place = {})
     {
-        if (strcmp(name, "--") == 0)
-            names_are_files_ = true;
-        else if (strcmp(name, "++") == 0)
-            names_are_files_ = false;
-        else if (names_are_files_)
+        const NameKind kind = grammar_.next(name, source);
+        if (kind == NameKind::file_name)
             add_file_name(routed_.files, name);
-        else if (name[0] == '-')
-            take_option(name);
-        else
+        else if (kind == NameKind::option)
+            take_option(name, place);
+        else if (kind == NameKind::search_word) {
             index_.add_search_word(name, routed_.options.unix_conventions);
+            routed_.search_words++;
+        }
+        return kind;
+    }
+
+    // The config file holds options only.
+    void route_config(const ConfigFile& config)
+    {
+        for (const ConfigFile::Name& each : config.names) {
+            const char* name = each.text.c_str();
+            if (kind_of_name(name, false, NameSource::response_file) != NameKind::option) {
+                message(msg_config_not_option, {config.path.c_str(), each.line, name});
+                fatal_exit(failure_status());
+            }
+            route(name, NameSource::response_file, {config.path.c_str(), each.line});
+        }
+    }
+
+    // A response file of the command line, recorded in argument.
+    void route_response_file(const char* path, RoutedArgument& argument)
+    {
+        const RunOptions& run = routed_.options;
+        const ListFormat format = run.nul_lists ? ListFormat::nul_separated : ListFormat::text;
+        argument.among_file_names = grammar_.names_are_files();
+        argument.word_list = run.word_lists && !argument.among_file_names;
+        const NameSource source =
+            argument.word_list ? NameSource::word_list : NameSource::response_file;
+        read_response_file(path, format, [&](const char* name) {
+            const NameKind kind = route(name, source);
+            if (kind == NameKind::to_file_names || kind == NameKind::to_search_words)
+                argument.switches = true;
+            if (kind == NameKind::search_word && argument.search_words++ == 0)
+                routed_.first_words.emplace_back(name);
+        });
     }
 
 private:
-    void take_option(const char* name)
+    void take_option(const char* name, const OptionPlace& place)
     {
         RunOptions& run = routed_.options;
         const bool folded = run.fold_case;
-        parse_option(run, name);
+        parse_option(run, name, place);
         // The search words given so far follow -i and -i- at once: words
         // that fold to one given before them leave the index there.
         if (run.fold_case != folded)
@@ -44,31 +77,48 @@ private:
 
     RoutedNames& routed_;
     WordIndex& index_;
-    bool names_are_files_ = false;
+    NameGrammar grammar_;
+};
+
+// An argument's place on the command line, for a hint.
+struct CommandLinePlace {
+    int argc;
+    char** argv;
+    int index;
 };
 
 }  // namespace
 
-RoutedNames route_arguments(int argc, char** argv, WordIndex& index)
+RoutedNames route_arguments(const ConfigRead& config, int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
     NameRouter router(routed, index);
-    auto looked_up = [&](ConfigLookup lookup, const std::string& path) {
-        routed.options.config_lookup = lookup;
-        routed.options.config_path = path;
-    };
-    if (std::optional<std::string> config =
-            read_config_file([&](const char* name) { router.route(name); }, looked_up))
-        routed.response_files.push_back(*config);
+    // For the full help, which an option of the config file may ask for.
+    routed.options.config_lookup = config.lookup;
+    routed.options.config_path = config.path;
+    if (config.file) {
+        // Its -u holds for the whole run, its own messages too.
+        routed.options.unix_conventions = holds_unix_conventions(*config.file);
+        routed.response_files.push_back(config.file->path);
+        router.route_config(*config.file);
+    }
     for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '@') {
-            routed.response_files.emplace_back(argv[i] + 1);
-            ListFormat format =
-                routed.options.nul_lists ? ListFormat::nul_separated : ListFormat::text;
-            read_response_file(argv[i] + 1, format, [&](const char* name) { router.route(name); });
-        } else {
-            router.route(argv[i]);
+        const char* name = argv[i];
+        RoutedArgument& argument = routed.arguments.emplace_back();
+        argument.text = name;
+        argument.kind = kind_of_name(name, false, NameSource::command_line);
+        if (argument.kind == NameKind::response_file) {
+            routed.response_files.emplace_back(name + 1);
+            router.route_response_file(name + 1, argument);
+            continue;
         }
+        // An option the parser rejects gets the hint of a value given
+        // after a blank (-e UTF-8).
+        OptionPlace place;
+        const CommandLinePlace at{argc, argv, i};
+        if (routed.options.unix_conventions)
+            place.after_rejection = [&at] { hint_value_after_blank(at.argc, at.argv, at.index); };
+        argument.kind = router.route(name, NameSource::command_line, place);
     }
     return routed;
 }

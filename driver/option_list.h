@@ -12,12 +12,10 @@
 // completion what the bash completion offers: alone (the name), on_off
 //            (the name, and with "-"), layouts (-x and -x0 to -x4), or
 //            file_name (the name with a file name glued to it);
-// listed     where the help lists it: in_usage (the DOS usage text has a
-//            line of its own for it), after_usage (the --help without -u
-//            adds its line after the usage text: only the options it
-//            listed before, so that its bytes stay) or full_help (only in
-//            the full help, the --help after -u, which lists every row).
-//            A new option is full_help;
+// listed     in_usage (the DOS usage text has a line of its own for it),
+//            after_usage (the --help of older versions listed it after the
+//            usage text) or full_help (only --help, which lists every row,
+//            lists it).  A new option is full_help;
 // synopsis   how the help shows it, in ASCII;
 // the help   its line in the help, in UTF-8 and in English.  The
 //            Shift_JIS form is made from the UTF-8 one when the tool is
@@ -46,9 +44,9 @@ KOVRA_OPTION("-v", on_off, write_progress, on_off, in_usage, "-v, -v-",
 KOVRA_OPTION("-x", number, choose_layout, layouts, after_usage, "-xN",
     "レポートの形式 N (0-4)",
     "the report layout N (0-4)")
-KOVRA_OPTION("-r", text, walk_folders, alone, after_usage, "-r[PATTERNS]",
-    "指定したフォルダの下のファイルを読む (PATTERNS は *.c,*.h のようなパターン)",
-    "read the files under the folders named (PATTERNS: names like *.c,*.h)")
+KOVRA_OPTION("-r", text, walk_folders, alone, after_usage, "-r[PATTERNS], -r-",
+    "指定したフォルダの下のファイルを読む (PATTERNS は *.c,*.h のようなパターン) / 読まない",
+    "read the files under the folders named (PATTERNS: names like *.c,*.h) / do not")
 KOVRA_OPTION("-k", on_off, skip_what_git_ignores, on_off, full_help, "-k, -k-",
     "-r のフォルダの下で git が無視するファイルは読まない / 読む",
     "with -r, skip what git would ignore / do not")
@@ -85,9 +83,12 @@ KOVRA_OPTION("-w", text, choose_extra_word_chars, on_off, full_help, "-wCHARS, -
 KOVRA_OPTION("-e", text, choose_encoding, alone, full_help, "-eUTF-8, -eSJIS, -eASCII",
     "テキストの符号化: UTF-8 は Unicode の識別子、SJIS は2バイト文字を一文字として読む",
     "the text's encoding: UTF-8 words are Unicode identifiers, SJIS reads double-byte characters whole")
-KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0",
-    "これより後ろのレスポンス・ファイルの名前は NUL 区切り",
-    "the response files after this hold names separated by NUL bytes")
+KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0, -0-",
+    "これより後ろのレスポンス・ファイルの名前は NUL 区切り / 行",
+    "the response files after this hold names separated by NUL bytes / lines")
+KOVRA_OPTION("-f", on_off, read_word_lists, on_off, full_help, "-f, -f-",
+    "これより後ろの検索単語の中のレスポンス・ファイルは単語だけ (-- や - で始まる名前も) / 名前",
+    "the response files after this, among the search words, hold only words (--, -x too) / names")
 KOVRA_OPTION("-?", none, show_usage_text, alone, full_help, "-?, -",
     "DOS の使い方の説明を出す",
     "the DOS usage text")

@@ -51,11 +51,33 @@ int16_t layout_of(std::optional<int32_t> number)
     return static_cast<int16_t>(static_cast<uint16_t>(*number & 0xFFFF));
 }
 
-// The message for an incorrect option; ends the run.
-[[noreturn]] void reject_option(const RunOptions& run, const char* name)
+// The message for an incorrect option, naming the config file's line
+// that holds it; then the hint of its place.  Ends the run.
+[[noreturn]] void reject_option(const RunOptions& run, const char* name, const OptionPlace& place)
 {
-    message(run.unix_conventions ? msg_unknown_option : msg_incorrect_option, {name});
+    if (place.file != nullptr)
+        message(run.unix_conventions ? msg_config_unknown_option : msg_config_incorrect_option,
+            {place.file, place.line, name});
+    else
+        message(run.unix_conventions ? msg_unknown_option : msg_incorrect_option, {name});
+    if (place.after_rejection)
+        place.after_rejection();
     fatal_exit(failure_status());
+}
+
+// The encoding -e names, without regard to case; UTF8 and SHIFT_JIS too.
+std::optional<TextEncoding> encoding_named(const char* text)
+{
+    std::string name;
+    for (const char* p = text; *p != '\0'; p++)
+        name += upper(*p);
+    if (name == "ASCII")
+        return TextEncoding::ascii;
+    if (name == "UTF-8" || name == "UTF8")
+        return TextEncoding::utf8;
+    if (name == "SJIS" || name == "SHIFT_JIS")
+        return TextEncoding::sjis;
+    return std::nullopt;
 }
 
 // The handlers of option_list.h, each given the record and the value its
@@ -171,23 +193,20 @@ void choose_extra_word_chars(RunOptions& run, const OptionArgument& value)
 
 void choose_encoding(RunOptions& run, const OptionArgument& value)
 {
-    // The names without regard to case; UTF8 and SHIFT_JIS too.
-    std::string name;
-    for (const char* p = value.text; *p != '\0'; p++)
-        name += upper(*p);
-    if (name == "ASCII")
-        run.encoding = TextEncoding::ascii;
-    else if (name == "UTF-8" || name == "UTF8")
-        run.encoding = TextEncoding::utf8;
-    else if (name == "SJIS" || name == "SHIFT_JIS")
-        run.encoding = TextEncoding::sjis;
-    else
-        reject_option(run, value.name);
+    const std::optional<TextEncoding> encoding = encoding_named(value.text);
+    if (!encoding)
+        reject_option(run, value.name, *value.place);
+    run.encoding = *encoding;
 }
 
 void read_nul_lists(RunOptions& run, const OptionArgument& value)
 {
     run.nul_lists = value.on;
+}
+
+void read_word_lists(RunOptions& run, const OptionArgument& value)
+{
+    run.word_lists = value.on;
 }
 
 void show_usage_text(RunOptions&, const OptionArgument&)
@@ -254,14 +273,13 @@ const Option* option_named(const char* name)
     return nullptr;
 }
 
-
 // The full help after its option lines: the names that are no options,
 // the environment and, once its reader has told, the config file.
 void write_rest_of_full_help(TextWriter& out, const RunOptions& run)
 {
+    const std::optional<ConfigLookup>& config_lookup = run.config_lookup;
     out.write(text_bytes(full_help_names));
     out.write(text_bytes(full_help_environment));
-    const std::optional<ConfigLookup>& config_lookup = run.config_lookup;
     if (!config_lookup)
         return;
     out.write(text_bytes(full_help_config));
@@ -300,19 +318,15 @@ void show_usage(int status)
 
 void show_help(const RunOptions& run)
 {
-    const bool full = run.unix_conventions || run.config_lookup == ConfigLookup::read;
-    // The full help is in the user's language also where a config file
-    // and not -u asked for it; the run ends after it.
-    if (full)
-        follow_the_locale();
+    // Not the DOS tool's text, which has no --help: in the user's language
+    // with or without -u, since a new user types it first.  The run ends
+    // after it.
+    follow_the_locale();
     TextWriter& out = std_out();
-    out.write(text_bytes(full ? full_help_head : usage_text));
-    for (const Option& option : option_table()) {
-        if (full || option.listed == OptionListed::after_usage)
-            out.write(help_line(option));
-    }
-    if (full)
-        write_rest_of_full_help(out, run);
+    out.write(text_bytes(full_help_head));
+    for (const Option& option : option_table())
+        out.write(help_line(option));
+    write_rest_of_full_help(out, run);
     out.write(text_bytes(help_pointer));
     fatal_exit(0);
 }
@@ -333,13 +347,25 @@ bool is_option_name(const char* name)
     return option_named(name) != nullptr;
 }
 
-void parse_option(RunOptions& run, const char* name)
+bool is_unix_conventions_option(const char* name)
+{
+    const Option* option = option_named(name);
+    return option != nullptr && strcmp(option->name, "-u") == 0;
+}
+
+bool is_encoding_name(const char* text)
+{
+    return encoding_named(text).has_value();
+}
+
+void parse_option(RunOptions& run, const char* name, const OptionPlace& place)
 {
     const Option* option = option_named(name);
     if (option == nullptr)
-        reject_option(run, name);
+        reject_option(run, name, place);
     // The value as the row's kind reads it, once for every handler.
     OptionArgument value{.name = name,
+        .place = &place,
         .text = name[1] == '\0' ? name + 1 : name + 2,
         .on = true,
         .number = std::nullopt};

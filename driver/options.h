@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,10 +16,22 @@ enum class OptionValue { none, on_off, text, number, whole_name };
 enum class OptionCompletion { alone, on_off, layouts, file_name };
 enum class OptionListed { in_usage, after_usage, full_help };
 
+// Where an option stands, for the message that rejects it.
+struct OptionPlace {
+    // The config file that holds it, and its line there (from 1); null on
+    // the command line and in a response file.
+    const char* file = nullptr;
+    unsigned long line = 0;
+    // Called after the message that rejects the option, before the run
+    // ends: a hint, under -u.
+    std::function<void()> after_rejection = {};
+};
+
 // An option's value as its row's kind reads it, read once by the parser
 // for every handler.
 struct OptionArgument {
     const char* name;  // the whole name as given, for a message that rejects it
+    const OptionPlace* place;  // where it stands, for that message too
     const char* text;  // the text after the letter (text; any kind has it)
     bool on = true;  // on_off: no "-" right after the letter
     // number: the text read as a 32-bit long conversion in base 10 reads
@@ -45,7 +58,14 @@ std::span<const Option> option_table();
 // Acts on run for one option name ("-" and its letter, then its value, or
 // the whole names --help and --version); -? and a lone "-" show the usage,
 // an unknown letter ends the run with a message.
-void parse_option(RunOptions& run, const char* name);
+void parse_option(RunOptions& run, const char* name, const OptionPlace& place = {});
+
+// Whether name, an option, is -u.
+bool is_unix_conventions_option(const char* name);
+
+// Whether -e takes text as an encoding's name (UTF-8, SJIS, ASCII and
+// their other spellings).
+bool is_encoding_name(const char* text);
 
 // Whether parse_option takes name as an option of the table rather than
 // ending the run for it (name begins with "-").
@@ -55,11 +75,11 @@ bool is_option_name(const char* name);
 // with status.
 [[noreturn]] void show_usage(int status = 0);
 
-// --help, on standard output; ends with status 0.  After -u (or once a
-// config file was read: run says both) the full help in the run's message
-// form: the calls, every option of the table, the names that are no
-// options, the environment and the config file.  Else the DOS help of old: the usage
-// text, the options it leaves out and a pointer to the manual page.
+// --help, on standard output, with the run's line ends; ends with status
+// 0.  In the user's language (KOVRA_MESSAGES, else the locale) also
+// without -u: the calls, every option of the table, the names that are no
+// options, the environment and the config file.
+// The config file's part tells what run's config lookup found.
 [[noreturn]] void show_help(const RunOptions& run);
 
 // The help's line for an option in the run's form: two blanks, the

@@ -175,8 +175,8 @@ TEST(OptionTable, EveryLetterStandsOnceWhateverItsCase)
     }
 }
 
-// The --help without -u keeps the bytes it had: it lists the options
-// after the usage text that it listed before, and no other.
+// The rows that an older --help listed after the usage text stay marked
+// so, and no other: a new option is full_help.
 TEST(OptionTable, TheHelpWithoutUListsTheOptionsItListedBefore)
 {
     std::set<std::string> listed;
@@ -185,7 +185,7 @@ TEST(OptionTable, TheHelpWithoutUListsTheOptionsItListedBefore)
             listed.insert(option.name);
     }
     const std::set<std::string> before = {"-x", "-r", "-g", "-u", "-0", "--help", "--version"};
-    EXPECT_EQ(listed, before) << "a new option is full_help: the --help after -u lists it";
+    EXPECT_EQ(listed, before) << "a new option is full_help";
 }
 
 // The names the bash completion offers for a name that begins with "-",

@@ -54,6 +54,9 @@ struct RunOptions {
     bool json_lines = false;
     bool unix_conventions = false;  // -u: Unix conventions for everything written after it
     bool nul_lists = false;  // -0, -0-: the response files after it are NUL-separated
+    // -f, -f-: the response files after it that stand among the search
+    // words are word lists: every name in them is a search word.
+    bool word_lists = false;
     bool walk = false;  // -r (-r- off): a folder of the file table stands for the files under it
     std::string walk_patterns;  // -r's value: patterns for the files the walk finds
     bool git_ignore = false;  // -k, -k-: the walk skips what git would ignore

@@ -43,7 +43,7 @@ LINE_MARK = re.compile(rb"\x1e(.*?)\x1f", re.S)
 # are those that make_fixture creates; ~ is the shell's HOME.
 CASES = [
     # Options, before "--": every letter, the layouts, glued values.
-    (f"-{ALL}", "-- --help --version -0 -\\? -a -a- -c -e -g -i -i- -j -j- -k -k- -l -m -m- -n -o -q -r -s -t -u -v -v- -w -w- "
+    (f"-{ALL}", "-- --help --version -0 -\\? -a -a- -c -e -f -f- -g -i -i- -j -j- -k -k- -l -m -m- -n -o -q -r -s -t -u -v -v- -w -w- "
                 "-x -x0 -x1 -x2 -x3 -x4 "),
     (f"-?{TAB}", "-\\? "),
     (f"-q{TAB}", "-q "),

@@ -92,7 +92,8 @@ TEST(UnixStatus, FoundNotFoundAndError)
             c_locale, ""},
         {"none found, layout 4", {"-u", "-x4", "nothing", "--", "a.c"}, "", 1, {}, c_locale, ""},
         {"found, layout 4", {"-u", "-x4", "main", "--", "a.c"}, "", 0, {}, c_locale, ""},
-        {"no search word", {"-u", "--", "a.c"}, "", 1, {}, c_locale, ""},
+        {"no search word is an error", {"-u", "--", "a.c"}, "", 2, {}, c_locale,
+            "kovra: no search word was given; name the words before --\n"},
         {"-u last still counts", {"main", "--", "a.c", "++", "-u"}, "; main\n\ta.c \t     3\n", 0,
             {}, c_locale, ""},
         {"without -u none found is 0", {"-v-", "nothing", "--", "a.c"}, "; nothing\r\n", 0},
@@ -177,17 +178,18 @@ TEST(UnixMessages, AnUnknownOptionNamesHelp)
 }
 
 // Names among the search words that name files, when no file was named:
-// the command line with them after "--".
+// the command line with them after "--", every name as the shell reads it
+// back, and nothing glued to the command.
 TEST(UnixMessages, FilesAmongTheWordsGetAHint)
 {
     const std::string no_file = "kovra: Please name a file\n";
     const std::vector<CliCase> cases = {
         {"one file", {"-u", "greet", "a.c"}, "", 2, {}, c_locale,
-            no_file + "kovra: did you mean: kovra -u greet -- a.c?\n"},
+            no_file + "kovra: did you mean: kovra -u greet -- a.c\n"},
         {"options and words stay in their places", {"-u", "-n", "a.c", "greet", "b.c", "nothing"},
-            "", 2, {}, c_locale, no_file + "kovra: did you mean: kovra -u -n greet nothing -- a.c b.c?\n"},
+            "", 2, {}, c_locale, no_file + "kovra: did you mean: kovra -u -n greet nothing -- a.c b.c\n"},
         {"a folder with -r", {"-u", "-r", "main", "sub"}, "", 2, {}, c_locale,
-            no_file + "kovra: did you mean: kovra -u -r main -- sub?\n"},
+            no_file + "kovra: did you mean: kovra -u -r main -- sub\n"},
         {"a folder without -r is no input", {"-u", "main", "sub"}, "", 2, {}, c_locale, no_file},
         {"no word names a file", {"-u", "greet", "nothing"}, "", 2, {}, c_locale, no_file},
         {"in Japanese", {"-u", "greet", "a.c"}, "", 2, {}, ja_locale,
@@ -228,11 +230,15 @@ TEST(UnixMessages, WalkPatternsThatSelectNoFile)
     const std::vector<CliCase> cases = {
         {"patterns", {"-u", "-n", "-r*.py", "main", "--", "sub", "a.c"}, "main\n", 0, {},
             c_locale, "kovra: warning: -r*.py selects no file under sub\n"},
-        {"-rnw, with a hint once", {"-u", "-rnw", "main", "--", ".", "sub"}, "; main\n", 1, {},
-            c_locale,
+        {"-rnw, with one hint: the command that answers grep -rnw",
+            {"-u", "-rnw", "main", "--", ".", "sub"}, "; main\n", 1, {}, c_locale,
             "kovra: warning: -rnw selects no file under .\n"
-            "kovra: -rnw takes nw as its patterns; did you mean -r -n -w?\n"
-            "kovra: warning: -rnw selects no file under sub\n"},
+            "kovra: warning: -rnw selects no file under sub\n"
+            "kovra: -rnw takes nw as its patterns; did you mean: kovra -u -g -r main -- . sub\n"},
+        {"letters that are no grep's: each an option", {"-u", "-rmq", "main", "--", "sub"},
+            "; main\n", 1, {}, c_locale,
+            "kovra: warning: -rmq selects no file under sub\n"
+            "kovra: -rmq takes mq as its patterns; did you mean: kovra -u -r -m -q main -- sub\n"},
         {"patterns that select a file", {"-u", "-n", "-r*.c", "main", "--", "sub"}, "main\n", 0,
             {}, c_locale, ""},
         {"no patterns, an empty folder", {"-u", "-n", "-r", "main", "--", "sub/empty", "a.c"},
@@ -556,6 +562,215 @@ TEST(LongPaths, UnderUTheNameColumnStopsAt32)
     };
     const std::string a_c = "\n\nint main(void)\n";
     run_cases(cases, {{long_name, a_c}, {name_32, a_c}, {name_33, a_c}, {"a.c", a_c}});
+}
+
+// The words of a hint's command as the shell splits them: names apart at
+// blanks, single quotes taken off ('\'' is a quote).
+std::vector<std::string> shell_words(const std::string& command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (size_t i = 0; i < command.size(); i++) {
+        const char c = command[i];
+        if (c == ' ') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else if (c == '\'') {
+            const size_t end = command.find('\'', i + 1);
+            word += command.substr(i + 1, end - i - 1);
+            i = end;
+            in_word = true;
+        } else if (c == '\\') {
+            word += command[++i];
+            in_word = true;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    return words;
+}
+
+// A hint's command, pasted: it leads to the answer in one step.  Every
+// hint is the last line of standard error and begins with the marker.
+TEST(UnixMessages, HintsThatCanBePasted)
+{
+    const std::string no_file = "kovra: Please name a file\n";
+    const std::string meant = "kovra: did you mean: ";
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        std::string hint;  // the command after the marker
+        std::string answer;  // what the command gives, on standard output
+    } cases[] = {
+        {"grep's -rnw without --: both fixes at once", {"-u", "-rnw", "main", "."}, {},
+            "kovra -u -g -r main -- .",
+            "./a.c:3:5:main\n./it's.c:1:1:main\n./my file.c:1:1:main\n./sub/x.c:1:1:main\n"},
+        {"a name with a blank", {"-u", "main", "my file.c"}, {}, "kovra -u main -- 'my file.c'",
+            "; main\n\tmy file.c\t     1\n"},
+        {"a name with a quote", {"-u", "-n", "main", "it's.c"}, {}, "kovra -u -n main -- 'it'\\''s.c'",
+            "main\n"},
+        {"a pattern the shell would expand", {"-u", "-n", "-r*.c", "main", "sub"}, {},
+            "kovra -u -n '-r*.c' main -- sub", "main\n"},
+        {"a response file of file names among the words", {"-u", "-n", "main", "@list"}, {},
+            "kovra -u -n main -- @list", "main\n"},
+        {"the config file's -r makes a folder an input", {"-u", "-n", "main", "sub"},
+            {"KOVRA_CONFIG=walk.cfg"}, "kovra -u -n main -- sub", "main\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        dir.write("my file.c", "main\n");
+        dir.write("it's.c", "main\n");
+        dir.write("sub/x.c", "main\n");
+        dir.write("list", "a.c\n");
+        dir.write("walk.cfg", "-r\n");
+        RunSetup setup;
+        setup.environment = c_locale;
+        setup.environment.insert(setup.environment.end(), c.environment.begin(), c.environment.end());
+        RunResult r = dir.run(c.args, setup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_BYTES(r.err, no_file + meant + c.hint + "\n");
+        std::vector<std::string> words = shell_words(c.hint);
+        ASSERT_FALSE(words.empty());
+        words.erase(words.begin());
+        RunResult pasted = dir.run(words, setup);
+        EXPECT_BYTES(pasted.out, c.answer);
+        EXPECT_EQ(pasted.status, 0);
+    }
+}
+
+// An option given without its value and the value after a blank: the
+// command with the two glued.  The run goes on where it did.
+TEST(UnixMessages, AValueAfterABlankGetsTheGluedForm)
+{
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
+    const std::vector<CliCase> cases = {
+        {"-o out.txt", {"-u", "-o", "out.txt", "main", "--", "a.c"}, "; main\n\ta.c \t     3\n; out.txt\n", 0, {"out.txt"}, c_locale,
+            "kovra: warning: the search word out.txt" + rule +
+                "kovra: -o takes its value glued to it; did you mean: kovra -u -oout.txt main -- a.c\n"},
+        {"-e UTF-8", {"-u", "-e", "UTF-8", "main", "--", "a.c"}, "", 2, {}, c_locale,
+            "kovra: unknown option -e; see kovra --help\n"
+            "kovra: -e takes its value glued to it; did you mean: kovra -u -eUTF-8 main -- a.c\n"},
+        {"-x 3", {"-u", "-n", "-x", "3", "main", "--", "a.c"}, "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word 3" + rule +
+                "kovra: -x takes its value glued to it; did you mean: kovra -u -n -x3 main -- a.c\n"},
+        {"-r '*.c'", {"-u", "-n", "-r", "*.c", "main", "--", "sub"}, "main\n", 0, {}, c_locale,
+            "kovra: warning: the search word *.c" + rule +
+                "kovra: -r takes its value glued to it; did you mean: kovra -u -n '-r*.c' main -- sub\n"},
+        {"-f words: the file as @FILE", {"-u", "-n", "-f", "words", "--", "a.c"}, "", 1, {},
+            c_locale,
+            "kovra: -f makes the response files after it (@FILE) word lists; did you mean: "
+            "kovra -u -n -f @words -- a.c\n"},
+        {"-o before a word that can be found: none", {"-u", "-n", "-o", "main", "--", "a.c"},
+            "main\n", 0, {}, c_locale, ""},
+        {"-e before no encoding: none", {"-u", "-e", "main", "--", "a.c"}, "", 2, {}, c_locale,
+            "kovra: unknown option -e; see kovra --help\n"},
+        {"without -u, nothing", {"-v-", "-n", "-o", "out.txt", "main", "--", "a.c"}, "main\r\n", 0,
+            {"out.txt"}},
+    };
+    run_cases(cases, {{"words", "main\n"}, {"sub/x.c", "main\n"}});
+}
+
+// Under -u a run that could find nothing since no search word was given
+// says so; -a needs none.
+TEST(UnixMessages, NoSearchWordIsNamed)
+{
+    const std::string none = "kovra: no search word was given; name the words before --\n";
+    const std::vector<CliCase> cases = {
+        {"-g, then a file", {"-u", "-g", "--", "a.c"}, "", 2, {}, c_locale, none},
+        {"an empty word list", {"-u", "-f", "@empty", "--", "a.c"}, "", 2, {}, c_locale, none},
+        {"-a takes the words of the files", {"-u", "-a", "-c", "--", "tail.c"},
+            "first\t1\t1\nfoo\t2\t1\nlast\t1\t1\n", 0, {}, c_locale, ""},
+        {"without -u the DOS run", {"-v-", "--", "a.c"}, "", 0},
+    };
+    run_cases(cases, {{"empty", ""}});
+}
+
+// After -f the response files among the search words are word lists:
+// every name a search word, whatever it looks like, in a text list and in
+// a NUL-separated one; a response file after "--" still names files.
+TEST(WordLists, EveryNameAWord)
+{
+    const std::string rule =
+        " can never be found: it is no single word under the word rules in force\n";
+    std::string warnings;
+    for (const char* word : {"++", "--", "-0,0", "-x3", "@list"})
+        warnings += "kovra: warning: the search word " + std::string(word) + rule;
+    const std::vector<CliCase> cases = {
+        {"a text list", {"-u", "-n", "-f", "@tags", "--", "a.c"}, "main\n", 0, {}, c_locale,
+            warnings},
+        {"a NUL-separated list", {"-u", "-n", "-0", "-f", "@tags0", "--", "a.c"}, "main\n", 0, {},
+            c_locale, warnings},
+        {"upper case, before -0", {"-u", "-n", "-F", "-0", "@tags0", "--", "a.c"}, "main\n", 0, {},
+            c_locale, warnings},
+        {"after --, a list of files", {"-u", "-n", "-f", "main", "--", "@files"}, "main\n", 0, {},
+            c_locale, ""},
+        {"after ++ a word list again", {"-u", "-n", "-f", "--", "a.c", "++", "@tags"}, "main\n", 0,
+            {}, c_locale, warnings},
+        {"-f- turns it off", {"-u", "-f", "-f-", "@opts", "--", "a.c"}, "a.c\n\tmain\n", 0, {},
+            c_locale, ""},
+        {"without -u", {"-v-", "-n", "-f", "@tags", "--", "a.c"}, "main\r\n", 0},
+        {"without -f, the names route as ever", {"-v-", "-n", "@opts", "--", "a.c"},
+            "a.c\r\n\tmain\r\n", 0},
+    };
+    run_cases(cases, {{"tags", "-- ++ -0,0\n-x3 @list main\n"},
+                         {"tags0", std::string("--\0++\0-0,0\0-x3\0@list\0main\0", 29)},
+                         {"files", "a.c\n"}, {"opts", "-x3 main\n"}});
+}
+
+// The tag-file recipe on a word list as cut -f1 makes it from a tags file
+// of Universal Ctags: C functions beside Markdown headings and diff hunks.
+TEST(WordLists, TheTagFileRecipe)
+{
+    Scratch dir;
+    dir.write("words", "--\n-0,0 +1,2\n-x3 and @list\nQuick start\nmain\n");
+    dir.write("list", "a.c\ntail.c\n");
+    RunResult r = dir.run({"-v-", "-x3", "-oreport", "-f", "@words", "--", "@list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(r.out, "");
+    EXPECT_BYTES(dir.read("report"), "a.c\r\n\tmain\r\ntail.c\r\n");
+}
+
+// A -u anywhere in the config file makes the whole run a Unix run, also
+// its messages about the environment and the config file; an incorrect
+// option there names the file and the line.
+TEST(ConfigFile, ItsUComesBeforeTheEnvironment)
+{
+    const std::vector<std::string> args = {"main", "--", "a.c"};
+    auto with = [](const std::string& config, std::vector<std::string> more = {}) {
+        more.push_back("KOVRA_CONFIG=" + config);
+        more.insert(more.end(), c_locale.begin(), c_locale.end());
+        return more;
+    };
+    const std::vector<CliCase> cases = {
+        {"a bad KOVRA_THREADS", args, "", 2, {}, with("unix", {"KOVRA_THREADS=0"}),
+            "kovra: The value 0 of the environment variable KOVRA_THREADS is not a whole number "
+            "from 1 to 1024\n"},
+        {"a bad KOVRA_MESSAGES", args, "", 2, {}, with("unix", {"KOVRA_MESSAGES=klingon"}),
+            "kovra: The value klingon of the environment variable KOVRA_MESSAGES is none of "
+            "Shift_JIS, SJIS, UTF-8, English and en\n"},
+        {"a word before its -u", args, "", 2, {}, with("late_u"),
+            "kovra: late_u:1: foo is not an option; a config file holds options only\n"},
+        {"an incorrect option, DOS form", args,
+            "bad:2: Incorrect command line option : -z\r\n", 1, {}, with("bad"), ""},
+        {"an incorrect option before its -u", args, "", 2, {}, with("bad_u"),
+            "kovra: bad_u:1: unknown option -z; see kovra --help\n"},
+        {"an encoding that is none", args, "", 2, {}, with("bad_e"),
+            "kovra: bad_e:1: unknown option -eLatin1; see kovra --help\n"},
+        {"the command line's -u comes after the environment", {"-u", "main", "--", "a.c"},
+            dos("環境変数 KOVRA_THREADS の値 0 は 1 から 1024 までの整数ではありません\n"), 1,
+            {}, {"KOVRA_THREADS=0"}, ""},
+    };
+    run_cases(cases, {{"unix", "-v- -u\n"}, {"late_u", "foo -u\n"}, {"bad", "-v-\n-z\n"},
+                         {"bad_u", "-z -u\n-z\n"}, {"bad_e", "-u -eLatin1\n"}});
 }
 
 }  // namespace

@@ -14,12 +14,14 @@ status=0
 
 # The variables a library defines: data symbols (bss, data, read-only,
 # small, weak and unique objects), but those the compiler makes for every
-# library alike (type information, virtual tables, guards, personality).
+# library alike (type information, virtual tables, guards, personality)
+# and the standard library's own (std::ranges::__cust::iter_move, an
+# inline variable that any use of <algorithm> may emit).
 # Mangled names, one a line (demangled only to be shown).
 variables_of() {
     nm --defined-only --format=posix "$1" 2>/dev/null |
         awk '$2 ~ /^[BDGRSVu]$/ { print $1 }' |
-        grep -vE '^(DW\.ref\.|_ZTI|_ZTS|_ZTV|_ZTT|_ZTC|_ZGV|\.)' | sort -u
+        grep -vE '^(DW\.ref\.|_ZTI|_ZTS|_ZTV|_ZTT|_ZTC|_ZGV|_ZNSt|_ZSt|\.)' | sort -u
 }
 
 # Every symbol a library names, defined or not.

@@ -29,19 +29,6 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-// What --help adds after the usage text, in UTF-8 with "\n" line ends.
-const std::string help_utf8 = "  -xN       レポートの形式 N (0-4)\n"
-                              "  -r[PATTERNS]\n"
-                              "            指定したフォルダの下のファイルを読む "
-                              "(PATTERNS は *.c,*.h のようなパターン)\n"
-                              "  -g        エディタが読む形式 NAME:LINE:COLUMN:WORD で出力\n"
-                              "  -u        Unix の慣習: 改行は LF、メッセージは標準エラー出力へ\n"
-                              "  -0        これより後ろのレスポンス・ファイルの名前は NUL 区切り\n"
-                              "  --help    この説明\n"
-                              "  --version バージョンを表示\n"
-                              "\n"
-                              "詳しい説明は man kovra\n";
-
 const std::string usage_english =
     "[kovra] searches several files for several words and shows where each was found\n"
     "usage kovra [-option(s)] <file(s)>\n"
@@ -53,24 +40,6 @@ const std::string usage_english =
     "  -m        keep the text of the lines found (needs much memory)\n"
     "  -v-       messages off\n"
     "  @RESFILE  read a response file\n";
-
-const std::string help_english =
-    "  -xN       the report layout N (0-4)\n"
-    "  -r[PATTERNS]\n"
-    "            read the files under the folders named (PATTERNS: names like *.c,*.h)\n"
-    "  -g        one line per place, as editors read it: NAME:LINE:COLUMN:WORD\n"
-    "  -u        Unix conventions: LF line ends, messages on standard error\n"
-    "  -0        the response files after this hold names separated by NUL bytes\n"
-    "  --help    this text\n"
-    "  --version the version\n"
-    "\n"
-    "More in the manual page: man kovra\n";
-
-// The usage text without the empty line the tool adds after it.
-std::string usage_japanese()
-{
-    return usage_utf8().substr(0, usage_utf8().size() - 1);
-}
 
 // Files with tabs, CR bytes, NUL bytes and long lines for the columns.
 const Files column_files = {
@@ -543,40 +512,6 @@ TEST(Unix, ProgressShowsOnATerminalUnlessVMinusSaysNo)
     }
 }
 
-// --help and --version: whole names, wherever search words stand.
-TEST(HelpAndVersion, AnywhereAmongTheWords)
-{
-    const std::string help = usage_japanese() + help_utf8;
-    const std::string version = "kovra " KOVRA_VERSION "\n";
-    const std::vector<CliCase> cases = {
-        {"--help", {"--help"}, dos(help), 0, {}, {}, ""},
-        {"--help after words and options", {"-m", "foo", "--help", "--", "a.c"}, dos(help), 0, {},
-            {}, ""},
-        {"--help in a response file", {"@help.rsp", "--", "a.c"}, dos(help), 0, {}, {}, ""},
-        {"--help after ++", {"foo", "--", "a.c", "++", "--help"}, dos(help), 0, {}, {}, ""},
-        {"--help in UTF-8", {"--help"}, crlf(help), 0, {}, {"KOVRA_MESSAGES=utf-8"}, ""},
-        {"--help in English", {"--help"}, crlf(usage_english + help_english), 0, {},
-            {"KOVRA_MESSAGES=en"}, ""},
-        {"--help before -u: the DOS help", {"--help", "-u"}, dos(help), 0, {}, ja_locale, ""},
-        {"--help without -u in a ja locale: the DOS help", {"--help"}, dos(help), 0, {},
-            ja_locale, ""},
-        {"--version", {"--version"}, crlf(version), 0, {}, {}, ""},
-        {"--version after words", {"foo", "--version", "--help"}, crlf(version), 0, {}, {}, ""},
-        {"--version with -u", {"-u", "--version"}, version, 0, {}, c_locale, ""},
-        {"after -- a file name", {"foo", "--", "--help"},
-            "[--help]\r\n" + dos("ファイル --help をオープンできません\n"), 1, {}, {}, ""},
-        {"-h is an incorrect option", {"-h"}, "Incorrect command line option : -h\r\n", 1, {}, {},
-            ""},
-        {"--HELP is an incorrect option", {"--HELP"}, "Incorrect command line option : --HELP\r\n",
-            1, {}, {}, ""},
-        {"--helpme is an incorrect option", {"--helpme"},
-            "Incorrect command line option : --helpme\r\n", 1, {}, {}, ""},
-        {"--versio is an incorrect option", {"--versio"},
-            "Incorrect command line option : --versio\r\n", 1, {}, {}, ""},
-    };
-    run_cases(cases, {{"help.rsp", "foo --help\n"}});
-}
-
 // The full help's lines for the options, made from the option table as
 // the tool makes them: the synopsis in a column of 10, or on a line of
 // its own when longer, then the help line.
@@ -655,6 +590,37 @@ const std::string full_help_utf8 =
     "\n"
     "詳しい説明は man kovra\n";
 
+// --help and --version: whole names, wherever search words stand.  The
+// help is in the user's language with or without -u (checked below with
+// the full text); here, where it is met.
+TEST(HelpAndVersion, AnywhereAmongTheWords)
+{
+    const std::string version = "kovra " KOVRA_VERSION "\n";
+    const std::string help = crlf(full_help_english);
+    const std::vector<CliCase> cases = {
+        {"--help", {"--help"}, help, 0, {}, c_locale, ""},
+        {"--help after words and options", {"-m", "foo", "--help", "--", "a.c"}, help, 0, {},
+            c_locale, ""},
+        {"--help in a response file", {"@help.rsp", "--", "a.c"}, help, 0, {}, c_locale, ""},
+        {"--help after ++", {"foo", "--", "a.c", "++", "--help"}, help, 0, {}, c_locale, ""},
+        {"--help before -u: the run's CR LF", {"--help", "-u"}, help, 0, {}, c_locale, ""},
+        {"--version", {"--version"}, crlf(version), 0, {}, {}, ""},
+        {"--version after words", {"foo", "--version", "--help"}, crlf(version), 0, {}, {}, ""},
+        {"--version with -u", {"-u", "--version"}, version, 0, {}, c_locale, ""},
+        {"after -- a file name", {"foo", "--", "--help"},
+            "[--help]\r\n" + dos("ファイル --help をオープンできません\n"), 1, {}, {}, ""},
+        {"-h is an incorrect option", {"-h"}, "Incorrect command line option : -h\r\n", 1, {}, {},
+            ""},
+        {"--HELP is an incorrect option", {"--HELP"}, "Incorrect command line option : --HELP\r\n",
+            1, {}, {}, ""},
+        {"--helpme is an incorrect option", {"--helpme"},
+            "Incorrect command line option : --helpme\r\n", 1, {}, {}, ""},
+        {"--versio is an incorrect option", {"--versio"},
+            "Incorrect command line option : --versio\r\n", 1, {}, {}, ""},
+    };
+    run_cases(cases, {{"help.rsp", "foo --help\n"}});
+}
+
 // After -u, --help is the full help: every option of the table, in the
 // language KOVRA_MESSAGES names or else the locale's, with LF line ends;
 // the harness's KOVRA_CONFIG is empty, which the config lines tell.
@@ -684,6 +650,25 @@ TEST(HelpAndVersion, AfterUTheFullHelpInTheUsersLanguage)
     run_cases(cases, {{"help.rsp", "foo --help\n"}});
 }
 
+// The help without -u: the same full help in the user's language, the
+// locale's when KOVRA_MESSAGES names none, with CR LF; the DOS usage
+// text's calls keep their bytes.
+TEST(HelpAndVersion, WithoutUTheHelpInTheUsersLanguage)
+{
+    const std::vector<CliCase> cases = {
+        {"a ja locale: Japanese in UTF-8", {"--help"}, crlf(full_help_utf8), 0, {}, ja_locale, ""},
+        {"a C locale: English", {"--help"}, crlf(full_help_english), 0, {}, c_locale, ""},
+        {"KOVRA_MESSAGES before the locale", {"--help"}, dos(full_help_utf8), 0, {},
+            joined(c_locale, {"KOVRA_MESSAGES=sjis"}), ""},
+        {"-? keeps the DOS bytes", {"-?"}, usage_bytes(), 0, {}, ja_locale, ""},
+        {"a lone - too", {"-"}, usage_bytes(), 0, {}, ja_locale, ""},
+        {"and kovra alone", {}, usage_bytes(), 0, {}, ja_locale, ""},
+    };
+    run_cases(cases);
+    for (const char* line : {"\n  -r[PATTERNS], -r-\n", "\n  -0, -0-   "})
+        EXPECT_NE(full_help_english.find(line), std::string::npos) << line;
+}
+
 // A config file read asks for the full help as -u does, in the user's
 // language, with the line ends of the run (CR LF without -u).
 TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
@@ -695,6 +680,9 @@ TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
     std::string japanese = full_help_utf8;
     const std::string none_ja = "  この実行では読まない (KOVRA_CONFIG が空)\n";
     japanese.replace(japanese.find(none_ja), none_ja.size(), "  この実行では my.cfg を読んだ\n");
+    std::string looked_for_ja = full_help_utf8;
+    looked_for_ja.replace(looked_for_ja.find(none_ja), none_ja.size(),
+        "  この実行では home/.config/kovra/config を探したが無い\n");
     std::string unix_english = english;
     unix_english.replace(unix_english.find(read), read.size(), "  this run read unix.cfg\n");
     const std::vector<CliCase> cases = {
@@ -706,9 +694,9 @@ TEST(HelpAndVersion, AConfigFileReadAsksForTheFullHelp)
             joined(c_locale, {"KOVRA_CONFIG=my.cfg", "KOVRA_MESSAGES=sjis"}), ""},
         {"with -u in it: LF", {"--help"}, unix_english, 0, {},
             joined(c_locale, {"KOVRA_CONFIG=unix.cfg"}), ""},
-        {"a config file looked for and not there: the help of before", {"--help"},
-            dos(usage_japanese() + help_utf8), 0, {}, joined(ja_locale, {"KOVRA_CONFIG", "XDG_CONFIG_HOME=xdg", "HOME=home"}),
-            ""},
+        {"a config file looked for and not there: the same help", {"--help"},
+            crlf(looked_for_ja), 0, {},
+            joined(ja_locale, {"KOVRA_CONFIG", "XDG_CONFIG_HOME", "HOME=home"}), ""},
     };
     run_cases(cases, {{"my.cfg", "-m\n"}, {"unix.cfg", "-u\n"}});
 }
@@ -719,7 +707,8 @@ TEST(HelpAndVersion, TheFullHelpsOptionLines)
 {
     for (const char* line :
         {"\n  -xN       the report layout N (0-4)\n",
-            "\n  -r[PATTERNS]\n            read the files under the folders named",
+            "\n  -r[PATTERNS], -r-\n            read the files under the folders named",
+            "\n  -0, -0-   the response files after this hold names separated by NUL bytes / lines\n",
             "\n  -m, -m-   show the text of every line found / do not\n",
             "\n  --version the version\n"})
         EXPECT_NE(full_help_english.find(line), std::string::npos) << line;

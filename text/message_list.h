@@ -294,7 +294,7 @@ KOVRA_MESSAGE(msg_unknown_option,
 KOVRA_MESSAGE(msg_did_you_mean,
     "\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
     "もしかして: %s\n",
-    "did you mean: %s?\n")
+    "did you mean: %s\n")
 
 // With -u: a search word that the word rules can never find.
 KOVRA_MESSAGE(msg_never_found,
@@ -329,7 +329,7 @@ KOVRA_MESSAGE(msg_patterns_hint,
     "-r%s \x82\xCD %s \x82\xF0 -r \x82\xCC\x83p\x83^\x81[\x83\x93\x82\xC6\x82\xB5\x82\xC4\x93\xC7\x82\xDD\x82\xDC\x82\xB7\x81"
     "B\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
     "-r%s は %s を -r のパターンとして読みます。もしかして: %s\n",
-    "-r%s takes %s as its patterns; did you mean %s?\n")
+    "-r%s takes %s as its patterns; did you mean: %s\n")
 
 // With -u, in place of the duplicate warning.
 KOVRA_MESSAGE(msg_duplicate_word_unix,
@@ -383,6 +383,24 @@ KOVRA_MESSAGE(name_kind_socket,
     "\x83\x5C\x83P\x83"
     "b\x83g",
     "ソケット", "socket")
+
+// -u: a run without a search word, which could find nothing.
+KOVRA_MESSAGE(msg_no_search_word,
+    "\x8C\x9F\x8D\xF5\x92\x50\x8C\xEA\x82\xAA\x8E\x77\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81\x42\x92\x50\x8C\xEA\x82\xCD -- \x82\xCC\x91\x4F\x82\xC9\x8F\x91\x82\xAB\x82\xDC\x82\xB7\n",
+    "検索単語が指定されていません。単語は -- の前に書きます\n",
+    "no search word was given; name the words before --\n")
+
+// -u: an option given without its value, and the value after a blank.
+KOVRA_MESSAGE(msg_glued_value_hint,
+    "%s \x82\xCC\x92\x6C\x82\xCD\x95\xB6\x8E\x9A\x82\xCC\x92\xBC\x8C\xE3\x82\xC9\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x81\x42\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
+    "%s の値は文字の直後に続けます。もしかして: %s\n",
+    "%s takes its value glued to it; did you mean: %s\n")
+
+// -u: -f before a name of a file that is no @FILE.
+KOVRA_MESSAGE(msg_word_list_hint,
+    "-f \x82\xCD\x82\xB1\x82\xEA\x82\xE6\x82\xE8\x8C\xE3\x82\xEB\x82\xCC\x83\x8C\x83\x58\x83\x7C\x83\x93\x83\x58\x81\x45\x83\x74\x83\x40\x83\x43\x83\x8B (@FILE) \x82\xF0\x92\x50\x8C\xEA\x82\xCC\x83\x8A\x83\x58\x83\x67\x82\xC9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x82\xE0\x82\xB5\x82\xA9\x82\xB5\x82\xC4: %s\n",
+    "-f はこれより後ろのレスポンス・ファイル (@FILE) を単語のリストにします。もしかして: %s\n",
+    "-f makes the response files after it (@FILE) word lists; did you mean: %s\n")
 
 // -t: a folder, a FIFO, a device: none of it is read, and a FIFO is
 // never opened to wait for a writer.
