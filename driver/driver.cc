@@ -365,8 +365,12 @@ void refuse_site_over_anything_else(const RunPlan& plan, OverwriteGuard& guard)
         return;
     const std::string& name = plan.options.site_folder;
     FolderReplacement target(name, holds_a_site);
-    if (!target.may_replace())
-        refuse_site(name);
+    if (!target.may_replace()) {
+        if (errno == EEXIST)
+            refuse_site(name);
+        message_failed_call(name, errno, msg_cannot_open, {name});
+        fatal_exit(failure_status());
+    }
     std::error_code error;
     for (const auto& page : std::filesystem::directory_iterator(name, error)) {
         const std::string path = page.path().string();

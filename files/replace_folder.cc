@@ -186,9 +186,15 @@ bool FolderReplacement::may_replace()
         return false;
     switch (standing(parent_, base_.c_str())) {
     case Standing::nothing: return true;
-    case Standing::folder: return accepted(parent_, base_.c_str(), may_replace_);
-    default: return false;
+    case Standing::folder:
+        if (accepted(parent_, base_.c_str(), may_replace_))
+            return true;
+        break;
+    case Standing::other: break;
+    case Standing::unknown: return false;
     }
+    errno = EEXIST;
+    return false;
 }
 
 int FolderReplacement::open()

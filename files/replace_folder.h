@@ -29,6 +29,9 @@ public:
 
     // Whether the name could be replaced now: nothing stands there, or a
     // folder (not a link to one) that the check accepts.  Looks only.
+    // False with errno EEXIST when something else stands there, or with
+    // the errno of the look when the name's folder cannot be opened or
+    // read.
     bool may_replace();
 
     // Makes the new folder beside the name and returns a descriptor of it

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -242,27 +243,89 @@ private:
     uint64_t definitions_ = 0;  // with -t: the places that are definitions
 };
 
+// Runs task(i) for every i below count, on the workers and the calling
+// thread; a task may run twice (when a worker hands it back), so it must
+// give the same result again.
+void run_tasks(size_t count, unsigned workers, const std::function<void(size_t)>& task)
+{
+    std::vector<char> done(count);
+    auto consume = [&](size_t i) {
+        if (!done[i])
+            task(i);
+    };
+    bool ran = workers > 0 &&
+        run_in_order(
+            count, workers, 4 * size_t{workers} + 4,
+            [&]() -> produce_fn {
+                return [&](size_t i) -> size_t {
+                    task(i);
+                    done[i] = 1;
+                    return 0;
+                };
+            },
+            consume);
+    if (!ran)
+        for (size_t i = 0; i < count; i++)
+            task(i);
+}
+
+// Every file's places, in the order of their words: the words are cut
+// into runs of about as many places each, and each run's places of a
+// file go after the earlier runs' (counted first, run by run).
 void Site::collect()
 {
     style_.index.for_each_entry([&](const WordEntry* entry) {
         if (!style_.quiet || entry->ref_count != 0)
             words_.push_back(entry);
     });
-    std::vector<uint64_t> counts(files_.size());
-    for (const WordEntry* entry : words_)
-        style_.index.for_each_reference(
-            entry, [&](uint32_t file, uint64_t, const LineText*, uint64_t) { counts[file]++; });
-    for (size_t f = 0; f < files_.size(); f++)
-        files_[f].places.reserve(counts[f]);
-    for (uint32_t w = 0; w < words_.size(); w++) {
-        style_.index.for_each_reference(words_[w],
-            [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
-                auto col = static_cast<uint32_t>(std::min<uint64_t>(column, definition_bit - 1));
-                files_[file].places.push_back({line, col | (definition ? definition_bit : 0), w});
-                places_++;
-            });
-        definitions_ += words_[w]->definition_count;
+    for (const WordEntry* entry : words_) {
+        places_ += entry->ref_count;
+        definitions_ += entry->definition_count;
     }
+    // A count per file for each run, within a few megabytes in all.
+    const size_t files = std::max<size_t>(files_.size(), 1);
+    const size_t runs = style_.workers == 0
+        ? 1
+        : std::clamp<size_t>((16u << 20) / (sizeof(uint64_t) * files), 1,
+              4 * (size_t{style_.workers} + 1));
+    std::vector<uint32_t> run_start{0};  // the first word of every run, and the end
+    const uint64_t per_run = places_ / runs + 1;
+    uint64_t in_run = 0;
+    for (uint32_t w = 0; w < words_.size(); w++) {
+        if (in_run >= per_run) {
+            run_start.push_back(w);
+            in_run = 0;
+        }
+        in_run += words_[w]->ref_count;
+    }
+    run_start.push_back(static_cast<uint32_t>(words_.size()));
+    const size_t run_count = run_start.size() - 1;
+    std::vector<std::vector<uint64_t>> at(run_count);  // counts, then where each run's go
+    run_tasks(run_count, style_.workers, [&](size_t r) {
+        std::vector<uint64_t> counts(files_.size());
+        for (uint32_t w = run_start[r]; w < run_start[r + 1]; w++)
+            style_.index.for_each_reference(
+                words_[w], [&](uint32_t file, uint64_t, const LineText*, uint64_t) { counts[file]++; });
+        at[r] = std::move(counts);
+    });
+    for (size_t f = 0; f < files_.size(); f++) {
+        uint64_t total = 0;
+        for (size_t r = 0; r < run_count; r++) {
+            const uint64_t count = at[r][f];
+            at[r][f] = total;
+            total += count;
+        }
+        files_[f].places.resize(total);
+    }
+    run_tasks(run_count, style_.workers, [&](size_t r) {
+        std::vector<uint64_t> next = at[r];
+        for (uint32_t w = run_start[r]; w < run_start[r + 1]; w++)
+            style_.index.for_each_reference(words_[w],
+                [&](uint32_t file, uint64_t line, const LineText*, uint64_t column, bool definition) {
+                    auto col = static_cast<uint32_t>(std::min<uint64_t>(column, definition_bit - 1));
+                    files_[file].places[next[file]++] = {line, col | (definition ? definition_bit : 0), w};
+                });
+    });
 }
 
 // Reads the file's text as the scan did, sorts its places and cuts its

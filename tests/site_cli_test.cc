@@ -458,6 +458,15 @@ TEST(Site, OnlyASiteOfItsOwnIsReplaced)
         EXPECT_BYTES(r.out, dos("出力ファイル site/f0.html は入力ファイルです\n"));
         EXPECT_EQ(dir.read("site/f0.html"), page);
     }
+    // A site in a folder that is not there cannot be made.
+    {
+        Scratch dir;
+        dir.write("a.c", "int a;\n");
+        const RunResult r = dir.run({"-a", "-snowhere/site", "--", "a.c"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_BYTES(r.out, dos("ファイル nowhere/site をオープンできません\n"));
+        EXPECT_FALSE(dir.exists("nowhere"));
+    }
     // With -u, as a failed call's message.
     Scratch dir;
     dir.write("a.c", "int a;\n");
