@@ -467,6 +467,9 @@ int kovra_main(int argc, char** argv)
     // aside before anything, a message too, can be written.
     signal(SIGXFSZ, SIG_IGN);
     install_failure_handlers();
+    // Before anything is opened: a name such as /dev/fd/3 reads only a
+    // descriptor the run was started with.
+    note_descriptors_at_start();
     share_allocator_arenas_under_address_limit();
     // The environment first: its messages come before any option is read,
     // but after a -u of the config file, which makes the whole run a Unix

@@ -7,6 +7,15 @@
 std::optional<TagPattern> read_tag_pattern(const RawPattern& raw)
 {
     TagPattern p;
+    if (!read_tag_pattern(raw, p))
+        return std::nullopt;
+    return p;
+}
+
+bool read_tag_pattern(const RawPattern& raw, TagPattern& p)
+{
+    p.at_start = p.at_end = false;
+    p.text.clear();
     std::string_view bytes = raw.bytes;
     if (bytes.starts_with("^")) {
         p.at_start = true;
@@ -32,15 +41,15 @@ std::optional<TagPattern> read_tag_pattern(const RawPattern& raw)
             continue;
         }
         if (++i == bytes.size())
-            return std::nullopt;  // a backslash before nothing
+            return false;  // a backslash before nothing
         c = bytes[i];
         // "\/" is a slash in vim's patterns whatever their delimiter.
         if (c == '\\' || c == raw.delimiter || c == '/' || c == '$' || c == '^')
             p.text += c;
         else
-            return std::nullopt;
+            return false;
     }
-    return p;
+    return true;
 }
 
 bool pattern_matches(const TagPattern& p, std::string_view line)

@@ -30,6 +30,8 @@ struct TagPattern {
 // The pattern raw stands for; none when it holds an escape kovra does not
 // read.
 std::optional<TagPattern> read_tag_pattern(const RawPattern& raw);
+// The same into p, whose text's memory is used again; false for none.
+bool read_tag_pattern(const RawPattern& raw, TagPattern& p);
 
 // Whether line (without its newline) holds a match of p.
 bool pattern_matches(const TagPattern& p, std::string_view line);

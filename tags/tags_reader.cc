@@ -176,8 +176,8 @@ TagsReader::CutLine TagsReader::cut_line(
     }
     cut.line = t.line;
     if (t.line == 0) {
-        std::optional<TagPattern> p = read_tag_pattern(t.pattern);
-        if (!p) {
+        TagPattern* p = &last.pattern;
+        if (!read_tag_pattern(t.pattern, *p)) {
             cut.kind = CutLine::bad_address;
             return cut;
         }
@@ -190,7 +190,10 @@ TagsReader::CutLine TagsReader::cut_line(
     }
     if (!last.valid || last.file != t.file) {
         last.file = t.file;
-        last.inputs = inputs_.find(tag_file_path(tags_name, t.file));
+        auto met = last.met.find(t.file);
+        if (met == last.met.end())
+            met = last.met.emplace(t.file, inputs_.find(tag_file_path(tags_name, t.file))).first;
+        last.inputs = met->second;
         last.valid = true;
     }
     cut.inputs = last.inputs;
@@ -314,6 +317,19 @@ struct TagsReader::Chunk {
     uint64_t lines = 0;
     bool done = false;
     int error = 0;  // a read that failed: the consumer tells it
+
+    // Gives the memory back and starts over.  (An assignment of an empty
+    // chunk would keep the string's buffer: a short string's move copies
+    // its bytes into the buffer there.)
+    void forget()
+    {
+        Chunk gone = std::move(*this);
+        cut = {};
+        bytes = {};
+        lines = 0;
+        done = false;
+        error = 0;
+    }
 };
 
 namespace {
@@ -429,13 +445,13 @@ bool TagsReader::read_in_chunks(int fd, const std::string& name, uint64_t size)
                 // A failed read, or a chunk of a line longer than its
                 // share: the reading thread cuts it itself, at its turn.
                 if (c.error != 0 || held > chunk_bytes_held_at_most) {
-                    c = Chunk{};
+                    c.forget();
                     return 0;
                 }
                 return held;
             };
         };
-        tasks.release = [&](size_t i) { chunks[i] = Chunk{}; };
+        tasks.release = [&](size_t i) { chunks[i].forget(); };
         tasks.consume = [&](size_t i) {
             Chunk& c = chunks[i];
             if (!c.done && !stopped) {
@@ -452,7 +468,7 @@ bool TagsReader::read_in_chunks(int fd, const std::string& name, uint64_t size)
                     take_line(cut, lines_before + cut.number);
                 lines_before += c.lines;
             }
-            chunks[i] = Chunk{};
+            c.forget();
         };
     });
     return made && run_in_order(tasks);

@@ -114,6 +114,13 @@ private:
         std::string file;
         std::span<const uint32_t> inputs;
         bool valid = false;
+        // And every file met before, by its name as the tags file has it.
+        struct Hash {
+            using is_transparent = void;
+            size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        };
+        std::unordered_map<std::string, std::span<const uint32_t>, Hash, std::equal_to<>> met;
+        TagPattern pattern;  // the latest pattern read, its memory used again
     };
     struct Chunk;
 

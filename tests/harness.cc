@@ -126,7 +126,8 @@ void set_limit(int resource, std::optional<rlim_t> value)
 // then becomes kovra.
 [[noreturn]] void exec_kovra(const std::string& folder, const RunSetup& setup,
     const std::string& in_path, int stdout_fd, const std::string& out_path,
-    const std::string& err_path, char* const* argv, char* const* envp)
+    const std::string& err_path, const std::vector<std::string>& descriptor_paths,
+    char* const* argv, char* const* envp)
 {
     int in = open(in_path.c_str(), O_RDONLY);
     int out =
@@ -141,6 +142,16 @@ void set_limit(int resource, std::optional<rlim_t> value)
             close(fd);
     if (setup.stdout_closed)
         close(1);
+    if (!setup.descriptors.empty()) {
+        if (syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+            _exit(126);
+        for (size_t k = 0; k < setup.descriptors.size(); k++) {
+            const int want = setup.descriptors[k].first;
+            int fd = open(descriptor_paths[k].c_str(), O_RDONLY);
+            if (fd < 0 || (fd != want && (dup2(fd, want) < 0 || close(fd) != 0)))
+                _exit(126);
+        }
+    }
     // The system calls themselves: the C library's setuid would signal
     // the threads of the parent, whose memory this child shares.
     if (setup.user &&
@@ -174,12 +185,15 @@ pid_t start_kovra(const std::string& folder, const std::vector<std::string>& arg
     std::vector<std::string> arg_texts = {KOVRA_BINARY};
     arg_texts.insert(arg_texts.end(), args.begin(), args.end());
     std::vector<std::string> env_texts = environment_for(setup);
+    std::vector<std::string> descriptor_paths;
+    for (const auto& [fd, name] : setup.descriptors)
+        descriptor_paths.push_back(folder + "/" + name);
     const std::vector<char*> argv = pointers_to(arg_texts);
     const std::vector<char*> envp = pointers_to(env_texts);
     pid_t pid = vfork();
     if (pid == 0)
-        exec_kovra(
-            folder, setup, in_path, stdout_fd, out_path, err_path, argv.data(), envp.data());
+        exec_kovra(folder, setup, in_path, stdout_fd, out_path, err_path, descriptor_paths,
+            argv.data(), envp.data());
     if (pid < 0)
         throw std::runtime_error("vfork failed");
     return pid;

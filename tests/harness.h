@@ -40,6 +40,10 @@ struct RunSetup {
     std::vector<std::string> environment;
     // Seconds after which SIGALRM ends a run that hangs (0: never).
     unsigned timeout = 0;
+    // Files of the run's folder, each opened for reading on the descriptor
+    // given: the run then starts with these beside the standard streams
+    // and no other.
+    std::vector<std::pair<int, std::string>> descriptors;
 };
 
 // A fresh folder holding a copy of every fixture; removed afterwards.

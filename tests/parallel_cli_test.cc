@@ -322,4 +322,82 @@ TEST(Parallel, WorkersWaitingForTheMergeHoldBoundedMemory)
 #endif
 }
 
+// A layout-1 line of the report of "main" found at line in name, the
+// names in a column of width.
+std::string flat_line(const std::string& name, size_t width, int line)
+{
+    std::string text = name + std::string(width - name.size(), ' ') + "\t";
+    const std::string number = std::to_string(line);
+    return text + std::string(6 - number.size(), ' ') + number + " : main\r\n";
+}
+
+// Names that stand for a descriptor (/dev/fd/N, /proc/self/fd/N,
+// /dev/stdin, a link to one) among many files: each reads what the run
+// was given on that descriptor, at every thread count.  A worker opened
+// them ahead of their turn, when what a descriptor holds depends on the
+// moment; and on one thread /dev/fd/N read a file the run itself held
+// open.  They are read at their turn, as a FIFO is, and a descriptor the
+// run opened itself is none of its inputs.
+TEST(Parallel, ANameThatStandsForADescriptorReadsWhatTheRunWasGiven)
+{
+    Scratch dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; i++) {
+        names.push_back(std::string("f").append(std::to_string(i)).append(".c"));
+        dir.write(names.back(), "main\n");
+    }
+    dir.write("given.c", "\n\nmain\n");
+    dir.write("stdin.c", "\nmain\n");
+    ASSERT_EQ(symlink("/dev/fd/3", dir.file("link").c_str()), 0);
+    const std::vector<std::pair<std::string, int>> standing = {{"/dev/fd/3", 3},
+        {"/proc/self/fd/3", 3}, {"link", 3}, {"/dev/stdin", 2}, {"/proc/thread-self/fd/0", 2}};
+    std::vector<std::string> args = {"-x1", "-v-", "main", "--"};
+    std::string want;
+    const size_t width = std::string("/proc/thread-self/fd/0").size();
+    for (size_t i = 0; i < names.size(); i++) {
+        args.push_back(names[i]);
+        want += flat_line(names[i], width, 1);
+        if (i % 12 == 11) {
+            const auto& [name, line] = standing[i / 12];
+            args.push_back(name);
+            want += flat_line(name, width, line);
+        }
+    }
+    for (const char* threads : {"1", "2", "3", "4", "8", "15"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        RunSetup setup;
+        setup.environment = {std::string("KOVRA_THREADS=") + threads};
+        setup.descriptors = {{3, "given.c"}};
+        setup.stdin_from = "stdin.c";
+        RunResult r = dir.run(args, setup);
+        EXPECT_BYTES(r.out, want);
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Parallel, ADescriptorTheRunWasNotGivenCannotBeOpened)
+{
+    Scratch dir;
+    std::vector<std::string> args = {"-x1", "-v-", "main", "--"};
+    for (int i = 0; i < 40; i++) {
+        args.push_back(std::string("f").append(std::to_string(i)).append(".c"));
+        dir.write(args.back(), "main\n");
+    }
+    dir.write("given.c", "main\n");
+    // 4 and 5 are where one thread held the file before; 9 is no one's.
+    for (const char* name : {"/dev/fd/4", "/dev/fd/5", "/proc/self/fd/9"}) {
+        std::vector<std::string> with = args;
+        with.insert(with.begin() + 24, name);
+        for (const char* threads : {"1", "2", "3", "4", "8", "15"}) {
+            SCOPED_TRACE(std::string(name) + ", threads " + threads);
+            RunSetup setup;
+            setup.environment = {std::string("KOVRA_THREADS=") + threads};
+            setup.descriptors = {{3, "given.c"}};
+            RunResult r = dir.run(with, setup);
+            EXPECT_BYTES(r.out, dos("ファイル " + std::string(name) + " をオープンできません\n"));
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
 }  // namespace

@@ -277,3 +277,36 @@ TEST(Tags, ALargeTagsFileReadsAsOnOneThread)
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces a large tags file is cut in give their memory back once
+// taken: at 4 threads the run holds no more than at 1 but for the pieces
+// in flight (an assignment of an empty piece once kept every piece's
+// bytes, as much memory again as the file).
+TEST(Tags, ALargeTagsFileIsReadInTheMemoryOfAFewPieces)
+{
+    Scratch dir;
+    dir.write("a.c", "w1\n");
+    std::string big;
+    for (int i = 0; big.size() < (size_t{96} << 20); i++) {
+        const std::string name = std::string("w").append(std::to_string(i % 1000));
+        big.append(name).append("\tother/file.c\t/^static int ").append(name);
+        big.append("(struct a_long_type_name *first_argument, int second_argument)$/;\"\tf\n");
+    }
+    dir.write("big", big);
+    big = {};
+    long peak[2] = {};
+    int k = 0;
+    for (const char* threads : {"1", "4"}) {
+        RunSetup setup;
+        setup.environment = {std::string("KOVRA_THREADS=") + threads};
+        const RunResult r = dir.run({"-u", "-tbig", "-c", "w1", "--", "a.c"}, setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_BYTES(r.out, "w1\t1\t1\t0\n");
+        peak[k++] = r.peak_kb;
+    }
+    EXPECT_LT(peak[1], peak[0] + 48 * 1024) << "KB at 4 threads against 1";
+}
+
+}  // namespace
