@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -12,6 +13,10 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 #include <vector>
 
 #include "base/allocation.h"
@@ -50,6 +55,42 @@ size_t address_space_used()
 }
 
 std::atomic<bool> stopping{false};
+
+// Sleeping until a word changes, for the workers that wait for room.
+// std::atomic's wait spins first, and in libstdc++ yields the processor a
+// dozen times before it sleeps: a worker woken to find no room yet went
+// through that again every time, a dozen system calls and context
+// switches for nothing (most of a run's context switches at 15 threads
+// with -a).  On Linux the futex is called straight away instead.
+#if defined(__linux__)
+void sleep_while(std::atomic<uint32_t>& word, uint32_t seen)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+        nullptr, 0);
+}
+
+// Wakes up to count of the threads asleep on word.
+void wake_sleepers(std::atomic<uint32_t>& word, unsigned count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE,
+        static_cast<int>(std::min<unsigned>(count, INT_MAX)), nullptr, nullptr, 0);
+}
+#else
+void sleep_while(std::atomic<uint32_t>& word, uint32_t seen)
+{
+    word.wait(seen);
+}
+
+void wake_sleepers(std::atomic<uint32_t>& word, unsigned count)
+{
+    if (count >= UINT_MAX / 2)
+        word.notify_all();
+    else
+        for (unsigned k = 0; k < count; k++)
+            word.notify_one();
+}
+#endif
 
 constexpr size_t no_task = SIZE_MAX;
 
@@ -107,7 +148,7 @@ public:
             return false;
         shed_ = true;
         stopping.store(true);
-        wake_room_waiters(true);
+        wake_room_waiters();
         join();
         own_ = nullptr;
         own_failed_ = true;
@@ -201,40 +242,46 @@ private:
                 return true;
             room_waiters_.fetch_add(1);
             if (!stopping.load() && room_epoch_.load() == seen)
-                room_epoch_.wait(seen);
+                sleep_while(room_epoch_, seen);
             room_waiters_.fetch_sub(1);
         }
     }
 
     // The consumer moved on to task next, the bytes held falling from
-    // before to after: wakes the workers that wait for room once an eighth
-    // of the window has opened since the last time, or once the bytes held
-    // fell below three quarters of the budget, so that the workers, when
-    // the merge is what holds them up, wake a few times per window and
-    // take up the room that opened together, not one at a time.  A wake-up
-    // per task consumed made a system call per task on the thread that
-    // every other waits for, and a worker that woke for one task slept
-    // again after it.  The consumer wakes them all before it waits itself,
-    // so that the worker holding the task it needs, which always has room,
-    // is never left asleep, and so does a stop.
+    // before to after.  Once an eighth of the window has opened since the
+    // last time, it wakes as many workers that wait for room as tasks came
+    // into the window (the ones that wait longest hold the first of them);
+    // once the bytes held fell to half the budget, all of them, which take
+    // up that room together while what is held is work ready for the
+    // consumer.  A wake-up per task consumed made a system call per task on
+    // the thread that every other waits for, and a worker that woke for one
+    // task slept again after it; all the workers woken for an eighth of a
+    // small window (a report's parts: 30 at 15 threads) mostly slept again
+    // at once, about four sleeps a part.  The consumer wakes them all
+    // before it waits itself, so that the worker holding the task it needs,
+    // which always has room, is never left asleep, and so does a stop.
     void room_changed(size_t next, size_t before, size_t after)
     {
         if (room_waiters_.load() == 0)
             return;
-        const size_t low = t_.budget - t_.budget / 4;
-        if (next % std::max<size_t>(1, t_.window / 8) == 0 || (before > low && after <= low))
-            wake_room_waiters(true);
+        const size_t low = t_.budget / 2;
+        const size_t step = std::max<size_t>(1, t_.window / 8);
+        if (before > low && after <= low)
+            wake_room_waiters();
+        else if (next % step == 0)
+            // As many as there are tasks that came into the window: the
+            // workers that wait longest hold the first of them.
+            wake_room_waiters(static_cast<unsigned>(std::min<size_t>(step, UINT_MAX / 4)));
     }
 
-    void wake_room_waiters(bool all)
+    // Wakes up to count of the workers that wait for room; all of them by
+    // default.
+    void wake_room_waiters(unsigned count = UINT_MAX)
     {
         room_epoch_.fetch_add(1);
         if (room_waiters_.load() == 0)
             return;
-        if (all)
-            room_epoch_.notify_all();
-        else
-            room_epoch_.notify_one();
+        wake_sleepers(room_epoch_, count);
     }
 
     // Produces task i, whose room is taken.  False when it failed; the
@@ -291,7 +338,7 @@ private:
                 break;
         }
         consumer_waits_for_.store(i);
-        wake_room_waiters(true);
+        wake_room_waiters();
         while (ready_[i].load() == 0)
             ready_[i].wait(0);
         consumer_waits_for_.store(no_task);
