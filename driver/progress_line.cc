@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "text/std_out.h"
+#include "words/unicode_words.h"
 
 namespace {
 
@@ -24,43 +25,6 @@ void erase_shown_line()
 bool is_continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The bytes of the well-formed UTF-8 character at p, which begins with a
-// byte above 0x7F: 2 to 4, or 0 when p holds none before end (a byte that
-// begins none, a sequence cut short, too long a form of a smaller
-// character, a surrogate, a code point past U+10FFFF).
-size_t utf8_character_size(const char* p, const char* end)
-{
-    const unsigned char c = static_cast<unsigned char>(p[0]);
-    size_t size;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF) {
-        size = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        size = 3;
-        if (c == 0xE0)
-            low = 0xA0;
-        else if (c == 0xED)
-            high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        size = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<size_t>(end - p) < size)
-        return 0;
-    const unsigned char second = static_cast<unsigned char>(p[1]);
-    if (second < low || second > high)
-        return 0;
-    for (size_t k = 2; k < size; k++)
-        if (!is_continuation(p[k]))
-            return 0;
-    return size;
 }
 
 void write_all(int fd, const char* p, size_t n)
@@ -154,24 +118,19 @@ std::string ProgressLine::text(
     }
     const char* end = name + length;
     while (from < end) {
-        const unsigned char c = static_cast<unsigned char>(*from);
-        if (c < 0x80) {
-            line += c < 0x20 || c == 0x7F ? '?' : *from;
-            from++;
-            continue;
-        }
-        const size_t size = utf8_character_size(from, end);
+        uint32_t cp;
+        const size_t size = utf8_sequence(from, end - from, cp);
         if (size == 0) {
             line += '?';
             from++;
-        } else {
-            // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-            if (c == 0xC2 && static_cast<unsigned char>(from[1]) <= 0x9F)
-                line += '?';
-            else
-                line.append(from, size);
-            from += size;
+            continue;
         }
+        // C0 controls, DEL and the C1 controls U+0080 to U+009F.
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+            line += '?';
+        else
+            line.append(from, size);
+        from += size;
     }
     return line;
 }

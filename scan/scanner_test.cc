@@ -462,4 +462,44 @@ TEST_F(ScannerRulesTest, Utf8IdentifiersInEveryForm)
     }
 }
 
+// -eUTF-8: a character of 4 bytes that begins 1, 2 or 3 bytes before the
+// edge of a 64-byte block (or of a classified chunk), so that its bytes
+// lie in two blocks: at a word's start, inside it, at its end and alone,
+// in every form and read buffer size.
+TEST_F(ScannerRulesTest, Utf8CharacterOfFourBytesAcrossABlockEdge)
+{
+    rules_.encoding = TextEncoding::utf8;
+    const std::string wide = "\xF0\x9D\x90\x80";  // U+1D400, a letter
+    const std::vector<std::string> words = {"a" + wide + "bc", wide + "b", "ab" + wide, wide};
+    for (const std::string& w : words)
+        add_search_word(w.c_str());
+    const WordTable& table = build_table();
+    auto reference = [&](const std::string& bytes) {
+        ScanResult scan;
+        for (const std::string& line : reference_lines(bytes)) {
+            scan.lines++;
+            for (const std::string& w : reference_utf8_words(line))
+                if (in_index(w))
+                    scan.found.emplace_back(w, scan.lines, "");
+        }
+        return scan;
+    };
+    const std::vector<NamedScanMethod> methods = every_scan_method();
+    for (const std::string& w : words) {
+        const size_t lead = w.find(wide);
+        for (size_t edge : {64, 128, 4096}) {
+            for (size_t before = 1; before <= 4; before++) {
+                const std::string text = std::string(edge - before - lead, ' ') + w + " x\n";
+                const ScanResult want = reference(text);
+                ASSERT_EQ(want.found.size(), 1u);
+                for (const NamedScanMethod& m : methods) {
+                    FileScanner scanner(search(table), m.method);
+                    ASSERT_EQ(scanner_scan(scanner, text), want)
+                        << w.size() << " bytes, " << before << " before " << edge << ", " << m.name;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole-program runs of what a grep user meets first under -u: the exit
 // statuses, the messages in the Unix form with the system's reasons and
 // hints, the config file of options, -l and long paths.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -133,7 +134,38 @@ TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
             "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
         {"a named file with -u", {"-u", "main", "--", "t/a.c", "t/secret.c"}, "", 2, {},
             c_locale, "kovra: t/secret.c: Permission denied\n"},
+        {"with -u and no word found: the failure wins, 2 and not 1",
+            {"-u", "-x1", "-r", "nothing", "--", "t"}, "", 2, {}, c_locale,
+            "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
     });
+}
+
+// The same for a read that fails part way, which root meets too: a
+// failure wins over "not found" (2, not 1) and over "found" (2, not 0).
+TEST(UnixStatus, AFailureWinsOverNotFound)
+{
+    for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
+        for (const char* word : {"nothing", "main"}) {
+            SCOPED_TRACE(std::string(word) + ", " + threads);
+            Scratch dir;
+            dir.write("tree/a.c", "main\nmain\n");
+            dir.write("tree/z.c", "main\n");
+            RunSetup setup;
+            setup.environment = {threads, "LD_PRELOAD=" KOVRA_FAIL_READ, "FAIL_READ_NAME=a.c",
+                "FAIL_READ_AT=1"};
+            setup.environment.insert(setup.environment.end(), c_locale.begin(), c_locale.end());
+#ifdef KOVRA_SANITIZED
+            // The sanitizer's runtime is loaded after the shim.
+            const char* options = getenv("ASAN_OPTIONS");
+            setup.environment.push_back(std::string("ASAN_OPTIONS=") +
+                (options != nullptr ? options : "") + ":verify_asan_link_order=0");
+#endif
+            RunResult r = dir.run({"-u", "-n", "-r", word, "--", "tree"}, setup);
+            EXPECT_BYTES(r.out, std::string(word) == "main" ? "main\n" : "");
+            EXPECT_BYTES(r.err, "kovra: tree/a.c: Input/output error\n");
+            EXPECT_EQ(r.status, 2);
+        }
+    }
 }
 
 const std::vector<std::string> ja_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"};
@@ -190,6 +222,10 @@ TEST(UnixMessages, FilesAmongTheWordsGetAHint)
             "", 2, {}, c_locale, no_file + "kovra: did you mean: kovra -u -n greet nothing -- a.c b.c\n"},
         {"a folder with -r", {"-u", "-r", "main", "sub"}, "", 2, {}, c_locale,
             no_file + "kovra: did you mean: kovra -u -r main -- sub\n"},
+        {"++ goes with the switches", {"-u", "greet", "++", "a.c"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u greet -- a.c\n"},
+        {"-- and ++ both go", {"-u", "--", "++", "greet", "a.c"}, "", 2, {}, c_locale,
+            no_file + "kovra: did you mean: kovra -u greet -- a.c\n"},
         {"a folder without -r is no input", {"-u", "main", "sub"}, "", 2, {}, c_locale, no_file},
         {"no word names a file", {"-u", "greet", "nothing"}, "", 2, {}, c_locale, no_file},
         {"in Japanese", {"-u", "greet", "a.c"}, "", 2, {}, ja_locale,
