@@ -49,9 +49,12 @@ public:
     void route_response_file(const char* path, RoutedArgument& argument)
     {
         const RunOptions& run = routed_.options;
-        const ListFormat format = run.nul_lists ? ListFormat::nul_separated : ListFormat::text;
         argument.among_file_names = grammar_.names_are_files();
         argument.word_list = run.word_lists && !argument.among_file_names;
+        // A word list of lines takes each line whole, as grep -f does.
+        const ListFormat format = run.nul_lists ? ListFormat::nul_separated
+            : argument.word_list                ? ListFormat::whole_lines
+                                                : ListFormat::text;
         const NameSource source =
             argument.word_list ? NameSource::word_list : NameSource::response_file;
         read_response_file(path, format, [&](const char* name) {
@@ -89,16 +92,18 @@ struct CommandLinePlace {
 
 }  // namespace
 
-RoutedNames route_arguments(
-    const std::optional<ConfigFile>& config, int argc, char** argv, WordIndex& index)
+RoutedNames route_arguments(const ConfigRead& config, int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
     NameRouter router(routed, index);
-    if (config) {
+    // For the full help, which an option of the config file may ask for.
+    routed.options.config_lookup = config.lookup;
+    routed.options.config_path = config.path;
+    if (config.file) {
         // Its -u holds for the whole run, its own messages too.
-        routed.options.unix_conventions = holds_unix_conventions(*config);
-        routed.response_files.push_back(config->path);
-        router.route_config(*config);
+        routed.options.unix_conventions = holds_unix_conventions(*config.file);
+        routed.response_files.push_back(config.file->path);
+        router.route_config(*config.file);
     }
     for (int i = 1; i < argc; i++) {
         const char* name = argv[i];

@@ -40,13 +40,32 @@ void read_lines(const char* name, int fd,
         read_failed(name, lines, in.error());
 }
 
+// Every line a name; empty lines are left out.
+void read_whole_lines(const char* name, int fd, const std::function<void(const char* name)>& take_name)
+{
+    TextReader in(fd);
+    std::string token;
+    unsigned long lines = 0;
+    TextLine line;
+    TextReader::Result result;
+    while ((result = in.next_line(line)) == TextReader::LINE) {
+        lines++;
+        if (line.size == 0)
+            continue;
+        token.assign(line.data, line.size);
+        take_name(token.c_str());
+    }
+    if (result == TextReader::ERROR)
+        read_failed(name, lines, in.error());
+}
+
 // Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
 // read counts the names ended before it, as the text form counts lines.
 void read_nul_separated(
     const char* name, int fd, const std::function<void(const char* name)>& take_name)
 {
-    constexpr size_t piece_size = 64 * 1024;
-    std::unique_ptr<char[]> piece(new char[piece_size]);
+    constexpr size_t read_size = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new char[read_size]);
     NulSeparatedNames names;
     std::string token;
     auto take = [&](std::string_view each) {
@@ -54,7 +73,7 @@ void read_nul_separated(
         take_name(token.c_str());
     };
     for (;;) {
-        ssize_t got = read(fd, piece.get(), piece_size);
+        ssize_t got = read(fd, buffer.get(), read_size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -64,7 +83,7 @@ void read_nul_separated(
         }
         if (got == 0)
             break;
-        names.take(std::string_view(piece.get(), got), take);
+        names.take(std::string_view(buffer.get(), got), take);
     }
     close(fd);
     names.finish(take);
@@ -78,6 +97,8 @@ void read_response_file(
     int fd = must_open_to_read(name);
     if (format == ListFormat::text)
         read_lines(name, fd, [&](const char* each, unsigned long) { take_name(each); });
+    else if (format == ListFormat::whole_lines)
+        read_whole_lines(name, fd, take_name);
     else
         read_nul_separated(name, fd, take_name);
 }
