@@ -66,6 +66,9 @@ struct Conventions {
     // The warnings and hints that name the cause of a silent or puzzling
     // answer (hints.h).
     bool explains = false;
+    // A named file that cannot be opened or read is reported and the run
+    // goes on, as grep goes on (its status is an error's).
+    bool named_failure_goes_on = false;
     // Progress without -v or -v-: a line per file, or one line redrawn on
     // the terminal of standard error and none when that is no terminal, as
     // Unix tools show progress.
@@ -85,6 +88,7 @@ Conventions conventions_of(const RunOptions& run)
         .name_width_at_most = unix_name_width_at_most,
         .status_tells_found = true,
         .explains = true,
+        .named_failure_goes_on = true,
         .progress = isatty(STDERR_FILENO) ? Progress::one_line : Progress::none};
 }
 
@@ -513,6 +517,10 @@ int kovra_main(int argc, char** argv)
     if (plan.conventions.explains) {
         warn_words_never_found(index, plan.rules);
         hint_values_after_blanks(routed.arguments, plan.rules);
+    }
+    if (plan.conventions.named_failure_goes_on) {
+        for (FileEntry* f : file_table)
+            f->failure_goes_on = true;
     }
     if (run.walk)
         walk_named_folders(plan, file_table, routed.arguments);

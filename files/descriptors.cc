@@ -173,10 +173,15 @@ int keep_above_standard_streams(int fd)
 
 int must_open_to_read(const char* name)
 {
-    int fd = keep_above_standard_streams(open_input(name, O_RDONLY | O_CLOEXEC));
+    int fd = open_to_read(name);
     if (fd < 0)
         cannot_open(name);
     return fd;
+}
+
+int open_to_read(const char* name)
+{
+    return keep_above_standard_streams(open_input(name, O_RDONLY | O_CLOEXEC));
 }
 
 int open_to_read_without_waiting(const char* name)

@@ -34,6 +34,9 @@ int keep_above_standard_streams(int fd);
 // and which of them is open at a moment differs from one thread to many.
 int must_open_to_read(const char* name);
 
+// The same, but -1 with errno when that fails.
+int open_to_read(const char* name);
+
 // Opens name for reading without waiting, so that a FIFO cannot block
 // the open (its reads end or fail instead); the descriptor is never 0, 1
 // or 2.  -1 with errno when that fails.  A descriptor's name as above.

@@ -77,12 +77,32 @@ FileOutcome scan_walked_file(FileScanner& scanner, FileEntry* f, const BeforeFil
     return {};
 }
 
+// A named file read whatever it holds, but whose failure is reported
+// and the run goes on.
+FileOutcome scan_named_file_going_on(
+    FileScanner& scanner, FileEntry* f, const BeforeFile& before_file)
+{
+    before_file(f);
+    int fd = open_to_read(f->name);
+    if (fd < 0)
+        return pass_over_failed(f, errno, msg_cannot_open, {f->name});
+    TextReader::Result result = scan_and_record(scanner, fd, f->index);
+    f->bytes_read = scanner.bytes_read();
+    if (result == TextReader::ERROR) {
+        message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
+        return {.failed = true};
+    }
+    return {};
+}
+
 }  // namespace
 
 FileOutcome scan_at_turn(FileScanner& scanner, FileEntry* f, const BeforeFile& before_file)
 {
     if (f->source != FileSource::named)
         return scan_walked_file(scanner, f, before_file);
+    if (f->failure_goes_on)
+        return scan_named_file_going_on(scanner, f, before_file);
     before_file(f);
     scan_file(scanner, f->name, f->index);
     f->bytes_read = scanner.bytes_read();

@@ -31,4 +31,7 @@ struct FileEntry {
     bool failed = false;  // a failure was reported and the run went on: the status is 1
     uint64_t bytes_read = 0;  // of the file, by the scan at its turn (for the progress line)
     int walk_error = 0;  // a walk failure's errno, for its message
+    // A named file whose failure is reported and after which the run goes
+    // on, as a walked file's is (-u: grep's way with a missing file).
+    bool failure_goes_on = false;
 };

@@ -82,6 +82,8 @@ TagsReader::TagsReader(
     set_.by_file.resize(files);
 }
 
+namespace {
+
 // The key a name is held by: its bytes, with -i folded (into folded).
 std::string_view name_key(std::string_view name, bool fold_case, std::string& folded)
 {
@@ -93,6 +95,8 @@ std::string_view name_key(std::string_view name, bool fold_case, std::string& fo
     return folded;
 }
 
+}  // namespace
+
 uint32_t TagsReader::name_number(std::string_view name, uint64_t hash)
 {
     std::string folded;
@@ -100,7 +104,8 @@ uint32_t TagsReader::name_number(std::string_view name, uint64_t hash)
     if (uint32_t found = name_numbers_.find(key, hash); found != NameNumbers::none)
         return found;
     // The name as met first, and the key beside it when it differs.
-    auto* copy = static_cast<char*>(lasting_alloc(2 * name.size() + 2));
+    auto* copy = static_cast<char*>(
+        lasting_alloc(rules_.fold_case ? 2 * name.size() + 2 : name.size() + 1));
     memcpy(copy, name.data(), name.size());
     copy[name.size()] = '\0';
     set_.names.emplace_back(copy, name.size());

@@ -99,7 +99,7 @@ TEST(UnixStatus, FoundNotFoundAndError)
         {"an unknown option before -u is 1", {"-z", "-u", "main", "--", "a.c"},
             "Incorrect command line option : -z\r\n", 1, {}, c_locale, ""},
         {"a missing input is 2 even with a word found", {"-u", "main", "--", "a.c", "missing.c"},
-            "", 2, {}, c_locale, std::nullopt},
+            "; main\n\ta.c \t     3\n", 2, {}, c_locale, std::nullopt},
         {"a missing response file is 2", {"-u", "main", "@missing.rsp"}, "", 2, {}, c_locale,
             std::nullopt},
         {"-o over an input is 2", {"-u", "-oa.c", "main", "--", "a.c"}, "", 2, {}, c_locale,
@@ -109,6 +109,43 @@ TEST(UnixStatus, FoundNotFoundAndError)
             {}, {"KOVRA_THREADS=0"}, ""},
     };
     run_cases(cases);
+}
+
+// Under -u one named file that cannot be opened or read loses nothing
+// else: its message, the report of every other file, status 2, as grep
+// and ripgrep go on.  Without -u the DOS run ends at it.
+TEST(UnixStatus, OneMissingFileAmongThoseNamed)
+{
+    const std::string missing = "kovra: missing.c: No such file or directory\n";
+    const std::vector<CliCase> cases = {
+        {"the words of the others", {"-u", "-n", "main", "--", "a.c", "missing.c", "tail.c"},
+            "main\n", 2, {}, c_locale, missing},
+        {"layout 3 names the files read", {"-u", "-x3", "main", "foo", "--", "a.c", "missing.c",
+            "tail.c"}, "a.c\n\tmain\ntail.c\n\tfoo\n", 2, {}, c_locale, missing},
+        {"a folder named without -r", {"-u", "-g", "main", "--", "sub", "a.c"}, "a.c:3:5:main\n",
+            2, {}, c_locale, "kovra: sub: Is a directory\n"},
+        {"with -r, a named file beside the folders", {"-u", "-g", "-r", "main", "--", "sub",
+            "missing.c"}, "sub/x.c:1:1:main\n", 2, {}, c_locale, missing},
+        {"layout 4 writes the others' reports", {"-u", "-x4", "main", "--", "missing.c", "a.c"},
+            "", 2, {"missing.___"}, c_locale, missing},
+        {"nothing found in the others is still 2", {"-u", "-n", "zzz", "--", "a.c", "missing.c"},
+            "", 2, {}, c_locale, missing},
+        {"without -u the DOS run ends there", {"-n", "main", "--", "a.c", "missing.c", "tail.c"},
+            "[a.c]\r\n[missing.c]\r\n" + dos("ファイル missing.c をオープンできません\n"), 1, {},
+            {}, ""},
+    };
+    run_cases(cases, {{"sub/x.c", "main\n"}});
+}
+
+TEST(UnixStatus, OneMissingFileStillGivesTheReportFile)
+{
+    Scratch dir;
+    RunSetup setup;
+    setup.environment = c_locale;
+    RunResult r = dir.run({"-u", "-oreport.txt", "main", "--", "missing.c", "a.c"}, setup);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_BYTES(r.err, "kovra: missing.c: No such file or directory\n");
+    EXPECT_BYTES(dir.read("report.txt"), "; main\n\ta.c \t     3\n");
 }
 
 // A walked file or folder that cannot be opened is reported and the run
@@ -126,8 +163,9 @@ TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
         {"with -u", {"-u", "-x1", "-r", "main", "--", "t"}, "t/a.c\t     1 : main\n", 2,
             {}, c_locale,
             "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
-        {"a named file with -u", {"-u", "main", "--", "t/a.c", "t/secret.c"}, "", 2, {},
-            c_locale, "kovra: t/secret.c: Permission denied\n"},
+        {"a named file with -u: the report of the others", {"-u", "main", "--", "t/a.c",
+             "t/secret.c"}, "; main\n\tt/a.c\t     1\n", 2, {}, c_locale,
+            "kovra: t/secret.c: Permission denied\n"},
         {"with -u and no word found: the failure wins, 2 and not 1",
             {"-u", "-x1", "-r", "nothing", "--", "t"}, "", 2, {}, c_locale,
             "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
@@ -169,9 +207,9 @@ const std::vector<std::string> ja_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_
 TEST(UnixMessages, TheSystemsReason)
 {
     const std::vector<CliCase> cases = {
-        {"a missing input", {"-u", "main", "--", "missing.c"}, "", 2, {}, c_locale,
+        {"a missing input", {"-u", "main", "--", "missing.c"}, "; main\n", 2, {}, c_locale,
             "kovra: missing.c: No such file or directory\n"},
-        {"a folder without -r", {"-u", "main", "--", "."}, "", 2, {}, c_locale,
+        {"a folder without -r", {"-u", "main", "--", "."}, "; main\n", 2, {}, c_locale,
             "kovra: .: Is a directory\n"},
         {"a folder as a response file", {"-u", "main", "@.", "--", "a.c"}, "", 2, {}, c_locale,
             "kovra: .: Is a directory\n"},
@@ -181,8 +219,8 @@ TEST(UnixMessages, TheSystemsReason)
             "kovra: none.rsp: No such file or directory\n"},
         {"-o in a missing folder", {"-u", "-onone/r.txt", "main", "--", "a.c"}, "", 2, {},
             c_locale, "kovra: none/r.txt: No such file or directory\n"},
-        {"in Japanese, the reason from the C library", {"-u", "main", "--", "missing.c"}, "", 2,
-            {}, ja_locale, "kovra: missing.c: No such file or directory\n"},
+        {"in Japanese, the reason from the C library", {"-u", "main", "--", "missing.c"},
+            "; main\n", 2, {}, ja_locale, "kovra: missing.c: No such file or directory\n"},
         {"without -u, the DOS message", {"-v-", "main", "--", "."}, dos(". 0 : リードエラーが起きました。\n"),
             1},
     };

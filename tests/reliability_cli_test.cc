@@ -93,6 +93,8 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
         // A report large enough to be formatted in parts on the workers
         // (only there: its run is not swept on one thread).
         {"-v-", "-x1", "main", "int", "--", "a.c", "big.c"},
+        // git's rules made and matched on the walk's threads.
+        {"-v-", "-k", "-r", "main", "int", "--", "tree"},
     };
     // With threads, a worker's failure must end the run the same way.
     for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=3"}) {
@@ -105,6 +107,10 @@ TEST(Reliability, AnAllocationThatFailsAtAnyCallIsAMessageNotAnAbort)
             for (int i = 0; i < 12000; i++)
                 big += "int main int main;\n";
             dir.write("big.c", big);
+            dir.write("tree/.git/HEAD", "ref: refs/heads/main\n");
+            dir.write("tree/.gitignore", "b.c\n[[:digit:]]*\n**/x/**\n!s/x/keep.c\n");
+            for (const char* name : {"a.c", "b.c", "1.c", "s/a.c", "s/x/b.c", "s/x/keep.c"})
+                dir.write(std::string("tree/") + name, "int main;\n");
             const std::string report = dir.run(args).out;
             // How many allocations a run makes, counted in one that fails
             // none; the sweep goes past it (by half: with threads the

@@ -186,18 +186,43 @@ IgnoreGlob::IgnoreGlob(std::string_view pattern, bool whole_path, bool plain_sta
     }
 }
 
-namespace {
+// What a state of the pattern moves to on the byte c: itself (a run
+// goes on), the next state, or neither.
+bool IgnoreGlob::stays(uint32_t s, unsigned char c) const
+{
+    const Token& t = tokens_[s];
+    return t.op == Op::any_run || (t.op == Op::run_in_name && c != '/');
+}
 
-// The states of a match under way, kept by each thread for the next.
-struct MatchStates {
-    std::vector<uint32_t> now, next;
-    std::vector<uint32_t> seen;  // the round a state was last added in
-    uint32_t round = 0;
-};
+bool IgnoreGlob::moves_on(uint32_t s, unsigned char c) const
+{
+    const Token& t = tokens_[s];
+    switch (t.op) {
+    case Op::byte:
+        return c == t.byte;
+    case Op::one_in_name:
+        return c != '/';
+    case Op::one_of:
+        return sets_[t.set].test(c);
+    default:
+        return false;
+    }
+}
 
-thread_local MatchStates match_states;
-
-}  // namespace
+// The states reached matching nothing from state s: 0, 1 or 2 of them.
+int IgnoreGlob::reached_free(uint32_t s, uint32_t reached[2]) const
+{
+    if (s == tokens_.size())
+        return 0;
+    Op op = tokens_[s].op;
+    if (op != Op::run_in_name && op != Op::any_run && op != Op::fork)
+        return 0;
+    reached[0] = s + 1;
+    if (op != Op::fork)
+        return 1;
+    reached[1] = s + 3;
+    return 2;
+}
 
 bool IgnoreGlob::match(std::string_view text) const
 {
@@ -208,81 +233,96 @@ bool IgnoreGlob::match(std::string_view text) const
     if (shape_ == Shape::run_then_bytes)
         return text.ends_with(bytes_) &&
             text.substr(0, text.size() - bytes_.size()).find('/') == std::string_view::npos;
-    const uint32_t accept = static_cast<uint32_t>(tokens_.size());
-    MatchStates& m = match_states;
-    if (m.seen.size() <= accept)
-        m.seen.assign(accept + 1, 0);
-    // Adds state s and what it reaches matching nothing, but for a state
-    // that needs more text than the left bytes.
+    return tokens_.size() < 64 ? match_in_bits(text) : match_in_lists(text);
+}
+
+// The states as the bits of one word: no memory is taken (most patterns).
+bool IgnoreGlob::match_in_bits(std::string_view text) const
+{
     size_t left = text.size();
-    auto add = [&](std::vector<uint32_t>& to, uint32_t s) {
-        if (m.seen[s] == m.round || shortest_[s] > left)
-            return;
-        m.seen[s] = m.round;
-        to.push_back(s);
-    };
-    // Closes the states of to under the moves that match nothing (from
-    // the back of to, as states are added).
-    auto close = [&](std::vector<uint32_t>& to) {
-        for (size_t k = 0; k < to.size(); k++) {
-            uint32_t s = to[k];
-            if (s == accept)
-                continue;
-            const Token& t = tokens_[s];
-            if (t.op == Op::run_in_name || t.op == Op::any_run || t.op == Op::fork)
-                add(to, s + 1);
-            if (t.op == Op::fork)
-                add(to, s + 3);
-        }
-    };
-    auto next_round = [&] {
-        if (++m.round == 0) {
-            std::fill(m.seen.begin(), m.seen.end(), 0);
-            m.round = 1;
-        }
-    };
-    next_round();
-    m.now.clear();
-    add(m.now, 0);
-    close(m.now);
-    for (unsigned char c : text) {
-        if (m.now.empty())
-            return false;
-        left--;
-        next_round();
-        m.next.clear();
-        for (uint32_t s : m.now) {
-            if (s == accept)
-                continue;
-            const Token& t = tokens_[s];
-            switch (t.op) {
-            case Op::byte:
-                if (c == t.byte)
-                    add(m.next, s + 1);
-                break;
-            case Op::one_in_name:
-                if (c != '/')
-                    add(m.next, s + 1);
-                break;
-            case Op::one_of:
-                if (sets_[t.set].test(c))
-                    add(m.next, s + 1);
-                break;
-            case Op::run_in_name:
-                if (c != '/')
-                    add(m.next, s);
-                break;
-            case Op::any_run:
-                add(m.next, s);
-                break;
-            case Op::fork:
-                break;
+    // Adds the states the states of set reach matching nothing; the
+    // states so added are gone through in their turn (they lie above).
+    auto close = [&](uint64_t set) {
+        for (uint64_t todo = set; todo != 0; todo &= todo - 1) {
+            uint32_t reached[2];
+            int n = reached_free(static_cast<uint32_t>(__builtin_ctzll(todo)), reached);
+            for (int k = 0; k < n; k++) {
+                uint64_t bit = uint64_t{1} << reached[k];
+                if ((set & bit) == 0 && shortest_[reached[k]] <= left) {
+                    set |= bit;
+                    todo |= bit;
+                }
             }
         }
-        close(m.next);
-        std::swap(m.now, m.next);
+        return set;
+    };
+    uint64_t now = close(1);
+    for (unsigned char c : text) {
+        if (now == 0)
+            return false;
+        left--;
+        uint64_t next = 0;
+        for (uint64_t todo = now; todo != 0; todo &= todo - 1) {
+            uint32_t s = static_cast<uint32_t>(__builtin_ctzll(todo));
+            if (s == tokens_.size())
+                continue;
+            if (stays(s, c) && shortest_[s] <= left)
+                next |= uint64_t{1} << s;
+            if (moves_on(s, c) && shortest_[s + 1] <= left)
+                next |= uint64_t{1} << (s + 1);
+        }
+        now = close(next);
     }
-    return m.seen[accept] == m.round;
+    return (now >> tokens_.size() & 1) != 0;
+}
+
+// The states as lists, for a pattern of 64 tokens or more.
+bool IgnoreGlob::match_in_lists(std::string_view text) const
+{
+    const uint32_t accept = static_cast<uint32_t>(tokens_.size());
+    std::vector<uint32_t> now, next;
+    std::vector<uint32_t> seen(accept + 1, 0);  // the round a state was last added in
+    uint32_t round = 0;  // one a byte, so no more than the text's length
+    size_t left = text.size();
+    // Adds state s, unless it is there already or needs more text than
+    // the bytes left.
+    auto add = [&](std::vector<uint32_t>& to, uint32_t s) {
+        if (seen[s] == round || shortest_[s] > left)
+            return;
+        seen[s] = round;
+        to.push_back(s);
+    };
+    // Adds what the states of to reach matching nothing (the states so
+    // added are gone through in their turn).
+    auto close = [&](std::vector<uint32_t>& to) {
+        for (size_t k = 0; k < to.size(); k++) {
+            uint32_t reached[2];
+            int n = reached_free(to[k], reached);
+            for (int r = 0; r < n; r++)
+                add(to, reached[r]);
+        }
+    };
+    round = 1;
+    add(now, 0);
+    close(now);
+    for (unsigned char c : text) {
+        if (now.empty())
+            return false;
+        left--;
+        round++;
+        next.clear();
+        for (uint32_t s : now) {
+            if (s == accept)
+                continue;
+            if (stays(s, c))
+                add(next, s);
+            if (moves_on(s, c))
+                add(next, s + 1);
+        }
+        close(next);
+        std::swap(now, next);
+    }
+    return seen[accept] == round;
 }
 
 namespace {

@@ -51,6 +51,12 @@ private:
         unsigned char byte = 0;
         uint32_t set = 0;
     };
+    bool stays(uint32_t s, unsigned char c) const;
+    bool moves_on(uint32_t s, unsigned char c) const;
+    int reached_free(uint32_t s, uint32_t reached[2]) const;
+    bool match_in_bits(std::string_view text) const;
+    bool match_in_lists(std::string_view text) const;
+
     std::vector<Token> tokens_;
     std::vector<std::bitset<256>> sets_;
     std::vector<size_t> shortest_;  // the shortest text each token on needs

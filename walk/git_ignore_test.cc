@@ -180,6 +180,14 @@ TEST(GitIgnore, AnswersAsGitWhereItOnceDiffered)
             << c.gitignore << " on " << c.path << (c.is_folder ? "/" : "");
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += text;
+    return all;
+}
+
 // Ends the test binary when a case that must take milliseconds runs on.
 class HangGuard {
 public:
@@ -211,6 +219,11 @@ TEST(GitIgnore, PatternsThatOnceTookHoursAnswerAtOnce)
         {stars_a, as, false},
         {stars_a.substr(0, 400), as, true},
         {stars_a.substr(0, 400) + "b", as + "a", false},
+        // Patterns of 64 tokens and more take another way of matching.
+        {repeated("a/**/", 20) + "b", deep + "b", true},
+        {repeated("a/**/", 20) + "b", repeated("a/", 19) + "b", false},
+        {repeated("?", 70) + "*", as, true},
+        {repeated("?", 70) + "*", as.substr(0, 69), false},
     };
     for (const auto& [pattern, text, match] : cases)
         EXPECT_EQ(IgnoreGlob(pattern, true).match(text), match)

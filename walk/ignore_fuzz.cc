@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text = nl == std::string_view::npos ? "" : input.substr(nl + 1);
     // The reference takes time of the pattern's length times the text's
     // squared: only short ones.
-    if (pattern.find('[') == std::string_view::npos && pattern.size() * text.size() <= 4096) {
+    if (pattern.find('[') == std::string_view::npos && pattern.size() * text.size() <= 65536) {
         for (bool whole_path : {true, false}) {
             // A last name holds no "/".
             if (!whole_path && text.find('/') != std::string_view::npos)
