@@ -292,8 +292,10 @@ void TagsReader::read(const std::string& name)
         set_.failed = true;
         return;
     }
+    // Under a limit on the address space the pieces in flight could run
+    // out of memory where one thread would not: one thread reads it.
     if (workers_ > 0 && st.st_size >= 2 * static_cast<off_t>(chunk_bytes) &&
-        read_in_chunks(fd, name, static_cast<uint64_t>(st.st_size))) {
+        !address_space_limited() && read_in_chunks(fd, name, static_cast<uint64_t>(st.st_size))) {
         close(fd);
         last_name_valid_ = false;
         return;

@@ -119,8 +119,8 @@ rlim_t stated_margin(unsigned threads)
 // At the stated margin every run of every count gives the report of a run
 // without a limit, repeats times over: enough to catch a run in fifty
 // that ends for memory.
-[[maybe_unused]] void expect_complete_at_stated_margin(
-    const Scratch& dir, const Shape& shape, int repeats)
+[[maybe_unused]] void expect_complete_at_stated_margin([[maybe_unused]] const Scratch& dir,
+    [[maybe_unused]] const Shape& shape, [[maybe_unused]] int repeats)
 {
 #ifdef KOVRA_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limits here";
