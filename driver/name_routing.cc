@@ -49,9 +49,12 @@ public:
     void route_response_file(const char* path, RoutedArgument& argument)
     {
         const RunOptions& run = routed_.options;
-        const ListFormat format = run.nul_lists ? ListFormat::nul_separated : ListFormat::text;
         argument.among_file_names = grammar_.names_are_files();
         argument.word_list = run.word_lists && !argument.among_file_names;
+        // A word list of lines takes each line whole, as grep -f does.
+        const ListFormat format = run.nul_lists ? ListFormat::nul_separated
+            : argument.word_list                ? ListFormat::whole_lines
+                                                : ListFormat::text;
         const NameSource source =
             argument.word_list ? NameSource::word_list : NameSource::response_file;
         read_response_file(path, format, [&](const char* name) {

@@ -87,8 +87,8 @@ KOVRA_OPTION("-0", on_off, read_nul_lists, alone, after_usage, "-0, -0-",
     "これより後ろのレスポンス・ファイルの名前は NUL 区切り / 行",
     "the response files after this hold names separated by NUL bytes / lines")
 KOVRA_OPTION("-f", on_off, read_word_lists, on_off, full_help, "-f, -f-",
-    "これより後ろの検索単語の中のレスポンス・ファイルは単語だけ (-- や - で始まる名前も) / 名前",
-    "the response files after this, among the search words, hold only words (--, -x too) / names")
+    "これより後ろの検索単語の中のレスポンス・ファイルは一行に一単語 (-- や -x、空白も) / 名前",
+    "the response files after this, among the search words, hold a word a line (--, -x, blanks too) / names")
 KOVRA_OPTION("-?", none, show_usage_text, alone, full_help, "-?, -",
     "DOS の使い方の説明を出す",
     "the DOS usage text")

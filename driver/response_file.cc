@@ -40,6 +40,25 @@ void read_lines(const char* name, int fd,
         read_failed(name, lines, in.error());
 }
 
+// Every line a name; empty lines are left out.
+void read_whole_lines(const char* name, int fd, const std::function<void(const char* name)>& take_name)
+{
+    TextReader in(fd);
+    std::string token;
+    unsigned long lines = 0;
+    TextLine line;
+    TextReader::Result result;
+    while ((result = in.next_line(line)) == TextReader::LINE) {
+        lines++;
+        if (line.size == 0)
+            continue;
+        token.assign(line.data, line.size);
+        take_name(token.c_str());
+    }
+    if (result == TextReader::ERROR)
+        read_failed(name, lines, in.error());
+}
+
 // Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
 // read counts the names ended before it, as the text form counts lines.
 void read_nul_separated(
@@ -78,6 +97,8 @@ void read_response_file(
     int fd = must_open_to_read(name);
     if (format == ListFormat::text)
         read_lines(name, fd, [&](const char* each, unsigned long) { take_name(each); });
+    else if (format == ListFormat::whole_lines)
+        read_whole_lines(name, fd, take_name);
     else
         read_nul_separated(name, fd, take_name);
 }

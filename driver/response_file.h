@@ -12,6 +12,9 @@
 enum class ListFormat {
     text,  // DOS text: blank-separated names in lines, ";" comments
     nul_separated,  // names ended by NUL bytes, as find -print0 writes them
+    // DOS text, every line but an empty one a name whatever it holds
+    // (blanks, ";"), as grep -f reads its patterns: a word list of -f.
+    whole_lines,
 };
 
 // Reads the response file name and hands every name in it, NUL-terminated,

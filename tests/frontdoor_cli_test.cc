@@ -763,14 +763,15 @@ TEST(UnixMessages, NoSearchWordIsNamed)
 }
 
 // After -f the response files among the search words are word lists:
-// every name a search word, whatever it looks like, in a text list and in
-// a NUL-separated one; a response file after "--" still names files.
+// every line a search word, whatever it looks like (blanks and ";" too,
+// as grep -f takes its patterns), or every name of a NUL-separated one;
+// a response file after "--" still names files.
 TEST(WordLists, EveryNameAWord)
 {
     const std::string rule =
         " can never be found: it is no single word under the word rules in force\n";
     std::string warnings;
-    for (const char* word : {"++", "--", "-0,0", "-x3", "@list"})
+    for (const char* word : {"++", "--", "-0,0", "-x3", "; not a comment", "@list"})
         warnings += "kovra: warning: the search word " + std::string(word) + rule;
     const std::vector<CliCase> cases = {
         {"a text list", {"-u", "-n", "-f", "@tags", "--", "a.c"}, "main\n", 0, {}, c_locale,
@@ -789,17 +790,20 @@ TEST(WordLists, EveryNameAWord)
         {"without -f, the names route as ever", {"-v-", "-n", "@opts", "--", "a.c"},
             "a.c\r\n\tmain\r\n", 0},
     };
-    run_cases(cases, {{"tags", "-- ++ -0,0\n-x3 @list main\n"},
-                         {"tags0", std::string("--\0++\0-0,0\0-x3\0@list\0main\0", 29)},
+    run_cases(cases, {{"tags", "--\n++\n-0,0\n\n-x3\r\n; not a comment\n@list\nmain\n"},
+                         {"tags0", std::string("--\0++\0-0,0\0-x3\0; not a comment\0@list\0main\0", 42)},
                          {"files", "a.c\n"}, {"opts", "-x3 main\n"}});
 }
 
 // The tag-file recipe on a word list as cut -f1 makes it from a tags file
-// of Universal Ctags: C functions beside Markdown headings and diff hunks.
+// of Universal Ctags: C functions beside Markdown headings and diff hunks,
+// whose names hold blanks and words that other headings repeat: each line
+// is one word, so no word is given twice and none of a heading's is
+// found.
 TEST(WordLists, TheTagFileRecipe)
 {
     Scratch dir;
-    dir.write("words", "--\n-0,0 +1,2\n-x3 and @list\nQuick start\nmain\n");
+    dir.write("words", "--\n-0,0 +1,2\n-x3 and @list\nQuick start\nStart the main loop\nmain\n");
     dir.write("list", "a.c\ntail.c\n");
     RunResult r = dir.run({"-v-", "-x3", "-oreport", "-f", "@words", "--", "@list"});
     EXPECT_EQ(r.status, 0);
