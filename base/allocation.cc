@@ -9,18 +9,22 @@
 
 namespace {
 
-void (*out_of_memory_handler)() = nullptr;
+// What the main thread does when memory runs out, both installed at
+// start: the release that may free some (read and written on the main
+// thread only), then the handler that ends the run.
+struct OutOfMemoryHandlers {
+    bool (*release)() = nullptr;
+    void (*end_run)() = nullptr;
+} handlers;
 thread_local bool on_worker_thread = false;
 std::atomic<bool> worker_ran_out{false};
-// Read and written on the main thread only.
-bool (*memory_release)() = nullptr;
 
 // After a failed allocation: returns when memory was freed and the
 // allocation is worth another try; else the run ends (or, on a worker,
 // the task is given up).
 void release_memory_or_give_up()
 {
-    if (!on_worker_thread && memory_release != nullptr && memory_release())
+    if (!on_worker_thread && handlers.release != nullptr && handlers.release())
         return;
     out_of_memory();
 }
@@ -29,7 +33,7 @@ void release_memory_or_give_up()
 
 void set_out_of_memory_handler(void (*handler)())
 {
-    out_of_memory_handler = handler;
+    handlers.end_run = handler;
 }
 
 void new_handler_for_out_of_memory()
@@ -51,7 +55,7 @@ bool worker_out_of_memory()
 
 void set_memory_release(bool (*release)())
 {
-    memory_release = release;
+    handlers.release = release;
 }
 
 void out_of_memory()
@@ -60,8 +64,8 @@ void out_of_memory()
         worker_ran_out.store(true);
         throw std::bad_alloc();
     }
-    if (out_of_memory_handler != nullptr)
-        out_of_memory_handler();
+    if (handlers.end_run != nullptr)
+        handlers.end_run();
     _exit(1);
 }
 

@@ -5,31 +5,36 @@
 
 namespace {
 
-std::atomic<void (*)()> exit_cleanup{nullptr};
-void (*cannot_open_handler)(std::string_view name) = nullptr;
+// What ends a run from below the messages: the cleanup every ending runs
+// first (read by a signal handler too, so atomic), and the handler that
+// prints the open failure's message; installed at start.
+struct EndingHandlers {
+    std::atomic<void (*)()> exit_cleanup{nullptr};
+    void (*cannot_open)(std::string_view name) = nullptr;
+} ending;
 
 }  // namespace
 
 void set_exit_cleanup(void (*cleanup)())
 {
-    exit_cleanup.store(cleanup);
+    ending.exit_cleanup.store(cleanup);
 }
 
 void run_exit_cleanup()
 {
-    if (void (*cleanup)() = exit_cleanup.load())
+    if (void (*cleanup)() = ending.exit_cleanup.load())
         cleanup();
 }
 
 void cannot_open(std::string_view name)
 {
-    if (cannot_open_handler != nullptr)
-        cannot_open_handler(name);
+    if (ending.cannot_open != nullptr)
+        ending.cannot_open(name);
     run_exit_cleanup();
     _exit(1);
 }
 
 void set_cannot_open_handler(void (*handler)(std::string_view name))
 {
-    cannot_open_handler = handler;
+    ending.cannot_open = handler;
 }

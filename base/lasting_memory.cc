@@ -24,25 +24,31 @@ struct LastingChain {
 };
 
 constexpr size_t lasting_block_size = 256 * 1024;
-std::mutex all_chains_lock;
-LastingChain* all_chains;
-thread_local LastingChain* own_chain;
-// The block this thread takes small pieces from.
-thread_local LastingBlock* current_block;
+// Every thread's chain, linked under the lock.
+struct AllChains {
+    std::mutex lock;
+    LastingChain* first = nullptr;
+} all_chains;
+// This thread's chain, and the block it takes small allocations from.
+struct OwnLasting {
+    LastingChain* chain;
+    LastingBlock* current_block;
+};
+thread_local OwnLasting own;
 
 LastingBlock* new_lasting_block(size_t size)
 {
-    if (own_chain == nullptr) {
+    if (own.chain == nullptr) {
         auto* chain = static_cast<LastingChain*>(must_calloc(1, sizeof(LastingChain)));
-        std::lock_guard<std::mutex> hold(all_chains_lock);
-        chain->next = all_chains;
-        all_chains = chain;
-        own_chain = chain;
+        std::lock_guard<std::mutex> hold(all_chains.lock);
+        chain->next = all_chains.first;
+        all_chains.first = chain;
+        own.chain = chain;
     }
     auto* block = static_cast<LastingBlock*>(must_calloc(1, sizeof(LastingBlock) + size));
     block->size = size;
-    block->next = own_chain->blocks;
-    own_chain->blocks = block;
+    block->next = own.chain->blocks;
+    own.chain->blocks = block;
     return block;
 }
 
@@ -54,36 +60,36 @@ void* lasting_alloc(size_t size)
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) / align * align;
     if (size > lasting_block_size / 4) {
-        // A large piece gets a block of its own.
+        // A large allocation gets a block of its own.
         LastingBlock* block = new_lasting_block(size);
         block->used = size;
         return block->bytes;
     }
-    if (current_block == nullptr || current_block->size - current_block->used < size)
-        current_block = new_lasting_block(lasting_block_size);
-    void* p = current_block->bytes + current_block->used;
-    current_block->used += size;
+    if (own.current_block == nullptr || own.current_block->size - own.current_block->used < size)
+        own.current_block = new_lasting_block(lasting_block_size);
+    void* p = own.current_block->bytes + own.current_block->used;
+    own.current_block->used += size;
     return p;
 }
 
 LastingMark lasting_mark()
 {
-    return {own_chain == nullptr ? nullptr : own_chain->blocks, current_block,
-        current_block == nullptr ? 0 : current_block->used};
+    return {own.chain == nullptr ? nullptr : own.chain->blocks, own.current_block,
+        own.current_block == nullptr ? 0 : own.current_block->used};
 }
 
 void lasting_rewind(const LastingMark& mark)
 {
-    while (own_chain != nullptr && own_chain->blocks != mark.newest) {
-        LastingBlock* block = own_chain->blocks;
-        own_chain->blocks = block->next;
+    while (own.chain != nullptr && own.chain->blocks != mark.newest) {
+        LastingBlock* block = own.chain->blocks;
+        own.chain->blocks = block->next;
         free(block);
     }
-    current_block = static_cast<LastingBlock*>(mark.current);
-    if (current_block != nullptr) {
+    own.current_block = static_cast<LastingBlock*>(mark.current);
+    if (own.current_block != nullptr) {
         // Zeroed again, as lasting_alloc hands it out.
-        memset(current_block->bytes + mark.used, 0, current_block->used - mark.used);
-        current_block->used = mark.used;
+        memset(own.current_block->bytes + mark.used, 0, own.current_block->used - mark.used);
+        own.current_block->used = mark.used;
     }
 }
 

@@ -14,7 +14,7 @@ char* lasting_strdup(const char* text, size_t size);
 
 // A point in what the calling thread took from lasting memory, and giving
 // back all it took since: for work that is given up (a worker's file
-// handed back), none of whose pieces is used afterwards.
+// handed back), none of whose allocations is used afterwards.
 struct LastingMark {
     void* newest;
     void* current;

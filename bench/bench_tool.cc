@@ -271,7 +271,7 @@ int read_pieces(int count, char** names)
     for (int i = 0; i < count; i++) {
         in.reset(must_open_to_read(names[i]));
         TextLine piece;
-        while (in.next_block(piece) == TextReader::LINE)
+        while (in.next_piece(piece) == TextReader::LINE)
             bytes += piece.size;
     }
     printf("%lu bytes\n", bytes);
@@ -299,7 +299,7 @@ int cut(int count, char** names)
     for (int i = 0; i < count; i++) {
         in.reset(must_open_to_read(names[i]));
         TextLine piece;
-        while (in.next_block(piece) == TextReader::LINE)
+        while (in.next_piece(piece) == TextReader::LINE)
             count_runs(piece.data, piece.size, runs, newlines);
     }
     printf("%lu runs, %lu newlines\n", runs, newlines);

@@ -79,24 +79,19 @@ std::optional<ConfigPlace> config_place()
     return std::nullopt;
 }
 
-std::optional<ConfigFile> read_config_file()
+ConfigRead read_config_file()
 {
     const std::optional<ConfigPlace> place = config_place();
-    if (!place) {
-        note_config_lookup(ConfigLookup::off, "");
-        return std::nullopt;
-    }
+    if (!place)
+        return {ConfigLookup::off, "", std::nullopt};
     const char* path = place->path.c_str();
-    if (!place->named && nothing_at(place->path)) {
-        note_config_lookup(ConfigLookup::missing, place->path);
-        return std::nullopt;
-    }
-    note_config_lookup(ConfigLookup::read, place->path);
+    if (!place->named && nothing_at(place->path))
+        return {ConfigLookup::missing, place->path, std::nullopt};
     ConfigFile config{place->path, {}};
     read_response_lines(path, open_config_file(path), [&](const char* name, unsigned long line) {
         config.names.push_back({name, line});
     });
-    return config;
+    return {ConfigLookup::read, place->path, std::move(config)};
 }
 
 bool holds_unix_conventions(const ConfigFile& config)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_options.h"
+
 // Where a run looks for its config file.
 struct ConfigPlace {
     std::string path;
@@ -27,14 +29,23 @@ struct ConfigFile {
     std::vector<Name> names;
 };
 
+// What the reader of the config file found: where it looked (the path is
+// empty for nowhere), which the full help tells, and the file's names when
+// it read one.
+struct ConfigRead {
+    ConfigLookup lookup = ConfigLookup::off;
+    std::string path;
+    std::optional<ConfigFile> file;
+};
+
 // Reads the config file, when there is one, in the response-file grammar,
-// and tells the help where it looked.  Routing takes its names as options
+// and says where it looked.  Routing takes its names as options
 // and refuses any other name, and an option the table does not hold,
 // naming the file and the line.  A file that KOVRA_CONFIG named and that
 // cannot be opened, anything but a regular file at the config's place
 // (never opened in a way that waits), or a file that cannot be read, ends
 // the run with a message.
-std::optional<ConfigFile> read_config_file();
+ConfigRead read_config_file();
 
 // Whether the config file holds -u: then the whole run is a Unix run,
 // also its messages about the environment and the config file.

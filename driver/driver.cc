@@ -482,8 +482,8 @@ int kovra_main(int argc, char** argv)
     // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
     // number that suits the processors this process may run on.
     const unsigned threads = thread_count_from_environment();
-    const std::optional<ConfigFile> config = read_config_file();
-    if (config && holds_unix_conventions(*config)) {
+    const ConfigRead config = read_config_file();
+    if (config.file && holds_unix_conventions(*config.file)) {
         RunOptions early;
         parse_option(early, "-u");
     }

@@ -92,16 +92,18 @@ struct CommandLinePlace {
 
 }  // namespace
 
-RoutedNames route_arguments(
-    const std::optional<ConfigFile>& config, int argc, char** argv, WordIndex& index)
+RoutedNames route_arguments(const ConfigRead& config, int argc, char** argv, WordIndex& index)
 {
     RoutedNames routed;
     NameRouter router(routed, index);
-    if (config) {
+    // For the full help, which an option of the config file may ask for.
+    routed.options.config_lookup = config.lookup;
+    routed.options.config_path = config.path;
+    if (config.file) {
         // Its -u holds for the whole run, its own messages too.
-        routed.options.unix_conventions = holds_unix_conventions(*config);
-        routed.response_files.push_back(config->path);
-        router.route_config(*config);
+        routed.options.unix_conventions = holds_unix_conventions(*config.file);
+        routed.response_files.push_back(config.file->path);
+        router.route_config(*config.file);
     }
     for (int i = 1; i < argc; i++) {
         const char* name = argv[i];

@@ -50,5 +50,4 @@ struct RoutedNames {
 // "-" is an option, which acts on the options routed so far; any other is
 // a search word of index.  A name of the config file that is no option
 // ends the run with a message naming the file and the line.
-RoutedNames route_arguments(
-    const std::optional<ConfigFile>& config, int argc, char** argv, WordIndex& index);
+RoutedNames route_arguments(const ConfigRead& config, int argc, char** argv, WordIndex& index);

@@ -1,6 +1,7 @@
 #include "driver/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <optional>
@@ -213,9 +214,9 @@ void show_usage_text(RunOptions&, const OptionArgument&)
     show_usage();
 }
 
-void show_help_text(RunOptions&, const OptionArgument&)
+void show_help_text(RunOptions& run, const OptionArgument&)
 {
-    show_help();
+    show_help(run);
 }
 
 void show_version_text(RunOptions&, const OptionArgument&)
@@ -224,29 +225,33 @@ void show_version_text(RunOptions&, const OptionArgument&)
 }
 
 // The Shift_JIS help lines, made from the UTF-8 ones at build time.
-const char* const help_shift_jis[] = {
+constexpr const char* help_shift_jis[] = {
 #include "driver/option_help_shift_jis.h"
 };
 
 #define KOVRA_OPTION(name, value, handler, completion, listed, synopsis, utf8, english)            \
     {name, OptionValue::value, handler, OptionCompletion::completion, OptionListed::listed,        \
         synopsis, {nullptr, utf8, english}},
-Option rows[] = {
+constexpr Option rows_without_shift_jis[] = {
 #include "driver/option_list.h"
 };
 #undef KOVRA_OPTION
 
-static_assert(std::size(rows) == std::size(help_shift_jis));
+constexpr size_t row_count = std::size(rows_without_shift_jis);
+static_assert(row_count == std::size(help_shift_jis));
 
-// The rows with their Shift_JIS lines filled in, made on first use.
+// The rows with their Shift_JIS lines, made when the tool is compiled.
+constexpr std::array<Option, row_count> rows = [] {
+    std::array<Option, row_count> filled{};
+    for (size_t i = 0; i < row_count; i++) {
+        filled[i] = rows_without_shift_jis[i];
+        filled[i].help.shift_jis = help_shift_jis[i];
+    }
+    return filled;
+}();
+
 std::span<const Option> filled_rows()
 {
-    static const bool filled = [] {
-        for (size_t i = 0; i < std::size(rows); i++)
-            rows[i].help.shift_jis = help_shift_jis[i];
-        return true;
-    }();
-    (void)filled;
     return rows;
 }
 
@@ -268,14 +273,11 @@ const Option* option_named(const char* name)
     return nullptr;
 }
 
-// What the config file's reader told, for the help; nothing until it does.
-std::optional<ConfigLookup> config_lookup;
-std::string config_path;
-
 // The full help after its option lines: the names that are no options,
 // the environment and, once its reader has told, the config file.
-void write_rest_of_full_help(TextWriter& out)
+void write_rest_of_full_help(TextWriter& out, const RunOptions& run)
 {
+    const std::optional<ConfigLookup>& config_lookup = run.config_lookup;
     out.write(text_bytes(full_help_names));
     out.write(text_bytes(full_help_environment));
     if (!config_lookup)
@@ -285,7 +287,7 @@ void write_rest_of_full_help(TextWriter& out)
         out.write(text_bytes(help_config_off));
     else
         print(out, *config_lookup == ConfigLookup::read ? help_config_read : help_config_missing,
-            {config_path.c_str()});
+            {run.config_path.c_str()});
 }
 
 }  // namespace
@@ -314,13 +316,7 @@ void show_usage(int status)
     fatal_exit(status);
 }
 
-void note_config_lookup(ConfigLookup lookup, const std::string& path)
-{
-    config_lookup = lookup;
-    config_path = path;
-}
-
-void show_help()
+void show_help(const RunOptions& run)
 {
     // Not the DOS tool's text, which has no --help: in the user's language
     // with or without -u, since a new user types it first.  The run ends
@@ -330,7 +326,7 @@ void show_help()
     out.write(text_bytes(full_help_head));
     for (const Option& option : option_table())
         out.write(help_line(option));
-    write_rest_of_full_help(out);
+    write_rest_of_full_help(out, run);
     out.write(text_bytes(help_pointer));
     fatal_exit(0);
 }

@@ -79,13 +79,8 @@ bool is_option_name(const char* name);
 // 0.  In the user's language (KOVRA_MESSAGES, else the locale) also
 // without -u: the calls, every option of the table, the names that are no
 // options, the environment and the config file.
-[[noreturn]] void show_help();
-
-// What the reader of the config file found, for the help to tell: the
-// file path was read, or was looked for and is not there, or none was
-// looked for (KOVRA_CONFIG is empty; path is then ignored).
-enum class ConfigLookup { read, missing, off };
-void note_config_lookup(ConfigLookup lookup, const std::string& path);
+// The config file's part tells what run's config lookup found.
+[[noreturn]] void show_help(const RunOptions& run);
 
 // The help's line for an option in the run's form: two blanks, the
 // synopsis in a column of 10 (or on a line of its own when it is longer)

@@ -13,13 +13,10 @@ namespace {
 constexpr auto redraw_every = std::chrono::milliseconds(100);
 constexpr char erase_line[] = "\r\x1b[K";
 
-// The line on the terminal, which a message erases first.
-ProgressLine* shown_line = nullptr;
-
-void erase_shown_line()
+// A message erases the line on the terminal first.
+void erase_shown_line(void* line)
 {
-    if (shown_line != nullptr)
-        shown_line->erase();
+    static_cast<ProgressLine*>(line)->erase();
 }
 
 bool is_continuation(char c)
@@ -45,15 +42,13 @@ ProgressLine::ProgressLine(int fd, const std::vector<FileEntry*>& files)
     : fd_(fd)
     , files_(files)
 {
-    shown_line = this;
-    set_terminal_line_eraser(erase_shown_line);
+    set_terminal_line_eraser(erase_shown_line, this);
 }
 
 ProgressLine::~ProgressLine()
 {
     erase();
-    set_terminal_line_eraser(nullptr);
-    shown_line = nullptr;
+    set_terminal_line_eraser(nullptr, nullptr);
 }
 
 void ProgressLine::at_file(const FileEntry* f)

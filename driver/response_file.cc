@@ -64,8 +64,8 @@ void read_whole_lines(const char* name, int fd, const std::function<void(const c
 void read_nul_separated(
     const char* name, int fd, const std::function<void(const char* name)>& take_name)
 {
-    constexpr size_t piece_size = 64 * 1024;
-    std::unique_ptr<char[]> piece(new char[piece_size]);
+    constexpr size_t read_size = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new char[read_size]);
     NulSeparatedNames names;
     std::string token;
     auto take = [&](std::string_view each) {
@@ -73,7 +73,7 @@ void read_nul_separated(
         take_name(token.c_str());
     };
     for (;;) {
-        ssize_t got = read(fd, piece.get(), piece_size);
+        ssize_t got = read(fd, buffer.get(), read_size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -83,7 +83,7 @@ void read_nul_separated(
         }
         if (got == 0)
             break;
-        names.take(std::string_view(piece.get(), got), take);
+        names.take(std::string_view(buffer.get(), got), take);
     }
     close(fd);
     names.finish(take);

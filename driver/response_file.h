@@ -52,27 +52,27 @@ template <typename F> void for_each_response_name(const char* line, size_t size,
     }
 }
 
-// The names of a NUL-separated list, read in pieces of any size: every
+// The names of a NUL-separated list, read in reads of any size: every
 // byte but NUL belongs to a name (blanks, ";", CR, newlines and Ctrl-Z
 // too), and empty names (two NULs in a row, a NUL at the start) are left
 // out.  The last name needs no NUL after it.
 class NulSeparatedNames {
 public:
-    // Calls found(name) for every name that a NUL of piece ends, in order.
-    template <typename F> void take(std::string_view piece, F found)
+    // Calls found(name) for every name that a NUL of bytes ends, in order.
+    template <typename F> void take(std::string_view bytes, F found)
     {
-        for (size_t nul; (nul = piece.find('\0')) != std::string_view::npos;) {
+        for (size_t nul; (nul = bytes.find('\0')) != std::string_view::npos;) {
             nuls_++;
             if (!partial_.empty()) {
-                partial_.append(piece.substr(0, nul));
+                partial_.append(bytes.substr(0, nul));
                 found(std::string_view(partial_));
                 partial_.clear();
             } else if (nul > 0) {
-                found(piece.substr(0, nul));
+                found(bytes.substr(0, nul));
             }
-            piece.remove_prefix(nul + 1);
+            bytes.remove_prefix(nul + 1);
         }
-        partial_.append(piece);
+        partial_.append(bytes);
     }
 
     // Calls found(name) for the name after the last NUL, if there is one.
@@ -87,6 +87,6 @@ public:
     unsigned long ended() const { return nuls_; }
 
 private:
-    std::string partial_;  // the start of a name that the next piece goes on with
+    std::string partial_;  // the start of a name that the next bytes goes on with
     unsigned long nuls_ = 0;
 };

@@ -24,6 +24,11 @@ enum class LayoutChoice : uint8_t {
     counts,  // -c
 };
 
+// What the reader of the config file found: the file was read, or was
+// looked for and is not there, or none was looked for (KOVRA_CONFIG is
+// empty).
+enum class ConfigLookup { read, missing, off };
+
 struct RunOptions {
     std::string output_name;  // -oNAME: the report file; empty (or -o alone) for standard output
     bool quiet = false;  // -q: words without references are left out
@@ -61,4 +66,8 @@ struct RunOptions {
     // -sFOLDER: the report as a static site in FOLDER, in every form's
     // place; empty (-s alone) for none.
     std::string site_folder;
+    // Not an option: where the config file was looked for, which the full
+    // help (--help) tells; unset until its reader has told.
+    std::optional<ConfigLookup> config_lookup;
+    std::string config_path;
 };

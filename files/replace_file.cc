@@ -32,12 +32,20 @@ namespace {
 enum : int { slot_free, slot_held, slot_armed };
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// One replacement is in progress at a time; a few more cost nothing.
-PendingFile pending_files[8];
+// The replacements of the process: the table of the pending ones, which
+// the exit cleanup and the signal handler read without allocating (one
+// replacement is in progress at a time; a few more cost nothing), whether
+// that cleanup is installed, and the temporary names made without the
+// kernel's random bytes.
+struct Replacements {
+    PendingFile pending[8];
+    bool cleanup_installed = false;
+    uint64_t names_made = 0;
+} replacements;
 
 PendingFile* hold_slot()
 {
-    for (PendingFile& slot : pending_files) {
+    for (PendingFile& slot : replacements.pending) {
         int expected = slot_free;
         if (slot.state.compare_exchange_strong(expected, slot_held))
             return &slot;
@@ -86,10 +94,9 @@ void catch_if_default(int signal_number, const struct sigaction& action)
 
 void install_replacement_cleanup()
 {
-    static bool installed = false;
-    if (installed)
+    if (replacements.cleanup_installed)
         return;
-    installed = true;
+    replacements.cleanup_installed = true;
     set_exit_cleanup(remove_pending_replacements);
     struct sigaction action = {};
     action.sa_handler = remove_and_resend;
@@ -115,11 +122,10 @@ void make_temporary_name(char* name)
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char random[random_letters];
     if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-        static uint64_t count = 0;
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         uint64_t x = (static_cast<uint64_t>(now.tv_sec) << 30) ^ now.tv_nsec ^
-            (static_cast<uint64_t>(getpid()) << 40) ^ ++count * 0x9E3779B97F4A7C15u;
+            (static_cast<uint64_t>(getpid()) << 40) ^ ++replacements.names_made * 0x9E3779B97F4A7C15u;
         for (unsigned char& r : random) {
             x = x * 6364136223846793005u + 1442695040888963407u;
             r = static_cast<unsigned char>(x >> 56);
@@ -171,7 +177,7 @@ bool stands_no_regular_file(const std::string& name)
 
 void remove_pending_replacements()
 {
-    for (PendingFile& slot : pending_files)
+    for (PendingFile& slot : replacements.pending)
         if (disarm(&slot))
             unlinkat(slot.folder, slot.name, 0);
     remove_pending_folders();

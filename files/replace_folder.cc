@@ -26,11 +26,17 @@ namespace {
 
 enum : int { slot_free, slot_held, slot_armed };
 
-PendingFolder pending_folders[2];
+// The folder replacements of the process: the table of the pending ones,
+// which the exit cleanup and the signal handler read, and the names made
+// without the kernel's random bytes.
+struct FolderReplacements {
+    PendingFolder pending[2];
+    unsigned names_made = 0;
+} replacements;
 
 PendingFolder* hold_slot()
 {
-    for (PendingFolder& slot : pending_folders) {
+    for (PendingFolder& slot : replacements.pending) {
         int expected = slot_free;
         if (slot.state.compare_exchange_strong(expected, slot_held))
             return &slot;
@@ -99,8 +105,8 @@ void make_name(char* name)
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[10] = {};
     if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-        static unsigned count = 0;
-        unsigned x = static_cast<unsigned>(getpid()) * 2654435761u + ++count * 40503u;
+        unsigned x =
+            static_cast<unsigned>(getpid()) * 2654435761u + ++replacements.names_made * 40503u;
         for (unsigned char& r : random) {
             x = x * 1103515245u + 12345u;
             r = static_cast<unsigned char>(x >> 16);
@@ -137,7 +143,7 @@ bool accepted(int parent, const char* name, const FolderCheck& check)
 
 void remove_pending_folders()
 {
-    for (PendingFolder& slot : pending_folders)
+    for (PendingFolder& slot : replacements.pending)
         if (disarm(&slot))
             remove_folder(slot.parent, slot.name);
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "words/word_rules.h"
@@ -59,8 +60,9 @@ template <bool Fold> inline uint64_t word_hash(uint64_t head, const char* word, 
     return word_hash_of<Fold>(head, len > 8 ? load_word_bytes<Fold>(word + len - 8) : 0, word, len);
 }
 
-// Slots of type Slot, which is empty when it is Slot{} (Slot::empty()).
-template <typename Slot> class OpenTable {
+// Slots of type Slot, which is empty when it is Slot{} (Slot::empty()),
+// in memory from Allocator.
+template <typename Slot, typename Allocator = std::allocator<Slot>> class OpenTable {
 public:
     // Room for n slots (a power of two), all empty.
     void reset(size_t n)
@@ -118,7 +120,7 @@ public:
     // again by hash_of(slot).
     template <typename HashOf> void grow(HashOf hash_of, size_t least)
     {
-        std::vector<Slot> old;
+        std::vector<Slot, Allocator> old;
         old.swap(slots_);
         reset(std::max(least, old.size() * 2));
         for (const Slot& s : old)
@@ -147,13 +149,13 @@ public:
 
     void release()
     {
-        std::vector<Slot>().swap(slots_);
+        std::vector<Slot, Allocator>().swap(slots_);
         mask_ = 0;
         used_ = 0;
     }
 
 private:
-    std::vector<Slot> slots_;
+    std::vector<Slot, Allocator> slots_;
     size_t mask_ = 0;
     size_t used_ = 0;
 };

@@ -9,18 +9,8 @@
 
 namespace {
 
-uint64_t load8(const char* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-uint64_t fold(uint64_t a, uint64_t b)
-{
-    unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
+// The vocabulary's table starts at this many slots.
+constexpr size_t least_slots = 1024;
 
 WordEntry* new_entry(const char* word, size_t len)
 {
@@ -32,20 +22,10 @@ WordEntry* new_entry(const char* word, size_t len)
 
 }  // namespace
 
-uint64_t word_hash_rest(uint64_t head, const char* word, size_t len, bool fold_case)
-{
-    auto load = [fold_case](const char* p) { return fold_case ? fold_eight(load8(p)) : load8(p); };
-    uint64_t tail = len > 8 ? load(word + len - 8) : 0;
-    uint64_t h = fold(head ^ 0xA0761D6478BD642Fu, tail ^ len ^ 0xE7037ED1A0B428DBu);
-    for (size_t i = 8; i + 8 < len; i += 8)
-        h = fold(h ^ load(word + i), 0x8EBC6AF09C88C6E3u);
-    return h;
-}
-
 Vocabulary::Vocabulary(bool fold_case)
     : fold_case_(fold_case)
 {
-    grow_slots();
+    slots_.reset(least_slots);
 }
 
 bool Vocabulary::same_word(const WordEntry* e, const char* word, size_t len) const
@@ -55,41 +35,21 @@ bool Vocabulary::same_word(const WordEntry* e, const char* word, size_t len) con
     return fold_case_ ? same_but_case(e->word, word, len) : memcmp(e->word, word, len) == 0;
 }
 
-void Vocabulary::grow_slots()
-{
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{0, nullptr});
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.entry == nullptr)
-            continue;
-        size_t i = s.hash & mask;
-        while (slots_[i].entry != nullptr)
-            i = (i + 1) & mask;
-        slots_[i] = s;
-    }
-}
-
 WordEntry* Vocabulary::word(const char* word, size_t len, uint64_t hash)
 {
-    size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    for (; slots_[i].entry != nullptr; i = (i + 1) & mask)
-        if (slots_[i].hash == hash && same_word(slots_[i].entry, word, len))
-            return slots_[i].entry;
+    Slot& slot = slots_.probe(
+        hash, [&](const Slot& s) { return s.hash == hash && same_word(s.entry, word, len); });
+    if (!slot.empty())
+        return slot.entry;
     WordEntry* entry = new_entry(word, len);
     entries_.push_back(entry);
-    slots_[i] = {hash, entry};
-    if (++used_ * 2 > slots_.size())
-        grow_slots();
+    slots_.fill(slot, {hash, entry}, [](const Slot& s) { return s.hash; }, least_slots);
     return entry;
 }
 
 void Vocabulary::finish()
 {
-    std::vector<Slot>().swap(slots_);
-    used_ = 0;
+    slots_.release();
     // By the first 8 bytes as one number first, so that most comparisons
     // need no memcmp of the words, which lie all over memory.
     struct Keyed {

@@ -56,8 +56,8 @@ public:
     // before the first occurrence.
     void begin_vocabulary(bool fold_case);
     bool collects_vocabulary() const { return vocabulary_.has_value(); }
-    // The entry of the len bytes at word, hash being their word_hash_rest
-    // (the scanner's): found, or added the first time.
+    // The entry of the len bytes at word, hash being their word_hash (the
+    // scanner's): found, or added the first time.
     WordEntry* vocabulary_word(const char* word, size_t len, uint64_t hash)
     {
         return vocabulary_->word(word, len, hash);

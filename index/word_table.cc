@@ -22,11 +22,11 @@ constexpr int shape_first_max = 128;
 void WordTable::build(const std::vector<WordEntry*>& entries, bool fold_case)
 {
     // Built once, then only read, by any number of threads.
-    assert(mask_ == 0 && "a word table is built once");
+    assert(!built_ && "a word table is built once");
+    built_ = true;
     // At most half full, so that a miss ends after a few slots.
     size_t size = std::bit_ceil(entries.size() * 2 + 2);
-    slots_.assign(size, Slot{{0, 0}, 0, nullptr});
-    mask_ = size - 1;
+    slots_.reset(size);
     size_t filter_bits =
         std::bit_ceil(std::max<size_t>(entries.size() * filter_bits_per_word, 4096));
     filter_.assign(filter_bits / 64, 0);
@@ -60,8 +60,5 @@ template <bool Fold> void WordTable::insert(WordEntry* entry)
     size_t bit = filter_index(filter_head<Fold>(head), filter_last<Fold>(word[len - 1]), len);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
     Key key = key_of<Fold>(word, len, fold8<Fold>(head));
-    size_t i = slot_hash<Fold>(key, word, len) & mask_;
-    while (slots_[i].entry != nullptr)
-        i = (i + 1) & mask_;
-    slots_[i] = {key, len, entry};
+    slots_.put(slot_hash<Fold>(key, word, len), {key, len, entry});
 }

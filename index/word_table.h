@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "index/open_table.h"
 #include "index/word_entry.h"
 #include "words/word_rules.h"
 
@@ -85,14 +86,11 @@ private:
         Key key;
         size_t len;  // 0 for an empty slot
         WordEntry* entry;  // null for an empty slot
+
+        bool empty() const { return entry == nullptr; }
     };
 
-    static uint64_t load8(const char* p)
-    {
-        uint64_t v;
-        memcpy(&v, p, 8);
-        return v;
-    }
+    static uint64_t load8(const char* p) { return load_word_bytes<false>(p); }
 
     // The first min(len, 8) bytes and 0 above them: one load and a mask, no
     // branch, as run lengths vary too much to predict.  The load may take
@@ -125,39 +123,15 @@ private:
         return Fold ? static_cast<char>(c | 0x20) : c;
     }
 
-    template <bool Fold> static uint64_t load8_as(const char* p) { return fold8<Fold>(load8(p)); }
-
-    // The high and low halves of the 128-bit product, folded.
-    static uint64_t fold(uint64_t a, uint64_t b)
-    {
-        unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-    }
+    template <bool Fold> static uint64_t load8_as(const char* p) { return load_word_bytes<Fold>(p); }
 
     // The filter's bit for a word, from its head, its last byte and its
-    // length, which words seldom share all of.  The constants have a top
-    // byte that no head or tail has (word characters are ASCII), so that
-    // no word turns a factor to 0.
+    // length, which words seldom share all of (mixed as the hash of a word
+    // mixes its head and tail).
     size_t filter_index(uint64_t head, char last, size_t len) const
     {
         uint64_t tail = static_cast<unsigned char>(last) | uint64_t{len} << 8;
-        return fold(head ^ 0xA0761D6478BD642Fu, tail ^ 0xE7037ED1A0B428DBu) & filter_mask_;
-    }
-
-    // The same for the whole key, whose hash picks the slots.
-    static uint64_t key_hash(Key key, size_t len)
-    {
-        return fold(key.lo ^ 0xA0761D6478BD642Fu, key.hi ^ len ^ 0xE7037ED1A0B428DBu);
-    }
-
-    // For a word longer than inline_max, the key's hash and every 8 bytes
-    // between, so that words that share their first and last 8 bytes spread
-    // over the slots.
-    template <bool Fold> static uint64_t long_hash(uint64_t h, const char* p, size_t len)
-    {
-        for (size_t i = 8; i + 8 < len; i += 8)
-            h = fold(h ^ load8_as<Fold>(p + i), 0x8EBC6AF09C88C6E3u);
-        return h;
+        return fold_product(head ^ hash_head_seed, tail ^ hash_tail_seed) & filter_mask_;
     }
 
     // The bytes that the key leaves out of a word longer than inline_max,
@@ -177,25 +151,23 @@ private:
         return {head, len > 8 ? load8_as<Fold>(word + len - 8) : 0};
     }
 
+    // The word's hash (open_table.h) from its key: its bytes between the
+    // key's are mixed in only for a word longer than inline_max, so that
+    // words that share their first and last 8 bytes spread over the slots.
     template <bool Fold> static uint64_t slot_hash(Key key, const char* word, size_t len)
     {
-        uint64_t hash = key_hash(key, len);
-        return len > inline_max ? long_hash<Fold>(hash, word, len) : hash;
+        return word_hash_of<Fold>(key.lo, key.hi, word, len);
     }
 
     // The lookup of a word that passed the filter.
     template <bool Fold> WordEntry* probe(const char* word, size_t len, uint64_t head) const
     {
-        Key key = key_of<Fold>(word, len, head);
-        for (size_t i = slot_hash<Fold>(key, word, len) & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.len == len && s.key.lo == key.lo && s.key.hi == key.hi) {
-                if (len <= inline_max || middle_equal<Fold>(s.entry->word, word, len))
-                    return s.entry;
-            } else if (s.entry == nullptr) {
-                return nullptr;
-            }
-        }
+        const Key key = key_of<Fold>(word, len, head);
+        const Slot* s = slots_.find(slot_hash<Fold>(key, word, len), [&](const Slot& s) {
+            return s.len == len && s.key.lo == key.lo && s.key.hi == key.hi &&
+                (len <= inline_max || middle_equal<Fold>(s.entry->word, word, len));
+        });
+        return s != nullptr ? s->entry : nullptr;
     }
 
     bool filter_has(size_t i) const { return filter_[i / 64] >> (i % 64) & 1; }
@@ -220,7 +192,12 @@ private:
     // goes either way.
     uint64_t shapes_[256] = {};
     bool shape_first_ = false;
-    std::vector<Slot> slots_ = std::vector<Slot>(1);
-    size_t mask_ = 0;
+    // One empty slot until the table is built.
+    OpenTable<Slot> slots_ = [] {
+        OpenTable<Slot> one;
+        one.reset(1);
+        return one;
+    }();
+    bool built_ = false;
     bool fold_ = false;
 };

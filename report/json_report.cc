@@ -7,7 +7,7 @@
 // W, NAME and T are what json_text.h makes of their bytes.  Like the
 // reference lines, the place records are written by hand into the
 // writer's buffer: a file's part of them (from ,"file" to "line":) is
-// made once, in the printer's prefixes, and a word's head once per piece.
+// made once, in the printer's prefixes, and a word's head once per span.
 
 #include <algorithm>
 #include <charconv>
@@ -63,18 +63,18 @@ template <typename F> void write_record(TextWriter& w, size_t room, F fill)
     w.write_raw(record);
 }
 
-// The JSON value of a text too long for the writer's buffer, a piece at
-// a time, so that no copy of it is made: pieces of whole characters when
+// The JSON value of a text too long for the writer's buffer, a slice at
+// a time, so that no copy of it is made: slices of whole characters when
 // it is UTF-8, of whole groups of three bytes for its base64.
-void write_json_value_in_pieces(TextWriter& w, std::string_view bytes)
+void write_json_value_in_slices(TextWriter& w, std::string_view bytes)
 {
-    // Of the text's bytes, what a piece's form (six bytes for one) leaves
+    // Of the text's bytes, what a slice's form (six bytes for one) leaves
     // room for in the buffer.
-    const size_t piece = std::max<size_t>(w.buffer_size() / 8 / 3 * 3, 12);
+    const size_t slice = std::max<size_t>(w.buffer_size() / 8 / 3 * 3, 12);
     const bool utf8 = is_utf8(bytes);
     w.write_raw(utf8 ? "\"" : "{\"bytes\":\"");
     while (!bytes.empty()) {
-        size_t n = std::min(piece, bytes.size());
+        size_t n = std::min(slice, bytes.size());
         // A character is not cut: back to where one begins.
         while (utf8 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
             n--;
@@ -193,14 +193,14 @@ void ReportPrinter::print_place_records(TextWriter& w, const WordEntry* entry, W
             });
             return;
         }
-        // A long line: its text goes in pieces.
+        // A long line: its text goes in slices.
         write_record(w, place_bytes, [&](char* at) { return put(put_place(at), text_key); });
-        write_json_value_in_pieces(w, shown);
+        write_json_value_in_slices(w, shown);
         write_record(w, place_bytes, put_end);
     });
 }
 
-void ReportPrinter::print_json_piece(TextWriter& w, const WordEntry* entry, bool head,
+void ReportPrinter::print_json_span(TextWriter& w, const WordEntry* entry, bool head,
     const RefBlock* first, const RefBlock* end) const
 {
     if (json_leaves_out(entry))

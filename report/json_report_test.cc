@@ -243,7 +243,7 @@ TEST_F(JsonReport, DefinitionsAreCountedAndMarked)
             both_2 + defined + defined_1);
 }
 
-// A line far longer than the writer's buffer is written in pieces, which
+// A line far longer than the writer's buffer is written in slices, which
 // cut no character and no group of base64: the record is the one a large
 // buffer takes whole.
 TEST_F(JsonReport, ALongLineIsItsRecordInPieces)

@@ -30,7 +30,7 @@ char* put_json_value(char* p, std::string_view bytes);
 // Puts the escaped form of bytes at p (six bytes for each at most) and
 // returns its end: the inside of a JSON string, without its quotes.  For
 // bytes that is_utf8 and that end where a character ends, so that a long
-// text can be put a piece at a time.
+// text can be put a slice at a time.
 char* put_escaped_utf8(char* p, std::string_view bytes);
 
 // The same, appended to a string.

@@ -17,7 +17,7 @@
 
 class TextWriter;
 class WordIndex;
-struct ReportPiece;
+struct EntrySpan;
 
 // What the report looks like, chosen once from the options.
 struct ReportStyle {
@@ -111,18 +111,18 @@ public:
     void print_words(TextWriter& w, const WordList& words) const;
 
 private:
-    void print_piece(TextWriter& w, const ReportPiece& piece) const;
+    void print_span(TextWriter& w, const EntrySpan& span) const;
     bool print_in_parts(TextWriter& w, unsigned workers) const;
     // The longest file prefix of the reference lines.
     size_t longest_prefix() const;
-    void print_grouped(TextWriter& w, const ReportPiece& piece) const;
-    void print_pairs(TextWriter& w, const ReportPiece& piece) const;
-    void print_flat(TextWriter& w, const ReportPiece& piece) const;
-    void print_editor_lines(TextWriter& w, const ReportPiece& piece) const;
+    void print_grouped(TextWriter& w, const EntrySpan& span) const;
+    void print_pairs(TextWriter& w, const EntrySpan& span) const;
+    void print_flat(TextWriter& w, const EntrySpan& span) const;
+    void print_editor_lines(TextWriter& w, const EntrySpan& span) const;
     void print_counts(TextWriter& w, const WordEntry* entry) const;
     // The records of entry's places in its blocks from first to end, after
     // its word record when head is set.
-    void print_json_piece(TextWriter& w, const WordEntry* entry, bool head,
+    void print_json_span(TextWriter& w, const WordEntry* entry, bool head,
         const RefBlock* first, const RefBlock* end) const;
     template <typename Walk>
     void print_place_records(TextWriter& w, const WordEntry* entry, Walk walk) const;

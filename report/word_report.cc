@@ -26,7 +26,7 @@
 
 // A part of the report: the lines of the references in a run of one
 // entry's blocks, after the entry's own line when head is set.
-struct ReportPiece {
+struct EntrySpan {
     const WordEntry* entry;
     const RefBlock* first;
     const RefBlock* end;
@@ -163,11 +163,11 @@ std::string_view text_of(const LineText* t)
     return t == nullptr ? std::string_view() : std::string_view(t->bytes, t->size);
 }
 
-// A run of pieces formatted as one part, and the most bytes it gives.  A
+// A run of spans formatted as one part, and the most bytes it gives.  A
 // direct part is one too large to hold: the writing thread formats it
 // straight into the report.
-struct Chunk {
-    std::vector<ReportPiece> pieces;
+struct Part {
+    std::vector<EntrySpan> spans;
     size_t bytes = 0;
     bool direct = false;
 };
@@ -209,50 +209,50 @@ size_t block_bytes(const WordIndex& index, const WordEntry* entry, const RefBloc
 // The report of index cut into parts of about part_bytes each, in report
 // order; a large entry is cut between its blocks, and a block larger than
 // part_bytes_at_most is a direct part of its own.
-std::vector<Chunk> report_chunks(const WordIndex& index, size_t part_bytes,
+std::vector<Part> cut_into_parts(const WordIndex& index, size_t part_bytes,
     size_t part_bytes_at_most, LineRooms rooms, bool keep_lines)
 {
-    std::vector<Chunk> chunks(1);
-    auto close_chunk = [&] {
-        if (!chunks.back().pieces.empty())
-            chunks.emplace_back();
+    std::vector<Part> parts(1);
+    auto close_part = [&] {
+        if (!parts.back().spans.empty())
+            parts.emplace_back();
     };
     index.for_each_entry([&](const WordEntry* e) {
-        ReportPiece piece{e, e->first_block, e->first_block, true};
+        EntrySpan span{e, e->first_block, e->first_block, true};
         size_t bytes = rooms.head(e);
         for (const RefBlock* b = e->first_block; b != nullptr; b = b->next) {
             size_t in_block = block_bytes(index, e, b, rooms, keep_lines);
             if (in_block > part_bytes_at_most) {
-                // The pieces before it, then the block alone, written directly.
-                if (piece.head || piece.first != b) {
-                    chunks.back().pieces.push_back(piece);
-                    chunks.back().bytes += bytes;
+                // The spans before it, then the block alone, written directly.
+                if (span.head || span.first != b) {
+                    parts.back().spans.push_back(span);
+                    parts.back().bytes += bytes;
                 }
-                close_chunk();
-                chunks.back() = {{{e, b, b->next, false}}, in_block, true};
-                chunks.emplace_back();
-                piece = {e, b->next, b->next, false};
+                close_part();
+                parts.back() = {{{e, b, b->next, false}}, in_block, true};
+                parts.emplace_back();
+                span = {e, b->next, b->next, false};
                 bytes = 0;
                 continue;
             }
-            piece.end = b->next;
+            span.end = b->next;
             bytes += in_block;
-            if (chunks.back().bytes + bytes >= part_bytes) {
-                chunks.back().pieces.push_back(piece);
-                chunks.back().bytes += bytes;
-                close_chunk();
-                piece = {e, b->next, b->next, false};
+            if (parts.back().bytes + bytes >= part_bytes) {
+                parts.back().spans.push_back(span);
+                parts.back().bytes += bytes;
+                close_part();
+                span = {e, b->next, b->next, false};
                 bytes = 0;
             }
         }
-        if (piece.head || piece.first != nullptr) {
-            chunks.back().pieces.push_back(piece);
-            chunks.back().bytes += bytes;
+        if (span.head || span.first != nullptr) {
+            parts.back().spans.push_back(span);
+            parts.back().bytes += bytes;
         }
     });
-    if (chunks.back().pieces.empty())
-        chunks.pop_back();
-    return chunks;
+    if (parts.back().spans.empty())
+        parts.pop_back();
+    return parts;
 }
 
 // The writers of the parts, given back by the writing thread for the next
@@ -332,13 +332,13 @@ size_t part_buffer_bytes(size_t bytes)
 }  // namespace
 
 // Layout 0: a word line, then an indented line per reference.
-void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
+void ReportPrinter::print_grouped(TextWriter& w, const EntrySpan& span) const
 {
-    const WordEntry* entry = piece.entry;
-    if (piece.head)
+    const WordEntry* entry = span.entry;
+    if (span.head)
         print(w, fmt_word, {std::string_view(entry->word, entry->word_len)});
     const LineEnd end(style_.line_end);
-    index_.for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(span.first, span.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -353,11 +353,11 @@ void ReportPrinter::print_grouped(TextWriter& w, const ReportPiece& piece) const
 }
 
 // Layout 2: file and word, once per reference.
-void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
+void ReportPrinter::print_pairs(TextWriter& w, const EntrySpan& span) const
 {
-    std::string_view word(piece.entry->word, piece.entry->word_len);
+    std::string_view word(span.entry->word, span.entry->word_len);
     const LineEnd end(style_.line_end);
-    index_.for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(span.first, span.end,
         [&](uint32_t file, uint64_t, const LineText*, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             write_line(w, prefix.size() + word.size() + 1 + LineEnd::room, [&](char* at) {
@@ -367,11 +367,11 @@ void ReportPrinter::print_pairs(TextWriter& w, const ReportPiece& piece) const
 }
 
 // Layout 1 and every other number: file, line number and word.
-void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
+void ReportPrinter::print_flat(TextWriter& w, const EntrySpan& span) const
 {
-    std::string_view word(piece.entry->word, piece.entry->word_len);
+    std::string_view word(span.entry->word, span.entry->word_len);
     const LineEnd end(style_.line_end);
-    index_.for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(span.first, span.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -390,11 +390,11 @@ void ReportPrinter::print_flat(TextWriter& w, const ReportPiece& piece) const
 
 // -g: file, line number, column and word, with the line's text after them
 // with -m.
-void ReportPrinter::print_editor_lines(TextWriter& w, const ReportPiece& piece) const
+void ReportPrinter::print_editor_lines(TextWriter& w, const EntrySpan& span) const
 {
-    std::string_view word(piece.entry->word, piece.entry->word_len);
+    std::string_view word(span.entry->word, span.entry->word_len);
     const LineEnd end(style_.line_end);
-    index_.for_each_reference_in(piece.first, piece.end,
+    index_.for_each_reference_in(span.first, span.end,
         [&](uint32_t file, uint64_t line, const LineText* text, uint64_t column, bool definition) {
             std::string_view prefix = prefix_of(file);
             std::string_view shown = keep_lines_ ? text_of(text) : std::string_view();
@@ -422,11 +422,11 @@ void ReportPrinter::print_counts(TextWriter& w, const WordEntry* entry) const
         print(w, fmt_count, {word, entry->ref_count, entry->file_count});
 }
 
-void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
+void ReportPrinter::print_span(TextWriter& w, const EntrySpan& span) const
 {
-    const WordEntry* entry = piece.entry;
+    const WordEntry* entry = span.entry;
     if (style_.json) {
-        print_json_piece(w, entry, piece.head, piece.first, piece.end);
+        print_json_span(w, entry, span.head, span.first, span.end);
         return;
     }
     // -l comes before every other choice: its list is the whole report.
@@ -436,38 +436,38 @@ void ReportPrinter::print_piece(TextWriter& w, const ReportPiece& piece) const
         const bool listed = style_.definitions
             ? entry->definition_count != 0 && entry->definition_count == entry->ref_count
             : entry->ref_count == 0;
-        if (piece.head && listed)
+        if (span.head && listed)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
         return;
     }
     if (style_.names_only) {
-        if (piece.head && entry->ref_count != 0)
+        if (span.head && entry->ref_count != 0)
             print(w, fmt_line, {std::string_view(entry->word, entry->word_len)});
         return;
     }
     if (style_.quiet && entry->ref_count == 0)
         return;
     if (style_.counts) {
-        if (piece.head)
+        if (span.head)
             print_counts(w, entry);
         return;
     }
     assert(prefix_at_.size() == style_.files.size() + 1 && "a word-order printer has every prefix");
     if (style_.editor_lines) {
-        print_editor_lines(w, piece);
+        print_editor_lines(w, span);
         return;
     }
     if (style_.layout == 0)
-        print_grouped(w, piece);
+        print_grouped(w, span);
     else if (style_.layout == 2)
-        print_pairs(w, piece);
+        print_pairs(w, span);
     else
-        print_flat(w, piece);
+        print_flat(w, span);
 }
 
 void ReportPrinter::print_entry(TextWriter& w, const WordEntry* entry) const
 {
-    print_piece(w, {entry, entry->first_block, nullptr, true});
+    print_span(w, {entry, entry->first_block, nullptr, true});
 }
 
 void ReportPrinter::print_word_order(TextWriter& w, unsigned workers) const
@@ -491,45 +491,45 @@ size_t ReportPrinter::longest_prefix() const
 // for the cutting is short (one thread does without it).
 bool ReportPrinter::print_in_parts(TextWriter& w, unsigned workers) const
 {
-    std::vector<Chunk> chunks;
-    std::vector<std::unique_ptr<TextWriter>> parts;
+    std::vector<Part> parts;
+    std::vector<std::unique_ptr<TextWriter>> formatted;
     PartWriters writers;
     OrderedTasks tasks;
     size_t bytes = 0;
-    auto print_chunk = [this](TextWriter& to, const Chunk& chunk) {
-        for (const ReportPiece& piece : chunk.pieces)
-            print_piece(to, piece);
+    auto print_part = [this](TextWriter& to, const Part& part) {
+        for (const EntrySpan& span : part.spans)
+            print_span(to, span);
     };
     bool made = unless_out_of_memory([&] {
-        chunks = report_chunks(index_, bytes_per_part, part_bytes_at_most,
+        parts = cut_into_parts(index_, bytes_per_part, part_bytes_at_most,
             {.prefix = longest_prefix(), .json = style_.json}, keep_lines_);
-        for (const Chunk& chunk : chunks)
-            bytes += chunk.bytes;
-        parts.resize(chunks.size());
-        tasks.count = chunks.size();
-        tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, chunks.size()));
+        for (const Part& part : parts)
+            bytes += part.bytes;
+        formatted.resize(parts.size());
+        tasks.count = parts.size();
+        tasks.workers = static_cast<unsigned>(std::min<size_t>(workers, parts.size()));
         tasks.window = 2 * static_cast<size_t>(workers) + 2;
         writers.reserve(tasks.window + workers + 1);
         tasks.bytes_at_most = [&](size_t i) {
-            return chunks[i].direct ? 0 : part_buffer_bytes(chunks[i].bytes);
+            return parts[i].direct ? 0 : part_buffer_bytes(parts[i].bytes);
         };
         tasks.make_producer = [&]() -> produce_fn {
             return [&](size_t i) -> size_t {
-                if (chunks[i].direct)
+                if (parts[i].direct)
                     return 0;
-                parts[i] = writers.take(part_buffer_bytes(chunks[i].bytes), style_.line_end);
-                print_chunk(*parts[i], chunks[i]);
-                return parts[i]->buffer_size();
+                formatted[i] = writers.take(part_buffer_bytes(parts[i].bytes), style_.line_end);
+                print_part(*formatted[i], parts[i]);
+                return formatted[i]->buffer_size();
             };
         };
-        tasks.release = [&](size_t i) { parts[i].reset(); };
+        tasks.release = [&](size_t i) { formatted[i].reset(); };
         tasks.stopped = [&] { writers.clear(); };
         tasks.consume = [&](size_t i) {
-            if (parts[i]) {
-                w.write_raw(parts[i]->bytes());
-                writers.give_back(std::move(parts[i]));
+            if (formatted[i]) {
+                w.write_raw(formatted[i]->bytes());
+                writers.give_back(std::move(formatted[i]));
             } else {
-                print_chunk(w, chunks[i]);
+                print_part(w, parts[i]);
             }
         };
     });

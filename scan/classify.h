@@ -90,7 +90,7 @@ void apply_encoding(const char* text, size_t size, size_t base, size_t blocks,
 
 // Text is classified this many blocks at a time, so that the masks stay in
 // the first-level cache.
-constexpr size_t blocks_per_chunk = 64;
+constexpr size_t blocks_per_stretch = 64;
 
 // Classifies the size bytes at text with classify (and rules: a null one
 // is the default rule) and calls visit(at,
@@ -106,14 +106,14 @@ template <typename F>
 [[gnu::always_inline]] inline uint64_t for_each_block(const char* text, size_t size,
     classify_fn classify, const FirstBytes* first, const WordBytes* rules, F visit)
 {
-    BlockMasks masks[blocks_per_chunk];
+    BlockMasks masks[blocks_per_stretch];
     EncodingState encoding_state;
-    // The last block of the previous chunk, visited once the first block of
+    // The last block of the previous stretch, visited once the first block of
     // the next one is classified.
     BlockMasks held{};
-    uint64_t newlines = 0;  // before the chunk
-    for (size_t base = 0; base < size; base += 64 * blocks_per_chunk) {
-        size_t bytes = size - base < 64 * blocks_per_chunk ? size - base : 64 * blocks_per_chunk;
+    uint64_t newlines = 0;  // before the stretch
+    for (size_t base = 0; base < size; base += 64 * blocks_per_stretch) {
+        size_t bytes = size - base < 64 * blocks_per_stretch ? size - base : 64 * blocks_per_stretch;
         size_t blocks = (bytes + 63) / 64;
         classify(text + base, blocks, masks, first, rules);
         if (rules != nullptr && rules->encoding != TextEncoding::ascii)

@@ -101,21 +101,21 @@ TEST(Classify, RandomTextInEveryForm)
     expect_all_forms_agree(text);
 }
 
-// The chunk loop classifies the last block in place: the word characters
+// The stretch loop classifies the last block in place: the word characters
 // and newlines after the text must not show in its masks or its count, nor
 // in the word mask of the next block that each block is given (0 for the
 // last block).
 TEST(Classify, ChunksEndTheLastBlockWhereTheTextEnds)
 {
     std::mt19937 rng(7);
-    std::string text(3 * 64 * blocks_per_chunk + 100, ' ');
+    std::string text(3 * 64 * blocks_per_stretch + 100, ' ');
     for (char& c : text)
         c = "ab_\n Z9\x80"[rng() % 8];
     std::vector<size_t> sizes = {text.size()};
     for (size_t size = 0; size < 200; size++)
         sizes.push_back(size);
-    for (size_t chunk = 64 * blocks_per_chunk;
-         size_t size : {chunk - 1, chunk, chunk + 1, 2 * chunk + 63})
+    for (size_t stretch = 64 * blocks_per_stretch;
+         size_t size : {stretch - 1, stretch, stretch + 1, 2 * stretch + 63})
         sizes.push_back(size);
     for (const ClassifyForm& form : classify_forms) {
         if (form.fn == nullptr)

@@ -1,4 +1,4 @@
-// The text encodings of the word rules, applied to a chunk's masks after
+// The text encodings of the word rules, applied to a stretch's masks after
 // the classifier made them by the bytes alone (which is the ASCII rule).
 //
 // Shift_JIS: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it are

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/allocation.h"
-#include "index/vocabulary.h"
+#include "index/open_table.h"
 #include "index/word_index.h"
 #include "words/word_rules.h"
 
@@ -31,18 +31,18 @@ public:
     template <bool Fold> uint32_t number_of(const char* word, size_t len)
     {
         uint64_t hash = hash_in_text<Fold>(word, len);
-        if (slots_.empty())
-            grow();
-        size_t mask = slots_.size() - 1;
-        size_t i = hash & mask;
-        for (uint32_t n; (n = slots_[i]) != 0; i = (i + 1) & mask) {
-            const Word& w = words_[n - 1];
-            if (w.hash == hash && w.len == len && same<Fold>(bytes_.data() + w.at, word, len))
-                return n - 1;
-        }
-        return add(word, len, hash, i);
+        if (slots_.capacity() == 0)
+            slots_.reset(least_slots);
+        NumberSlot& slot = slots_.probe(hash, [&](NumberSlot s) {
+            const Word& w = words_[s.number - 1];
+            return w.hash == hash && w.len == len && same<Fold>(bytes_.data() + w.at, word, len);
+        });
+        if (!slot.empty())
+            return slot.number - 1;
+        return add(word, len, hash, slot);
     }
 
+    // The file's distinct words so far.
     size_t size() const { return words_.size(); }
 
     // The entries of the words not resolved yet, from the index's
@@ -82,22 +82,29 @@ private:
         size_t len;
     };
 
+    // A word's number + 1 by its hash; 0 for an empty slot.
+    struct NumberSlot {
+        uint32_t number;
+
+        bool empty() const { return number == 0; }
+    };
+
+    // The table starts at this many slots.
+    static constexpr size_t least_slots = 256;
+
+    // The word's hash (open_table.h), its head read 8 bytes at once.
     template <bool Fold> static uint64_t hash_in_text(const char* word, size_t len)
     {
         static constexpr uint64_t masks[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF,
             0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
-        uint64_t head;
-        memcpy(&head, word, 8);
-        if (Fold)
-            head = fold_eight(head);
-        return word_hash_rest(head & masks[len < 8 ? len : 8], word, len, Fold);
+        const uint64_t head = load_word_bytes<Fold>(word) & masks[len < 8 ? len : 8];
+        return word_hash<Fold>(head, word, len);
     }
     template <bool Fold> static bool same(const char* a, const char* b, size_t len)
     {
         return Fold ? same_but_case(a, b, len) : memcmp(a, b, len) == 0;
     }
-    uint32_t add(const char* word, size_t len, uint64_t hash, size_t slot);
-    void grow();
+    uint32_t add(const char* word, size_t len, uint64_t hash, NumberSlot& slot);
     void clear_slots();
 
     template <typename T> using List = std::vector<T, MergeAllocator<T>>;
@@ -106,6 +113,5 @@ private:
         bytes_;  // the words, one after the other
     List<Word> words_;
     List<WordEntry*> entries_;  // of the words resolved
-    // Word numbers + 1 by hash, 0 for an empty slot; at most half full.
-    List<uint32_t> slots_;
+    OpenTable<NumberSlot, MergeAllocator<NumberSlot>> slots_;
 };

@@ -268,7 +268,7 @@ void FileScanner::scan_runs(const char* text, size_t size, const OccurrenceSink&
 TextReader::Result FileScanner::scan_next(const OccurrenceSink& sink)
 {
     TextLine piece;
-    TextReader::Result result = reader_.next_block(piece);
+    TextReader::Result result = reader_.next_piece(piece);
     if (result == TextReader::END && file_definitions_ != nullptr)
         file_definitions_->end_scan(lines_);
     if (result != TextReader::LINE)

@@ -103,7 +103,7 @@ TEST_F(ScannerTest, FindsWhatALineByLineReadingFinds)
 
 // A run's end is found in its 64-byte block or the next, and past that by
 // a walk over its bytes: runs of lengths around 64 and 128 bytes, at every
-// place in a block and across the text's classified chunks, as search
+// place in a block and across the text's classified stretches, as search
 // words and as runs one byte longer or shorter than one, in the middle of
 // the text and at its end.
 TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
@@ -122,7 +122,7 @@ TEST_F(ScannerTest, FindsRunsOfEveryLengthAcrossBlocks)
     for (size_t len : word_lengths) {
         for (size_t other : {len - 1, len + 1}) {
             for (size_t at = 0; at < 128; at++) {
-                size_t pad = at < 64 ? at : 64 * blocks_per_chunk - 128 + at;
+                size_t pad = at < 64 ? at : 64 * blocks_per_stretch - 128 + at;
                 std::string bytes = std::string(pad, ' ') + run(len) + "\n" + run(other) + " " +
                     std::string(at, '.') + run(len) + " x" + run(len);
                 ScanResult want = reference_scan(bytes, in_index, false);
@@ -340,7 +340,7 @@ ScanResult reference_sjis_scan(
 }
 
 // -eSJIS: a lead byte before a letter, at every place around the 64-byte
-// blocks and the classified chunks, before a newline, a CR and the end of
+// blocks and the classified stretches, before a newline, a CR and the end of
 // the text, and after another lead byte (which makes it a second byte),
 // in every form and read buffer size; then random text of lead bytes,
 // letters and separators.

@@ -86,7 +86,7 @@ struct EntryAt {
 // A run of one word's places on an entry page: from place first (its
 // number among the word's places) to place end.  head: the entry's
 // start; more: it goes on on the next page.
-struct EntryPiece {
+struct EntrySpan {
     uint32_t word;
     uint64_t first;
     uint64_t end;
@@ -229,13 +229,13 @@ private:
     void file_page(std::string& to, uint32_t file, uint32_t part) const;
     void file_line(std::string& to, std::string_view text, const Place* first, const Place* end) const;
     void entry_page(std::string& to, uint32_t number) const;
-    void entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, uint32_t id) const;
+    void entry_span(std::string& to, const EntrySpan& span, uint32_t page, uint32_t id) const;
 
     const SiteStyle& style_;
     std::vector<const WordEntry*> words_;  // in word order
     std::vector<EntryAt> entry_at_;  // by word
     std::vector<FilePlan> files_;  // by file index
-    std::vector<std::vector<EntryPiece>> entry_pages_;
+    std::vector<std::vector<EntrySpan>> entry_pages_;
     // The word list's pages by their first word, and the end; empty when
     // the index holds the list.
     std::vector<uint32_t> list_starts_;
@@ -450,7 +450,7 @@ void Site::plan_entries()
             next_page();
         entry_at_[w] = {static_cast<uint32_t>(entry_pages_.size() - 1),
             static_cast<uint32_t>(entry_pages_.back().size())};
-        EntryPiece piece{w, 0, 0, true, false};
+        EntrySpan span{w, 0, 0, true, false};
         bytes += head;
         uint32_t last_file = UINT32_MAX;
         uint64_t n = 0;
@@ -459,19 +459,19 @@ void Site::plan_entries()
             if (file != last_file)
                 here += 40 + 2 * style_.files[file]->name_len;
             last_file = file;
-            if (bytes + here > style_.page_bytes && n > piece.first) {
-                piece.end = n;
-                piece.more = true;
-                entry_pages_.back().push_back(piece);
+            if (bytes + here > style_.page_bytes && n > span.first) {
+                span.end = n;
+                span.more = true;
+                entry_pages_.back().push_back(span);
                 next_page();
-                piece = {w, n, n, false, false};
+                span = {w, n, n, false, false};
                 bytes = head + 40 + 2 * style_.files[file]->name_len;
             }
             bytes += here;
             n++;
         });
-        piece.end = n;
-        entry_pages_.back().push_back(piece);
+        span.end = n;
+        entry_pages_.back().push_back(span);
     }
 }
 
@@ -745,22 +745,22 @@ void Site::file_page(std::string& to, uint32_t file, uint32_t part) const
     to += "</body></html>\n";
 }
 
-// A piece of a word's entry: its places by file, each a link to its
+// A span of a word's entry: its places by file, each a link to its
 // line with what the entry shows of the line.
-void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, uint32_t id) const
+void Site::entry_span(std::string& to, const EntrySpan& span, uint32_t page, uint32_t id) const
 {
-    const WordEntry* entry = words_[piece.word];
+    const WordEntry* entry = words_[span.word];
     to += "<section id=";
     append_number(to, id);
     to += "><h2>";
-    word_text(to, piece.word);
-    if (!piece.head) {
+    word_text(to, span.word);
+    if (!span.head) {
         to += " <a href=";
-        entry_href(to, piece.word);
+        entry_href(to, span.word);
         to += " class=back>(continued)</a>";
     }
     to += "</h2>\n";
-    if (piece.head) {
+    if (span.head) {
         to += "<p class=n>";
         append_number(to, entry->ref_count);
         to += entry->ref_count == 1 ? " place in " : " places in ";
@@ -785,12 +785,12 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
     bool in_definitions = false;
     for_each_place_listed(style_.index, entry, [&](uint32_t file, uint64_t line, uint64_t column, bool definition) {
         const uint64_t place = n++;
-        if (place < piece.first || place >= piece.end)
+        if (place < span.first || place >= span.end)
             return;
         const bool with_text = place < places_with_text;
         if (file != last_file || definition != in_definitions) {
             close();
-            if (definition != in_definitions || place == piece.first)
+            if (definition != in_definitions || place == span.first)
                 to += definition ? "<p class=kind>definitions\n"
                     : entry->definition_count != 0 ? "<p class=kind>uses\n" : "";
             in_definitions = definition;
@@ -824,7 +824,7 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
         to += '\n';
     });
     close();
-    if (piece.more) {
+    if (span.more) {
         to += "<p class=more><a href=";
         to += page_name(PageKind::entries, page + 1);
         to += "#0>more places</a>\n";
@@ -834,16 +834,16 @@ void Site::entry_piece(std::string& to, const EntryPiece& piece, uint32_t page, 
 
 void Site::entry_page(std::string& to, uint32_t number) const
 {
-    const std::vector<EntryPiece>& pieces = entry_pages_[number];
+    const std::vector<EntrySpan>& spans = entry_pages_[number];
     std::string title = "words";
-    if (!pieces.empty()) {
+    if (!spans.empty()) {
         title += ' ';
-        word_text(title, pieces.front().word);
+        word_text(title, spans.front().word);
     }
     head(to, title, false);
     to += "<nav><a href=index.html>index</a></nav>\n";
-    for (uint32_t i = 0; i < pieces.size(); i++)
-        entry_piece(to, pieces[i], number, i);
+    for (uint32_t i = 0; i < spans.size(); i++)
+        entry_span(to, spans[i], number, i);
     to += "</body></html>\n";
 }
 

@@ -6,9 +6,12 @@
 
 namespace {
 
-// Set by the main thread while it reads the command line; read by any.
-std::atomic<MessageForm> form{MessageForm::shift_jis};
-bool named_by_environment = false;
+// The message form of the process: set by the main thread while it reads
+// the environment and the command line; read by any.
+struct MessageSetting {
+    std::atomic<MessageForm> form{MessageForm::shift_jis};
+    bool named_by_environment = false;  // KOVRA_MESSAGES: the locale is not followed
+} setting;
 
 // The value in lower case, without hyphens and underscores.
 std::string folded(std::string_view value)
@@ -33,7 +36,7 @@ bool is_japanese_locale(std::string_view name)
 
 const char* text_bytes(const Message& message)
 {
-    switch (form.load(std::memory_order_relaxed)) {
+    switch (setting.form.load(std::memory_order_relaxed)) {
     case MessageForm::utf8:
         return message.utf8;
     case MessageForm::english:
@@ -46,7 +49,7 @@ const char* text_bytes(const Message& message)
 
 void set_message_form(MessageForm chosen)
 {
-    form.store(chosen, std::memory_order_relaxed);
+    setting.form.store(chosen, std::memory_order_relaxed);
 }
 
 std::optional<MessageForm> message_form_named(std::string_view value)
@@ -80,13 +83,13 @@ bool read_message_setting()
     if (!named)
         return false;
     set_message_form(*named);
-    named_by_environment = true;
+    setting.named_by_environment = true;
     return true;
 }
 
 void follow_the_locale()
 {
-    if (!named_by_environment)
+    if (!setting.named_by_environment)
         set_message_form(message_form_of_locale());
 }
 

@@ -15,9 +15,9 @@ TextWriter& std_err();
 // -u) is erased first.
 TextWriter& message_out();
 
-// What erases that line, set while it is shown; null when none is.
-// Called on the thread that writes messages.
-void set_terminal_line_eraser(void (*erase)());
+// What erases that line, erase(context), set while it is shown; null when
+// none is.  Called on the thread that writes messages.
+void set_terminal_line_eraser(void (*erase)(void* context), void* context);
 
 // -u: from now on LF line ends on both streams, and messages on standard
 // error, flushed after every line.

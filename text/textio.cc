@@ -79,14 +79,14 @@ void TextReader::reset(int fd)
         resize(initial_);
 }
 
-TextReader::Result TextReader::next_block(TextLine& block)
+TextReader::Result TextReader::next_piece(TextLine& piece)
 {
     for (;;) {
         if (searched_ < end_) {
             auto* nl = static_cast<char*>(memrchr(buf_ + searched_, '\n', end_ - searched_));
             if (nl != nullptr) {
                 size_t stop = nl + 1 - buf_;
-                block = {buf_ + begin_, stop - begin_, true};
+                piece = {buf_ + begin_, stop - begin_, true};
                 begin_ = searched_ = stop;
                 return LINE;
             }
@@ -95,7 +95,7 @@ TextReader::Result TextReader::next_block(TextLine& block)
         if (at_end_) {
             if (begin_ == end_)
                 return END;
-            block = {buf_ + begin_, end_ - begin_, false};
+            piece = {buf_ + begin_, end_ - begin_, false};
             begin_ = searched_ = end_;
             return LINE;
         }

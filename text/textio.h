@@ -31,7 +31,7 @@ struct TextLine {
     size_t size = 0;  // bytes before the newline (DOS text: CR bytes removed)
     bool has_newline = false;  // false for a last line cut by end or Ctrl-Z
 };
-// next_block gives a TextLine too: size counts its bytes, newlines included,
+// next_piece gives a TextLine too: size counts its bytes, newlines included,
 // and has_newline tells whether the last one ends in "\n".
 
 class TextReader {
@@ -69,7 +69,7 @@ public:
     // but for the last line of the text when that has none.  The piece
     // stays valid until the next call.  ERROR means a read failed; the line
     // being read then is dropped.
-    Result next_block(TextLine& block);
+    Result next_piece(TextLine& piece);
 
     // The bytes read from the descriptor since it was given.
     uint64_t bytes_read() const { return bytes_read_; }

@@ -82,14 +82,14 @@ TEST(TextReader, DropsCarriageReturnsAndStopsAtCtrlZ)
     }
 }
 
-// The pieces of next_block, each marked "|" after it.
+// The pieces of next_piece, each marked "|" after it.
 std::string read_blocks(const std::string& bytes, size_t buffer_size, TextMode mode)
 {
     TextReader in(file_holding(bytes), buffer_size, mode);
     std::string seen;
     TextLine block;
     TextReader::Result r;
-    while ((r = in.next_block(block)) == TextReader::LINE)
+    while ((r = in.next_piece(block)) == TextReader::LINE)
         seen += std::string(block.data, block.size) + "|";
     EXPECT_EQ(r, TextReader::END);
     return seen;
@@ -164,7 +164,7 @@ TEST(TextReader, ALineLongerThanTheLimitIsTooLong)
     EXPECT_EQ(lines.next_line(line), TextReader::LINE);
     EXPECT_EQ(lines.next_line(line), TextReader::TOO_LONG);
     TextReader blocks(file_holding(std::string(200, 'x')), buffer.data(), 128);
-    EXPECT_EQ(blocks.next_block(line), TextReader::TOO_LONG);
+    EXPECT_EQ(blocks.next_piece(line), TextReader::TOO_LONG);
 }
 
 // Over the caller's buffer the reader reads what fits, gives TOO_LONG for a
@@ -180,9 +180,9 @@ TEST(TextReader, OverTheCallersBufferItNeverGrows)
     EXPECT_EQ(line.data, buffer.data());
     EXPECT_EQ(std::string(line.data, line.size), std::string(100, 'b'));
     in.reset(file_holding("short\n" + std::string(200, 'x') + "\n"));
-    ASSERT_EQ(in.next_block(line), TextReader::LINE);
+    ASSERT_EQ(in.next_piece(line), TextReader::LINE);
     EXPECT_EQ(std::string(line.data, line.size), "short\n");
-    EXPECT_EQ(in.next_block(line), TextReader::TOO_LONG);
+    EXPECT_EQ(in.next_piece(line), TextReader::TOO_LONG);
     EXPECT_EQ(std::string(buffer.end() - 16, buffer.end()), std::string(16, '#'));
 }
 

@@ -87,7 +87,8 @@ def variables(text):
                 elif is_function(h):
                     after = ''
                 elif re.match(r'^(?:template\s*<.*>\s*)?(struct|class|union|enum)\b', h):
-                    kind = 'class'
+                    # A type's body; variables may follow it: `struct S {...} s;`.
+                    kind, after = 'class', 'TYPE ' + h + '\x00'
                 elif h and not NOT_VARIABLE.match(h) and not h.startswith('BODY') and is_mutable(h):
                     record(h)  # a variable with a braced initializer
             elif top['kind'] == 'class':
@@ -109,8 +110,16 @@ def variables(text):
                 stack[-1]['head'] = '' if closed['kind'] == 'ns' else closed_after(closed)
         elif ch == ';':
             h = top['head'].strip()
-            if h.startswith('BODY'):
-                pass  # the end of `int x[] = {...};` or `struct S {...};`
+            if h.startswith('TYPE '):
+                # After a type's body: the variables declared with it, if any.
+                type_head, declared = h[len('TYPE '):].split('\x00', 1)
+                declared = declared.strip()
+                if (declared and top['kind'] != 'class' and not type_head.startswith('enum')
+                        and (top['kind'] == 'ns' or STATIC.match(type_head))
+                        and is_mutable(type_head + ' ' + declared)):
+                    record(type_head + ' {...} ' + declared)
+            elif h.startswith('BODY'):
+                pass  # the end of `int x[] = {...};`
             elif top['kind'] == 'ns':
                 if h and not NOT_VARIABLE.match(h) and not is_function(h) and is_mutable(h):
                     record(h)

@@ -82,7 +82,6 @@ public:
     // What the list says of path, relative to the work tree's top (no
     // trailing "/"), a folder's when is_folder.
     Decision decide(std::string_view path, bool is_folder) const;
-    bool empty() const { return patterns_.empty(); }
 
 private:
     struct Pattern {

@@ -78,7 +78,3 @@ bool is_xid_continue(uint32_t cp)
     return in_ranges(xid_continue_ranges, cp);
 }
 
-const char* xid_version()
-{
-    return xid_unicode_version;
-}

@@ -16,5 +16,3 @@ size_t utf8_sequence(const char* p, size_t avail, uint32_t& cp);
 bool is_xid_start(uint32_t cp);
 bool is_xid_continue(uint32_t cp);
 
-// The Unicode version of the tables.
-const char* xid_version();

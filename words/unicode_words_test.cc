@@ -122,7 +122,6 @@ TEST(XidProperties, KnownCharacters)
         EXPECT_EQ(is_xid_start(c.cp), c.start) << std::hex << c.cp;
         EXPECT_EQ(is_xid_continue(c.cp), c.go_on) << std::hex << c.cp;
     }
-    EXPECT_NE(std::string(xid_version()), "");
 }
 
 }  // namespace
