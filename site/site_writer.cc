@@ -775,11 +775,14 @@ void Site::entry_span(std::string& to, const EntrySpan& span, uint32_t page, uin
     }
     uint32_t last_file = UINT32_MAX;
     uint64_t n = 0;
-    // The places with text in a <pre>, a line each; the rest in a <p>.
+    // The places with text in a <pre>, a line each; the rest in a <p>,
+    // whose end tag the next heading, list or the section's end implies.
     const char* open = nullptr;
     auto close = [&] {
-        if (open != nullptr)
-            to += open[1] == 'p' ? "</pre>\n" : "</p>\n";
+        if (open != nullptr && open[1] == 'p')
+            to += "</pre>\n";
+        else if (open != nullptr)
+            to += '\n';
         open = nullptr;
     };
     bool in_definitions = false;
@@ -799,7 +802,7 @@ void Site::entry_span(std::string& to, const EntrySpan& span, uint32_t page, uin
             to += "</h3>";
             last_file = file;
         }
-        const char* wanted = with_text ? "<pre>\n" : "<p class=lines>";
+        const char* wanted = with_text ? "<pre>\n" : "<p>";
         if (open != wanted) {
             close();
             to += wanted;

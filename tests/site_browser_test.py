@@ -118,7 +118,7 @@ def browse_a_word(driver, folder):
     if entry is None:
         return
     check(entry.find_element(By.TAG_NAME, "h2").text == "helper", "the entry is the word's")
-    places = entry.find_elements(By.CSS_SELECTOR, "pre a, p.lines a")
+    places = entry.find_elements(By.CSS_SELECTOR, "a[href^='f']")
     check(len(places) == 3, "the entry holds the word's places and no other: %d" % len(places))
     # A place in src/lib/util.c, line 3.
     place = next(a for a in places if a.text == "3")
