@@ -462,9 +462,15 @@ void write_report(const RunPlan& plan, const FileTable& file_table, const WordIn
     }
 }
 
-}  // namespace
+// What a run starts from before its command line is read: the failure
+// handlers, the environment (the message form, the thread count) and the
+// config file; a bad value of the environment ends the run.
+struct StartUp {
+    unsigned threads;  // the main one and the scanning ones
+    ConfigRead config;
+};
 
-int kovra_main(int argc, char** argv)
+StartUp start_up()
 {
     // A write past the file-size limit then fails with EFBIG and is
     // reported like any failed write, instead of killing the run; set
@@ -482,7 +488,7 @@ int kovra_main(int argc, char** argv)
     // Scanning threads besides the main one: KOVRA_THREADS - 1, or a
     // number that suits the processors this process may run on.
     const unsigned threads = thread_count_from_environment();
-    const ConfigRead config = read_config_file();
+    ConfigRead config = read_config_file();
     if (config.file && holds_unix_conventions(*config.file)) {
         RunOptions early;
         parse_option(early, "-u");
@@ -497,18 +503,21 @@ int kovra_main(int argc, char** argv)
     }
     // Progress lines show as they happen on a terminal.
     std_out().set_line_flush(isatty(STDOUT_FILENO));
-    WordIndex index;
-    // A response file and the config file are inputs of the run too: no
-    // report goes over them.
-    RoutedNames routed = route_arguments(config, argc, argv, index);
-    const RunOptions& run = routed.options;
-    FileTable& file_table = routed.files;
-    const RunPlan plan = plan_of(run, threads - 1);
+    return {threads, std::move(config)};
+}
+
+// What the command line cannot run ends it here: the usage for an empty
+// one, the message for no file; with -u the warnings of what would give a
+// puzzling answer.
+void check_command_line(
+    int argc, const RunPlan& plan, const RoutedNames& routed, const WordIndex& index)
+{
+    const RunOptions& run = plan.options;
     // An empty command line asks for the usage; after a -u of the config
     // file, as the usage error it is.
     if (argc < 2)
         show_usage(plan.conventions.unix ? failure_status() : 0);
-    if (file_table.empty()) {
+    if (routed.files.empty()) {
         message(msg_no_file);
         if (plan.conventions.explains)
             hint_files_among_words(routed, run.walk);
@@ -518,6 +527,21 @@ int kovra_main(int argc, char** argv)
         warn_words_never_found(index, plan.rules);
         hint_values_after_blanks(routed.arguments, plan.rules);
     }
+}
+
+}  // namespace
+
+int kovra_main(int argc, char** argv)
+{
+    const StartUp start = start_up();
+    WordIndex index;
+    // A response file and the config file are inputs of the run too: no
+    // report goes over them.
+    RoutedNames routed = route_arguments(start.config, argc, argv, index);
+    const RunOptions& run = routed.options;
+    FileTable& file_table = routed.files;
+    const RunPlan plan = plan_of(run, start.threads - 1);
+    check_command_line(argc, plan, routed, index);
     if (plan.conventions.named_failure_goes_on) {
         for (FileEntry* f : file_table)
             f->failure_goes_on = true;

@@ -138,19 +138,18 @@ def make_rich_tags(path):
     like options, "--" and response files."""
     quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
     examples = os.path.join(SOURCE, "examples")
-    if True:
-        tagged = os.path.join(path, ".tagged")
-        os.makedirs(tagged)
-        shutil.copy(os.path.join(SOURCE, "README.md"), tagged)
-        for name in ("hello.c", "util.c"):
-            shutil.copy(os.path.join(examples, name), tagged)
-        with open(os.path.join(tagged, "odd.md"), "w") as f:
-            f.write("# --\n\ntext\n\n## -x3 and @list\n\n## ; not a comment\n")
-        with open(os.path.join(tagged, "new.diff"), "w") as f:
-            f.write("diff --git a/new.c b/new.c\n--- /dev/null\n+++ b/new.c\n"
-                    "@@ -0,0 +1,2 @@\n+int main(void)\n+{ return 0; }\n")
-        subprocess.run(["ctags", "-R", "-f", os.path.join(path, "tags"), "."], cwd=tagged,
-                       check=True, **quiet)
+    tagged = os.path.join(path, ".tagged")
+    os.makedirs(tagged)
+    shutil.copy(os.path.join(SOURCE, "README.md"), tagged)
+    for name in ("hello.c", "util.c"):
+        shutil.copy(os.path.join(examples, name), tagged)
+    with open(os.path.join(tagged, "odd.md"), "w") as f:
+        f.write("# --\n\ntext\n\n## -x3 and @list\n\n## ; not a comment\n")
+    with open(os.path.join(tagged, "new.diff"), "w") as f:
+        f.write("diff --git a/new.c b/new.c\n--- /dev/null\n+++ b/new.c\n"
+                "@@ -0,0 +1,2 @@\n+int main(void)\n+{ return 0; }\n")
+    subprocess.run(["ctags", "-R", "-f", os.path.join(path, "tags"), "."], cwd=tagged,
+                   check=True, **quiet)
 
 
 def environment(path, bin_dir):
