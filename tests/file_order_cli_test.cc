@@ -118,6 +118,9 @@ TEST(ReportFiles, RefusesToReplaceAnInputOrAnotherReport)
 // those written before it stay.
 TEST(ReportFiles, AReportThatCannotBeCreatedStopsTheRun)
 {
+    // Root creates files whatever the folder's mode says.
+    TestUser user;
+    RUN_AS_TEST_USER(user.user, user.group);
     // Each thread count in a folder of its own: the harness's copy for a
     // second run would not keep the folders' modes.
     for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
@@ -132,9 +135,8 @@ TEST(ReportFiles, AReportThatCannotBeCreatedStopsTheRun)
         ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
         RunSetup setup;
         setup.environment = {threads};
-        // Root creates files whatever the folder's mode says.
-        if (geteuid() == 0)
-            setup.user = 65534;
+        setup.user = user.user;
+        setup.group = user.group;
         RunResult r = dir.run({"-x4", "-v-", "main", "--", "w/a.c", "ro/tail.c", "w/b.c"}, setup);
         EXPECT_BYTES(r.out, dos("ファイル ro/tail.___ をオープンできません\n"));
         EXPECT_EQ(r.status, 1);

@@ -33,14 +33,6 @@ std::string usage_english_for_tests()
 // The locale of a run that should not depend on the test's own.
 const std::vector<std::string> c_locale = {"LC_ALL=", "LC_MESSAGES=", "LANG=C"};
 
-// The run as a user whose permissions count: root reads whatever they say.
-std::optional<uid_t> unprivileged_user()
-{
-    if (geteuid() == 0)
-        return 65534;
-    return std::nullopt;
-}
-
 // A tree with a folder that cannot be opened and a file that cannot be
 // opened, beside files that hold main.
 void make_locked_tree(const Scratch& dir)
@@ -54,18 +46,18 @@ void make_locked_tree(const Scratch& dir)
     ASSERT_EQ(chmod(dir.file("t/secret.c").c_str(), 0), 0);
 }
 
-// Runs each case as a user whose permissions count, in a fresh locked
-// tree, at one thread and at four.
-void run_locked_cases(const std::vector<CliCase>& cases)
+// Runs each case as the test user (test_user()), in a fresh locked tree,
+// at one thread and at four.
+void run_locked_cases(const std::vector<CliCase>& cases, const TestUser& user)
 {
-    const std::optional<uid_t> user = unprivileged_user();
     for (const CliCase& c : cases) {
         for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
             SCOPED_TRACE(c.name + " with " + threads);
             Scratch dir;
             make_locked_tree(dir);
             RunSetup setup;
-            setup.user = user;
+            setup.user = user.user;
+            setup.group = user.group;
             setup.environment = c.environment;
             setup.environment.push_back(threads);
             RunResult r = dir.run(c.args, setup);
@@ -160,6 +152,8 @@ TEST(UnixStatus, OneMissingFileStillGivesTheReportFile)
 // goes on; under -u its status is 2 though words were found.
 TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
 {
+    TestUser user;
+    RUN_AS_TEST_USER(user.user, user.group);
     run_locked_cases({
         {"without -u", {"-v-", "-x1", "-r", "main", "--", "t"},
             dos("ファイル t/locked をオープンできません\n"
@@ -175,7 +169,7 @@ TEST(UnixStatus, AFailureTheRunWentOnAfterIs2)
         {"with -u and no word found: the failure wins, 2 and not 1",
             {"-u", "-x1", "-r", "nothing", "--", "t"}, "", 2, {}, c_locale,
             "kovra: t/locked: Permission denied\nkovra: t/secret.c: Permission denied\n"},
-    });
+    }, user);
 }
 
 // The same for a read that fails part way, which root meets too: a

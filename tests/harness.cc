@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -155,7 +156,8 @@ void set_limit(int resource, std::optional<rlim_t> value)
     // The system calls themselves: the C library's setuid would signal
     // the threads of the parent, whose memory this child shares.
     if (setup.user &&
-        (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setgid, *setup.user) != 0 ||
+        (syscall(SYS_setgroups, 0, nullptr) != 0 ||
+            syscall(SYS_setgid, setup.group ? *setup.group : *setup.user) != 0 ||
             syscall(SYS_setuid, *setup.user) != 0))
         _exit(126);
     set_limit(RLIMIT_AS, setup.address_space);
@@ -361,6 +363,27 @@ RunResult Scratch::run(const std::vector<std::string>& args, const RunSetup& set
     fs::permissions(twin, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(twin, ignored);
     return result;
+}
+
+TestUser test_user()
+{
+    TestUser found;
+    if (geteuid() != 0)
+        return found;
+    const char* name = getenv("KOVRA_TEST_USER");
+    const passwd* entry = name != nullptr && *name != '\0' ? getpwnam(name) : nullptr;
+    if (name == nullptr || *name == '\0')
+        found.why_not = "run as root, whom no file mode keeps out, and KOVRA_TEST_USER names "
+                        "no user to run as (.ci/run makes one)";
+    else if (entry == nullptr)
+        found.why_not = std::string("KOVRA_TEST_USER names ") + name + ", who does not exist";
+    else if (entry->pw_uid == 0)
+        found.why_not = std::string("KOVRA_TEST_USER names ") + name + ", who is root";
+    else {
+        found.user = entry->pw_uid;
+        found.group = entry->pw_gid;
+    }
+    return found;
 }
 
 void run_cases(const std::vector<CliCase>& cases, const Files& files)

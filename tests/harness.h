@@ -30,9 +30,10 @@ struct RunSetup {
     // Standard output into a pipe that the test drains: out then holds a
     // large output's size, a hash of it and its two ends, not its bytes.
     bool stdout_digest = false;
-    // A user (and group) id to run as: a test run as root sets it so that
-    // a file's permissions keep the run from reading it.
+    // A user id and group id to run as: a test run as root sets them
+    // (test_user() below) so that a file's permissions keep the run out.
     std::optional<uid_t> user;
+    std::optional<gid_t> group;  // the user's id when unset
     // NAME=VALUE, set on top of the test's own environment, from which
     // every KOVRA_ variable is removed and where KOVRA_CONFIG is empty (no
     // config file); NAME alone removes the variable.  A value that names
@@ -45,6 +46,30 @@ struct RunSetup {
     // and no other.
     std::vector<std::pair<int, std::string>> descriptors;
 };
+
+// The user that the cases which need a file's mode to keep the run out
+// (a folder that cannot be entered, a file that cannot be read, a report
+// that cannot be created) run as.  Root passes every mode: as root the
+// runs take the ids of the user that KOVRA_TEST_USER names (.ci/run makes
+// one), and without such a user the case is skipped with why; as anyone
+// else the runs are the tests' own user, whom the modes keep out.
+struct TestUser {
+    std::optional<uid_t> user;  // unset: the tests' own user
+    std::optional<gid_t> group;
+    std::string why_not;  // set when the cases cannot be run as a user here
+};
+TestUser test_user();
+
+// In a test's body: the user of test_user(), or the test is skipped with
+// the reason.
+#define RUN_AS_TEST_USER(setup_user, setup_group)                                      \
+    do {                                                                            \
+        const TestUser found_test_user = test_user();                                \
+        if (!found_test_user.why_not.empty())                                        \
+            GTEST_SKIP() << found_test_user.why_not;                                 \
+        setup_user = found_test_user.user;                                           \
+        setup_group = found_test_user.group;                                         \
+    } while (0)
 
 // A fresh folder holding a copy of every fixture; removed afterwards.
 class Scratch {

@@ -60,7 +60,8 @@ std::string random_file(std::mt19937& rng)
 std::string same_at_thread_counts(
     const Scratch& dir, const std::vector<std::string>& args,
     std::initializer_list<const char*> counts, int status,
-    const std::function<std::string()>& left_behind = [] { return std::string(); })
+    const std::function<std::string()>& left_behind = [] { return std::string(); },
+    const TestUser& as = {})
 {
     std::string first_out;
     std::string first_left;
@@ -73,6 +74,8 @@ std::string same_at_thread_counts(
         SCOPED_TRACE(trace);
         RunSetup setup;
         setup.environment = {std::string("KOVRA_THREADS=") + threads};
+        setup.user = as.user;
+        setup.group = as.group;
         RunResult r = dir.run(args, setup);
         EXPECT_EQ(r.status, status);
         std::string left = left_behind();
@@ -167,16 +170,20 @@ void write_files_and_list(const Scratch& dir, const char* prefix, int count)
 // of a long list: the progress lines up to it, then its message.
 TEST(Parallel, AFailureInTheMiddleGivesTheOneThreadOutput)
 {
+    // The file that cannot be read needs a user whom its mode keeps out.
+    const TestUser user = test_user();
     Scratch dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     write_files_and_list(dir, "g", 200);
     dir.write("secret.c", "main\n");
     chmod(dir.file("secret.c").c_str(), 0);
     mkdir(dir.file("folder.c").c_str(), 0755);
     for (const char* bad : {"missing.c", "folder.c", "secret.c"}) {
         std::vector<std::string> args = {"main", "@list.rsp", bad, "@list.rsp"};
-        if (std::string(bad) == "secret.c" && geteuid() == 0)
-            continue;  // root reads it anyway
-        std::string first = same_at_thread_counts(dir, args, {"1", "2", "8"}, 1);
+        if (std::string(bad) == "secret.c" && !user.why_not.empty())
+            GTEST_SKIP() << "secret.c: " << user.why_not;
+        std::string first = same_at_thread_counts(
+            dir, args, {"1", "2", "8"}, 1, [] { return std::string(); }, user);
         std::string progress = "[";
         progress += bad;
         progress += "]\r\n";

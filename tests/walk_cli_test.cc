@@ -147,14 +147,6 @@ TEST(Walk, Patterns)
     run_walk_cases(cases);
 }
 
-// The run as a user whose permissions count: root reads whatever they say.
-std::optional<uid_t> unprivileged_user()
-{
-    if (geteuid() == 0)
-        return 65534;
-    return std::nullopt;
-}
-
 // A tree with a folder that cannot be opened, one that can be entered but
 // not read, and a file that cannot be opened; the run may write in "t".
 void make_locked_tree(const Scratch& dir)
@@ -195,14 +187,16 @@ TEST(Walk, WhatCannotBeOpenedIsReportedInItsPlaceAndTheRunGoesOn)
     };
     // Each run in a fresh folder, at one thread and at four: the harness's
     // copy of a folder for its second run could not read the locked one.
-    const std::optional<uid_t> user = unprivileged_user();
+    TestUser user;
+    RUN_AS_TEST_USER(user.user, user.group);
     for (const CliCase& c : cases) {
         for (const char* threads : {"KOVRA_THREADS=1", "KOVRA_THREADS=4"}) {
             SCOPED_TRACE(c.name + " with " + threads);
             Scratch dir;
             make_locked_tree(dir);
             RunSetup setup;
-            setup.user = user;
+            setup.user = user.user;
+            setup.group = user.group;
             setup.environment = {threads};
             RunResult r = dir.run(c.args, setup);
             EXPECT_BYTES(r.out, c.out);
