@@ -605,22 +605,30 @@ void Site::file_tree(std::string& to) const
     to += "</ul>\n";
 }
 
+// A count and its noun, "1 word" or "2 words".
+static void append_count(std::string& to, size_t n, const char* one, const char* many)
+{
+    append_number(to, n);
+    to += ' ';
+    to += n == 1 ? one : many;
+}
+
 void Site::index_page(std::string& to) const
 {
     head(to, "kovra: words and files", true);
     to += "<h1>Words and files</h1>\n<p class=n>";
-    append_number(to, words_.size());
-    to += " words, ";
-    append_number(to, places_);
-    to += " places, ";
+    append_count(to, words_.size(), "word", "words");
+    to += ", ";
+    append_count(to, places_, "place", "places");
+    to += ", ";
     if (definitions_ != 0) {
-        append_number(to, definitions_);
-        to += " definitions, ";
+        append_count(to, definitions_, "definition", "definitions");
+        to += ", ";
     }
     size_t kept = std::count_if(
         style_.files.begin(), style_.files.end(), [](const FileEntry* f) { return !f->skipped; });
-    append_number(to, kept);
-    to += " files\n<p><input id=filter type=search placeholder=\"filter the words\" "
+    append_count(to, kept, "file", "files");
+    to += "\n<p><input id=filter type=search placeholder=\"filter the words\" "
           "aria-label=\"filter the words\" autocomplete=off>\n";
     if (list_starts_.empty()) {
         word_rows(to, 0, static_cast<uint32_t>(words_.size()));
