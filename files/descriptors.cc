@@ -1,5 +1,7 @@
 #include "files/descriptors.h"
 
+#include "files/links.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -67,28 +69,13 @@ long process_of_descriptor_folder(const std::string& folder)
     return number;
 }
 
-bool read_link(const std::string& link, std::string& target)
-{
-    target.assign(256, '\0');
-    for (;;) {
-        ssize_t size = readlink(link.c_str(), target.data(), target.size());
-        if (size < 0)
-            return false;
-        if (static_cast<size_t>(size) < target.size()) {
-            target.resize(size);
-            return true;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
 // A name that stands for a descriptor of this process that it was not
 // started with.
 bool names_a_later_descriptor(const char* name)
 {
     const std::optional<DescriptorName> d = descriptor_named(name);
-    return d && d->own && !std::binary_search(
-        descriptors_at_start.begin(), descriptors_at_start.end(), d->fd);
+    return d && d->own &&
+        !std::binary_search(descriptors_at_start.begin(), descriptors_at_start.end(), d->fd);
 }
 
 // open(2) of an input: a name that stands for a descriptor that the

@@ -9,6 +9,8 @@ namespace {
 // The kernel gives up on a path after as many links.
 constexpr int max_links = 40;
 
+}  // namespace
+
 bool read_link(const std::string& link, std::string& target)
 {
     target.assign(256, '\0');
@@ -23,8 +25,6 @@ bool read_link(const std::string& link, std::string& target)
         target.resize(target.size() * 2);
     }
 }
-
-}  // namespace
 
 bool follow_links(const std::string& name, std::string& path)
 {

@@ -11,3 +11,7 @@
 // the chain does not end (ELOOP after as many links as the kernel
 // follows); path is then the last name the chain reached.
 bool follow_links(const std::string& name, std::string& path);
+
+// The text of the symbolic link link, whatever its length, in target;
+// false with errno when it cannot be read.
+bool read_link(const std::string& link, std::string& target);

@@ -123,6 +123,25 @@ inline void append_reference(const CellLayout& layout, WordEntry* entry, uint32_
         add_reference_cell(entry, column);
 }
 
+// Hands found the occurrence whose line cell is b->cells[i] (see
+// for_each_reference_in) and returns the index of its last cell.
+template <typename F>
+uint32_t found_place(
+    const CellLayout& layout, const RefBlock* b, uint32_t i, uint32_t file, F& found)
+{
+    const uint64_t cell = b->cells[i];
+    const LineText* text = nullptr;
+    if (layout.line_texts)
+        text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
+    const uint64_t column = layout.columns ? b->cells[++i] : 0;
+    const uint64_t line = cell & ~definition_flag;
+    if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
+        found(file, line, text, column, (cell & definition_flag) != 0);
+    else
+        found(file, line, text, column);
+    return i;
+}
+
 // Calls found(file, line, text, column) for every occurrence held in the
 // blocks from first up to (not including) end, written in layout, in
 // order; text is null unless it keeps lines, column 0 unless it keeps
@@ -132,8 +151,6 @@ template <typename F>
 void for_each_reference_in(
     const CellLayout& layout, const RefBlock* first, const RefBlock* end, F found)
 {
-    const bool texts = layout.line_texts;
-    const bool columns = layout.columns;
     for (const RefBlock* b = first; b != end; b = b->next) {
         auto file = static_cast<uint32_t>(b->start_file & ~file_cell_flag);
         for (uint32_t i = 0; i < b->used; i++) {
@@ -142,15 +159,7 @@ void for_each_reference_in(
                 file = static_cast<uint32_t>(cell & ~file_cell_flag);
                 continue;
             }
-            const LineText* text = nullptr;
-            if (texts)
-                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
-            uint64_t column = columns ? b->cells[++i] : 0;
-            const uint64_t line = cell & ~definition_flag;
-            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
-                found(file, line, text, column, (cell & definition_flag) != 0);
-            else
-                found(file, line, text, column);
+            i = found_place(layout, b, i, file, found);
         }
     }
 }
@@ -208,11 +217,8 @@ void for_each_file_run(const CellLayout& layout, const WordEntry* entry, F found
 // Calls found(file, line, text, column) for every occurrence of one
 // file's run, in order, as for_each_reference_in does (with a fifth
 // argument, whether it is a definition).
-template <typename F>
-void for_each_reference_of_run(const CellLayout& layout, FileRun run, F found)
+template <typename F> void for_each_reference_of_run(const CellLayout& layout, FileRun run, F found)
 {
-    const bool texts = layout.line_texts;
-    const bool columns = layout.columns;
     const auto file = static_cast<uint32_t>(run.block->cells[run.cell] & ~file_cell_flag);
     uint32_t i = run.cell + 1;
     for (const RefBlock* b = run.block; b != nullptr; b = b->next, i = 0) {
@@ -220,15 +226,7 @@ void for_each_reference_of_run(const CellLayout& layout, FileRun run, F found)
             uint64_t cell = b->cells[i];
             if (cell & file_cell_flag)
                 return;
-            const LineText* text = nullptr;
-            if (texts)
-                text = reinterpret_cast<const LineText*>(static_cast<uintptr_t>(b->cells[++i]));
-            uint64_t column = columns ? b->cells[++i] : 0;
-            const uint64_t line = cell & ~definition_flag;
-            if constexpr (std::is_invocable_v<F&, uint32_t, uint64_t, const LineText*, uint64_t, bool>)
-                found(file, line, text, column, (cell & definition_flag) != 0);
-            else
-                found(file, line, text, column);
+            i = found_place(layout, b, i, file, found);
         }
     }
 }

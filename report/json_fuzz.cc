@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "report/json_text.h"
+#include "report/utf8_rule_for_tests.h"
 
 namespace {
 
@@ -20,32 +21,6 @@ void check(bool ok)
 {
     if (!ok)
         abort();
-}
-
-bool utf8_by_the_rule(std::string_view text)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size();) {
-        const unsigned c = s[i];
-        const size_t length = c < 0x80 ? 1
-            : (c >> 5) == 0x6          ? 2
-            : (c >> 4) == 0xE          ? 3
-            : (c >> 3) == 0x1E         ? 4
-                                       : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; k++) {
-            if ((s[i + k] >> 6) != 0x2)
-                return false;
-            code = code << 6 | (s[i + k] & 0x3F);
-        }
-        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 void append_utf8(std::string& to, uint32_t code)

@@ -1,4 +1,5 @@
 #include "report/json_text.h"
+#include "report/utf8_rule_for_tests.h"
 
 #include <cstdint>
 #include <random>
@@ -24,35 +25,6 @@ std::string base64(const std::string& bytes)
     char* end = put_base64(to.data(), bytes);
     EXPECT_EQ(end, to.data() + to.size());
     return to;
-}
-
-// Well-formed UTF-8 from the rule itself: a sequence's length from its
-// first byte's high bits, its code point from the low bits of every byte,
-// then the shortest form, no surrogate and nothing past U+10FFFF.
-bool utf8_by_the_rule(const std::string& text)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size();) {
-        unsigned c = s[i];
-        size_t length = c < 0x80 ? 1
-            : (c >> 5) == 0x6    ? 2
-            : (c >> 4) == 0xE    ? 3
-            : (c >> 3) == 0x1E   ? 4
-                                 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; k++) {
-            if ((s[i + k] >> 6) != 0x2)
-                return false;
-            code = code << 6 | (s[i + k] & 0x3F);
-        }
-        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 // The bytes a JSON string stands for, for the escapes put_json_value

@@ -49,6 +49,20 @@ FileOutcome pass_over_failed(
     return {.skipped = true, .failed = true};
 }
 
+// Scans an open file into the lists; a read that fails is reported and
+// the run goes on, with what was read before it kept in the report.
+FileOutcome scan_going_on(FileScanner& scanner, FileEntry* f, int fd)
+{
+    TextReader::Result result = scan_and_record(scanner, fd, f->index);
+    f->bytes_read = scanner.bytes_read();
+    if (result == TextReader::ERROR) {
+        message_failed_call(
+            f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
+        return {.failed = true};
+    }
+    return {};
+}
+
 // Opening without waiting keeps a FIFO that took a walked file's place
 // from blocking the run: its first read fails instead.
 FileOutcome scan_walked_file(FileScanner& scanner, FileEntry* f, const BeforeFile& before_file)
@@ -67,14 +81,7 @@ FileOutcome scan_walked_file(FileScanner& scanner, FileEntry* f, const BeforeFil
         return pass_over_failed(f, error, msg_read_error, {f->name, uint64_t{0}});
     }
     before_file(f);
-    // What was read before a failed read stays in the report.
-    TextReader::Result result = scan_and_record(scanner, fd, f->index);
-    f->bytes_read = scanner.bytes_read();
-    if (result == TextReader::ERROR) {
-        message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
-        return {.failed = true};
-    }
-    return {};
+    return scan_going_on(scanner, f, fd);
 }
 
 // A named file read whatever it holds, but whose failure is reported
@@ -86,13 +93,7 @@ FileOutcome scan_named_file_going_on(
     int fd = open_to_read(f->name);
     if (fd < 0)
         return pass_over_failed(f, errno, msg_cannot_open, {f->name});
-    TextReader::Result result = scan_and_record(scanner, fd, f->index);
-    f->bytes_read = scanner.bytes_read();
-    if (result == TextReader::ERROR) {
-        message_failed_call(f->name, scanner.read_error(), msg_read_error, {f->name, scanner.lines()});
-        return {.failed = true};
-    }
-    return {};
+    return scan_going_on(scanner, f, fd);
 }
 
 }  // namespace
