@@ -19,44 +19,45 @@ namespace {
     fatal_exit(failure_status());
 }
 
+// Calls take_line(line, number) for every line of the text file fd;
+// a failed read is reported with the lines read before it.
+template <typename F> void for_each_line(const char* name, int fd, F take_line)
+{
+    TextReader in(fd);
+    unsigned long lines = 0;
+    TextLine line;
+    TextReader::Result result;
+    while ((result = in.next_line(line)) == TextReader::LINE)
+        take_line(line, ++lines);
+    if (result == TextReader::ERROR)
+        read_failed(name, lines, in.error());
+}
+
 // Names are handed on NUL-terminated, one at a time, in token, with the
 // number of their line; whatever keeps a name makes its own copy.
 void read_lines(const char* name, int fd,
     const std::function<void(const char* name, unsigned long line)>& take_name)
 {
-    TextReader in(fd);
     std::string token;
-    unsigned long lines = 0;
-    TextLine line;
-    TextReader::Result result;
-    while ((result = in.next_line(line)) == TextReader::LINE) {
-        lines++;
+    for_each_line(name, fd, [&](const TextLine& line, unsigned long number) {
         for_each_response_name(line.data, line.size, [&](std::string_view each) {
             token.assign(each);
-            take_name(token.c_str(), lines);
+            take_name(token.c_str(), number);
         });
-    }
-    if (result == TextReader::ERROR)
-        read_failed(name, lines, in.error());
+    });
 }
 
 // Every line a name; empty lines are left out.
-void read_whole_lines(const char* name, int fd, const std::function<void(const char* name)>& take_name)
+void read_whole_lines(
+    const char* name, int fd, const std::function<void(const char* name)>& take_name)
 {
-    TextReader in(fd);
     std::string token;
-    unsigned long lines = 0;
-    TextLine line;
-    TextReader::Result result;
-    while ((result = in.next_line(line)) == TextReader::LINE) {
-        lines++;
+    for_each_line(name, fd, [&](const TextLine& line, unsigned long) {
         if (line.size == 0)
-            continue;
+            return;
         token.assign(line.data, line.size);
         take_name(token.c_str());
-    }
-    if (result == TextReader::ERROR)
-        read_failed(name, lines, in.error());
+    });
 }
 
 // Read as bytes: no CR is dropped and a Ctrl-Z ends nothing.  A failed
